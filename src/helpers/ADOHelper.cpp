@@ -1,0 +1,419 @@
+#include "helpers/ADOHelper.h"
+
+#include "helpers/AppPaths.h"
+#include "helpers/IniHelper.h"
+#include "helpers/MessageSink.h"
+#include "schema/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace ADOHelper {
+namespace {
+
+const QString &connectionName()
+{
+    static const QString name = QStringLiteral("qinghe");
+    return name;
+}
+
+QString &lastConnectError()
+{
+    static QString error;
+    return error;
+}
+
+QString errorTypeName(const QSqlError &error)
+{
+    switch (error.type()) {
+    case QSqlError::NoError: return QStringLiteral("NoError");
+    case QSqlError::ConnectionError: return QStringLiteral("ConnectionError");
+    case QSqlError::StatementError: return QStringLiteral("StatementError");
+    case QSqlError::TransactionError: return QStringLiteral("TransactionError");
+    case QSqlError::UnknownError: break;
+    }
+    return QStringLiteral("UnknownError");
+}
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? error.nativeErrorCode() : text;
+}
+
+Result failure(const QSqlError &error)
+{
+    Result r;
+    r.errorType = errorTypeName(error);
+    r.error = errorText(error);
+    return r;
+}
+
+bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    return true;
+}
+
+// Opens the file read-write through an SQLite URI with mode=rw, so a missing Data.db is an
+// error instead of a new empty database.
+bool openShared(QSqlDatabase &db)
+{
+    const QString path = AppPaths::databaseFile();
+    if (!QFileInfo(path).isFile()) {
+        lastConnectError() = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(path);
+        return false;
+    }
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    if (!db.open()) {
+        lastConnectError() = errorText(db.lastError());
+        return false;
+    }
+    QString why;
+    if (!Schema::isOurDatabase(db, &why)) {
+        db.close();
+        lastConnectError() = QStringLiteral("不是本程序的数据库：") + QDir::toNativeSeparators(path)
+                             + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+        return false;
+    }
+    if (QString error; !Schema::upgrade(db, &error)) {
+        db.close();
+        lastConnectError() = QStringLiteral("数据库升级失败：") + error;
+        return false;
+    }
+    lastConnectError().clear();
+    return true;
+}
+
+} // namespace
+
+QString access()
+{
+    return QString::fromUtf16(KindAccess);
+}
+
+QString GetConnString(const QString &kind)
+{
+    if (kind == access()) {
+        return QStringLiteral("Provider=SQLite;Data Source=")
+               + QDir::toNativeSeparators(AppPaths::databaseFile()) + QStringLiteral(";");
+    }
+    const bool mssql = kind == QStringView(KindMssql);
+    const bool sybaseOledb = kind == QStringView(KindSybaseOledb);
+    const bool sybaseOdbc = kind == QStringView(KindSybaseOdbc);
+    if (!mssql && !sybaseOledb && !sybaseOdbc)
+        return QString();
+
+    const QString section = kind.toLower();
+    const QString dataSource = IniHelper::ReadIniString(section, QStringLiteral("DataSource"), QString());
+    const QString database = IniHelper::ReadIniString(section, QStringLiteral("Database"), QString());
+    const QString userId = IniHelper::ReadIniString(section, QStringLiteral("UserID"), QString());
+    const QString encoded = IniHelper::ReadIniString(section, QStringLiteral("Password"), QString()).trimmed();
+    QString password;
+    if (!encoded.isEmpty()) {
+        bool ok = false;
+        password = DecryptString(encoded, DecryptKey(), &ok);
+        if (!ok)
+            password.clear();
+    }
+
+    if (mssql) {
+        return QStringLiteral("Provider= SQLOLEDB.1; PassWord = ") + password
+               + QStringLiteral(";Persist Security Info = True; User ID = ") + userId
+               + QStringLiteral("; Initial Catalog = ") + database + QStringLiteral("; Data Source = ")
+               + dataSource + QStringLiteral(";");
+    }
+    if (sybaseOledb) {
+        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + dataSource
+               + QStringLiteral(";Password=") + password + QStringLiteral(";User ID=") + userId
+               + QStringLiteral(";Connect Timeout=60;");
+    }
+    return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + dataSource + QStringLiteral(";uid=")
+           + userId + QStringLiteral(";pwd=") + password;
+}
+
+QSqlDatabase database()
+{
+    if (QSqlDatabase::contains(connectionName())) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+        if (db.isOpen())
+            return db;
+        if (openShared(db))
+            return db;
+        return QSqlDatabase();
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+    if (openShared(db))
+        return db;
+    return QSqlDatabase();
+}
+
+void closeDatabase()
+{
+    if (!QSqlDatabase::contains(connectionName()))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName());
+}
+
+QString connectionError()
+{
+    return lastConnectError();
+}
+
+bool TryConnect(int timeoutSeconds, const QString &kind)
+{
+    Q_UNUSED(timeoutSeconds); // a local file answers at once; the busy timeout is fixed at open
+    if (kind != access())
+        return false; // the server kinds are not reachable from this build
+    if (QSqlDatabase::contains(connectionName()) && QSqlDatabase::database(connectionName(), false).isOpen()) {
+        if (QFileInfo(AppPaths::databaseFile()).isFile())
+            return true;
+        closeDatabase(); // the file went away under an open connection
+        lastConnectError() = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(AppPaths::databaseFile());
+        return false;
+    }
+    return database().isOpen();
+}
+
+Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        Result r;
+        r.errorType = QStringLiteral("ConnectionError");
+        r.error = lastConnectError();
+        query = QSqlQuery();
+        return r;
+    }
+    query = QSqlQuery(db);
+    query.setForwardOnly(true);
+    if (!prepareAndBind(query, sql, values) || !query.exec())
+        return failure(query.lastError());
+    Result r;
+    r.ok = true;
+    return r;
+}
+
+Result exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query;
+    Result r = select(query, sql, values);
+    if (!r)
+        return r;
+    r.rowsAffected = query.numRowsAffected();
+    r.lastInsertId = query.lastInsertId();
+    return r;
+}
+
+Result transaction(const std::function<Result()> &body)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        Result r;
+        r.errorType = QStringLiteral("ConnectionError");
+        r.error = lastConnectError();
+        return r;
+    }
+    if (!db.transaction())
+        return failure(db.lastError());
+    Result r;
+    try {
+        r = body();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!r) {
+        db.rollback();
+        return r;
+    }
+    if (!db.commit()) {
+        Result failed = failure(db.lastError());
+        db.rollback();
+        return failed;
+    }
+    return r;
+}
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+void ShowErrorReport(const QString &operation, const QString &errorType, const QString &message)
+{
+    MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(),
+                       QStringLiteral("函数名：") + operation + QStringLiteral("\r异常类名：") + errorType
+                           + QStringLiteral("\r") + QStringLiteral("异常信息：") + message,
+                       MessageSink::Buttons::Ok});
+}
+
+void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, const QString &kind)
+{
+    query = QSqlQuery();
+    if (!TryConnect(3, access()))
+        return;
+    if (kind != access()) {
+        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("ConnectionError"),
+                        QStringLiteral("无法连接数据库：") + kind);
+        return;
+    }
+    const Result r = select(query, sql, values);
+    if (!r) {
+        query = QSqlQuery();
+        ShowErrorReport(QStringLiteral("GetQuery"), r.errorType, r.error);
+    }
+}
+
+bool ExecSql(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    if (!TryConnect(3, access()))
+        return false;
+    if (kind != access()) {
+        ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("ConnectionError"),
+                        QStringLiteral("无法连接数据库：") + kind);
+        return false;
+    }
+    const Result r = exec(sql, values);
+    if (!r) {
+        ShowErrorReport(QStringLiteral("ExecSql"), r.errorType, r.error);
+        return false;
+    }
+    return r.rowsAffected > 0;
+}
+
+bool ExecInsert(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    return ExecSql(sql, values, kind);
+}
+
+bool ExecUpdate(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    return ExecSql(sql, values, kind);
+}
+
+bool ExecDelete(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    return ExecSql(sql, values, kind);
+}
+
+bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    if (!TryConnect(3, access()))
+        return false;
+    if (kind != access()) {
+        ShowErrorReport(QStringLiteral("Exists"), QStringLiteral("ConnectionError"),
+                        QStringLiteral("无法连接数据库：") + kind);
+        return false;
+    }
+    QSqlQuery query;
+    const Result r = select(query, sql, values);
+    if (!r) {
+        ShowErrorReport(QStringLiteral("Exists"), r.errorType, r.error);
+        return false;
+    }
+    return query.next();
+}
+
+bool Exists(const QString &table, const QString &column, const QString &value, bool caseInsensitive)
+{
+    if (!isIdentifier(table) || !isIdentifier(column)) {
+        ShowErrorReport(QStringLiteral("Exists"), QStringLiteral("StatementError"),
+                        QStringLiteral("无效的表名或列名：") + table + QStringLiteral(".") + column);
+        return false;
+    }
+    if (caseInsensitive) {
+        return Exists(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table
+                          + QStringLiteral(" where lower(") + column + QStringLiteral(") = ?"),
+                      {value.toLower()});
+    }
+    return Exists(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table
+                      + QStringLiteral(" where ") + column + QStringLiteral(" = ?"),
+                  {value});
+}
+
+QStringList GetStringList(const QString &sql, const QVariantList &values, const QString &kind)
+{
+    QStringList list;
+    if (!TryConnect(3, access()))
+        return list;
+    QSqlQuery query;
+    GetQuery(query, sql, values, kind);
+    while (query.isActive() && query.next())
+        list.append(query.value(0).toString());
+    return list;
+}
+
+QString BuiltInDecryptKey()
+{
+    return QStringLiteral("QingHeReceipt");
+}
+
+QString DecryptKey()
+{
+    const QString key = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DecryptKey"), BuiltInDecryptKey());
+    return key.isEmpty() ? BuiltInDecryptKey() : key;
+}
+
+QString DecryptString(const QString &encoded, const QString &key, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    auto pairAt = [&encoded](qsizetype pos, bool *good) -> int {
+        // pos is 1-based, as the encoded text is read in two-character steps from position 1
+        if (pos < 1 || pos + 1 > encoded.size()) {
+            *good = false;
+            return 0;
+        }
+        return encoded.mid(pos - 1, 2).toInt(good, 16);
+    };
+    auto conversionError = [&encoded](qsizetype pos) {
+        ShowErrorReport(QStringLiteral("DecryptString"), QStringLiteral("EConvertError"),
+                        QStringLiteral("'") + encoded.mid(pos - 1, 2)
+                            + QStringLiteral("' is not a valid hexadecimal pair at position ")
+                            + QString::number(pos));
+        return QString();
+    };
+    if (key.isEmpty())
+        return conversionError(1);
+
+    bool good = false;
+    int offset = pairAt(1, &good);
+    if (!good)
+        return conversionError(1);
+    QString result;
+    qsizetype position = 3;
+    qsizetype k = 0;
+    do {
+        const int v = pairAt(position, &good);
+        if (!good)
+            return conversionError(position);
+        k = k < key.size() ? k + 1 : 1;
+        int c = v ^ key.at(k - 1).unicode();
+        if (c <= offset)
+            c = c + 255 - offset;
+        else
+            c = c - offset;
+        result.append(QChar(char16_t(c)));
+        offset = v;
+        position += 2;
+    } while (position < encoded.size());
+    if (ok)
+        *ok = true;
+    return result;
+}
+
+} // namespace ADOHelper

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+// The only road from the program to its database: one SQLite connection to Data/Data.db,
+// opened on first use. Every value travels as a bound parameter, never inside the SQL text.
+//
+// The operations keep the contract the callers rely on: an error is shown in one fixed-format
+// report through the message sink and the operation returns a neutral result (false, 0, an
+// inactive query, an empty list). The lower-level functions further down return errors as
+// values instead, for callers that report them themselves (stores running transactions).
+namespace ADOHelper {
+
+// The database kinds. Only "access" (our local SQLite file) is opened; the server kinds build
+// their connection strings from the settings file.
+inline constexpr char16_t KindAccess[] = u"access";
+inline constexpr char16_t KindMssql[] = u"mssql";
+inline constexpr char16_t KindSybaseOledb[] = u"sybase_oledb";
+inline constexpr char16_t KindSybaseOdbc[] = u"sybase_odbc";
+QString access();  // KindAccess as a QString, the default kind of every operation
+
+// Connection string for a kind, compared exactly (case matters); any other kind gives "".
+QString GetConnString(const QString &kind);
+
+// True when the database of that kind can be reached. For "access": Data.db exists, opens as
+// SQLite, and holds the tables of this program. Never creates a file. Silent.
+bool TryConnect(int timeoutSeconds, const QString &kind);
+
+// Opens a read query. On success the query is active and positioned before the first row;
+// otherwise it stays inactive (an unreachable database shows nothing; a failing statement
+// shows the report for GetQuery).
+void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values = {},
+              const QString &kind = access());
+
+// Runs a changing statement; true when it affected at least one row. Errors show the report for
+// ExecSql and give false; a statement that matches no row gives false without a report.
+bool ExecSql(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
+bool ExecInsert(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
+bool ExecUpdate(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
+bool ExecDelete(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
+
+// True when the query returns at least one row (report for Exists on error).
+bool Exists(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
+
+// True when a row of the table holds the value in the column. Case-insensitive compares the
+// lower-cased column with the lower-cased value. Table and column must be plain identifiers.
+bool Exists(const QString &table, const QString &column, const QString &value, bool caseInsensitive);
+
+// The first column of every row as text; empty when the database is unreachable or the query
+// fails (the failure is reported by GetQuery).
+QStringList GetStringList(const QString &sql, const QVariantList &values = {},
+                          const QString &kind = access());
+
+// Decodes a password written as two-digit hex pairs with the key. Reports a conversion error
+// for DecryptString and returns an empty text when the input is malformed.
+QString DecryptString(const QString &encoded, const QString &key, bool *ok = nullptr);
+
+// The key DecryptString uses: Main/DecryptKey of the settings file, by default the built-in one.
+QString DecryptKey();
+QString BuiltInDecryptKey();
+
+// Shows the error report: "函数名：" + operation + "\r异常类名：" + type + "\r异常信息：" + message.
+void ShowErrorReport(const QString &operation, const QString &errorType, const QString &message);
+
+// ---- Lower level: errors as values ----
+
+struct Result
+{
+    bool ok = false;
+    int rowsAffected = 0;
+    QVariant lastInsertId;
+    QString errorType;  // e.g. "StatementError"; empty when ok
+    QString error;      // the engine's message; empty when ok
+
+    explicit operator bool() const { return ok; }
+};
+
+// The shared connection, opened on first use (invalid when Data.db is missing or not ours).
+// The connection opens the file read-write and never creates it.
+QSqlDatabase database();
+// Why the last attempt to open the shared connection failed (missing file, not our database).
+QString connectionError();
+// Closes the shared connection (before a restore swaps the file, or when a test ends).
+void closeDatabase();
+
+// Prepares, binds and runs one statement on the shared connection.
+Result exec(const QString &sql, const QVariantList &values = {});
+// Runs a read statement; on success the query is active and before its first row.
+Result select(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
+
+// Runs body inside one transaction on the shared connection: committed when body returns an ok
+// Result, rolled back otherwise (and when body throws, after which the exception goes on).
+// Transactions do not nest: a body must not start another one.
+Result transaction(const std::function<Result()> &body);
+
+// True when name is a plain SQL identifier (letters, digits, underscore; not starting with a
+// digit), so it can stand in SQL text as a table or column name.
+bool isIdentifier(const QString &name);
+
+} // namespace ADOHelper

@@ -1,0 +1,55 @@
+#include "helpers/MessageBoxSink.h"
+
+#include "helpers/MessageSink.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace MessageBoxSink {
+namespace {
+
+QMessageBox::Icon boxIcon(MessageSink::Icon icon)
+{
+    switch (icon) {
+    case MessageSink::Icon::Information: return QMessageBox::Information;
+    case MessageSink::Icon::Question: return QMessageBox::Question;
+    case MessageSink::Icon::Warning: return QMessageBox::Warning;
+    case MessageSink::Icon::Critical: return QMessageBox::Critical;
+    case MessageSink::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MessageSink::Answer showBox(const MessageSink::Message &m)
+{
+    // The texts use "\r" (and "\r\n") as line breaks; a label breaks lines at "\n".
+    QString text = m.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QMessageBox box(boxIcon(m.icon), m.caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (m.buttons == MessageSink::Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    }
+    const int result = box.exec();
+    if (m.buttons == MessageSink::Buttons::YesNo)
+        return result == QMessageBox::Yes ? MessageSink::Answer::Yes : MessageSink::Answer::No;
+    return MessageSink::Answer::Ok;
+}
+
+} // namespace
+
+void install()
+{
+    MessageSink::setHandler(showBox);
+}
+
+} // namespace MessageBoxSink

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The three standard message boxes. They go through the message sink, so tests read them.
+namespace MyHelper {
+
+void ShowDoneMsg(const QString &text);     // caption "完成", information, OK
+void ShowTipMsg(const QString &text);      // caption "提示", information, OK
+bool ShowConfirmMsg(const QString &text);  // caption "确认", question, Yes/No; true for Yes
+
+} // namespace MyHelper

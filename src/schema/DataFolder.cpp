@@ -1,0 +1,84 @@
+#include "schema/DataFolder.h"
+
+#include "helpers/AppPaths.h"
+#include "schema/Schema.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace DataFolder {
+namespace {
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Copies the compiled-in defaults below :/defaults into target, keeping their folders.
+bool copyDefaults(const QString &target, QString *error)
+{
+    const QString root = QStringLiteral(":/defaults");
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(root).relativeFilePath(source);
+        const QString destination = QDir(target).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
+            return fail(error, QStringLiteral("无法创建文件夹：") + QFileInfo(destination).absolutePath());
+        if (!QFile::copy(source, destination))
+            return fail(error, QStringLiteral("无法写入文件：") + destination);
+        // resource files come out read-only
+        QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ensure(QString *error)
+{
+    const QString dataDir = QDir::cleanPath(AppPaths::dataDir());
+    QDir dir(dataDir);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return true;
+
+    const QString parent = QFileInfo(dataDir).absolutePath();
+    if (!QDir().mkpath(parent))
+        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(parent));
+    const QString staging = QDir(parent).filePath(QFileInfo(dataDir).fileName() + QStringLiteral(".new-")
+                                                  + QUuid::createUuid().toString(QUuid::Id128).left(8));
+    QDir stagingDir(staging);
+    auto discard = [&stagingDir] { stagingDir.removeRecursively(); };
+
+    if (!QDir().mkpath(staging))
+        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(staging));
+    if (!copyDefaults(staging, error)) {
+        discard();
+        return false;
+    }
+    for (const QString &sub : {QStringLiteral("Language"), QStringLiteral("Template")}) {
+        if (!stagingDir.mkpath(sub)) {
+            discard();
+            return fail(error, QStringLiteral("无法创建文件夹：") + sub);
+        }
+    }
+    QString dbError;
+    if (!Schema::createDatabaseFile(stagingDir.filePath(QStringLiteral("Data.db")), &dbError)) {
+        discard();
+        return fail(error, QStringLiteral("无法创建数据库：") + dbError);
+    }
+    if (dir.exists())
+        QDir().rmdir(dataDir); // empty, checked above
+    if (!QDir().rename(staging, dataDir)) {
+        discard();
+        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(dataDir));
+    }
+    return true;
+}
+
+} // namespace DataFolder

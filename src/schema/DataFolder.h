@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace DataFolder {
+
+// Creates the Data folder from the defaults compiled into the program when it does not exist
+// (or is empty): Config.ini, Language/, Template/ and a new Data.db. An existing folder with
+// content is never touched, so a Data.db missing from it stays missing. The folder is first
+// built under a temporary name beside its place and renamed when complete.
+// Returns false with a message when the folder could not be made.
+bool ensure(QString *error = nullptr);
+
+} // namespace DataFolder

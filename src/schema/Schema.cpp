@@ -1,0 +1,303 @@
+#include "schema/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <functional>
+
+namespace Schema {
+namespace {
+
+using T = ColumnType;
+
+QList<Column> textColumns(std::initializer_list<const char16_t *> names)
+{
+    QList<Column> columns;
+    for (const char16_t *n : names)
+        columns.append({QString::fromUtf16(n), T::Text});
+    return columns;
+}
+
+QList<Column> digitColumns(const QString &prefix)
+{
+    QList<Column> columns;
+    for (int i = 9; i >= 1; --i)
+        columns.append({prefix + QString::number(i), T::Text});
+    return columns;
+}
+
+QList<Table> buildTables()
+{
+    QList<Table> all;
+
+    Table main{QStringLiteral("tb_ReceiptMain"), {}};
+    main.columns << Column{QStringLiteral("ReceiptNO"), T::Text} << Column{QStringLiteral("ReceiptDate"), T::Text};
+    main.columns << textColumns({u"PayType", u"Accountant", u"Recheck", u"Cashier"});
+    main.columns << Column{QStringLiteral("Total"), T::Real} << Column{QStringLiteral("TotalBig"), T::Text};
+    main.columns << digitColumns(QStringLiteral("TotalBig"));
+    main.columns << textColumns({u"Remark", u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone",
+                                 u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School",
+                                 u"Grade", u"Major", u"Teacher", u"Classtime", u"Classroom"});
+    main.columns << Column{QStringLiteral("Tuition"), T::Real};
+    all << main;
+
+    Table detail{QStringLiteral("tb_ReceiptDetail"), {}};
+    detail.columns << Column{QStringLiteral("ID"), T::AutoId} << Column{QStringLiteral("index"), T::Integer};
+    detail.columns << textColumns({u"ReceiptNO", u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom",
+                                   u"ProductUnit"});
+    detail.columns << Column{QStringLiteral("Num"), T::Real} << Column{QStringLiteral("Price"), T::Real}
+                   << Column{QStringLiteral("SubTotal"), T::Real};
+    detail.columns << digitColumns(QStringLiteral("SubTotal"));
+    detail.columns << Column{QStringLiteral("Remark"), T::Text};
+    all << detail;
+
+    Table student{QStringLiteral("tb_Student"), {{QStringLiteral("ID"), T::AutoId}}};
+    student.columns << textColumns({u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone", u"MotherPhone",
+                                    u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade",
+                                    u"Major", u"Teacher", u"Classtime", u"Classroom"});
+    student.columns << Column{QStringLiteral("Tuition"), T::Real};
+    all << student;
+
+    Table product{QStringLiteral("tb_Product"), {{QStringLiteral("ID"), T::AutoId}}};
+    product.columns << textColumns({u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom", u"ProductUnit"});
+    product.columns << Column{QStringLiteral("Price"), T::Real} << Column{QStringLiteral("Remark"), T::Text};
+    all << product;
+
+    Table user{QStringLiteral("tb_User"), {{QStringLiteral("ID"), T::AutoId}}};
+    user.columns << textColumns({u"UserName", u"RealName", u"PWD", u"Power", u"Status"});
+    all << user;
+
+    Table print{QStringLiteral("tb_PrintSetting"), {{QStringLiteral("id"), T::Integer}}};
+    print.columns << textColumns({u"Logo", u"QRCode", u"ReceiptTitle", u"BottomRemark", u"RightRemark"});
+    all << print;
+
+    for (const QString &name : lookupTables())
+        all << Table{name, {{QStringLiteral("ID"), T::AutoId}, {QStringLiteral("Name"), T::Text}}};
+    return all;
+}
+
+QString columnSql(const Table &table, const Column &c)
+{
+    const QString name = QStringLiteral("[") + c.name + QStringLiteral("]");
+    switch (c.type) {
+    case T::AutoId: return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case T::Integer:
+        // tb_PrintSetting.id addresses its single row
+        return table.name == QLatin1String("tb_PrintSetting") ? name + QStringLiteral(" INTEGER PRIMARY KEY")
+                                                               : name + QStringLiteral(" INTEGER");
+    case T::Real: return name + QStringLiteral(" REAL DEFAULT 0");
+    case T::Text: return name + QStringLiteral(" TEXT COLLATE NOCASE DEFAULT ''");
+    }
+    return name;
+}
+
+QString createTableSql(const Table &table)
+{
+    QStringList cols;
+    for (const Column &c : table.columns)
+        cols << columnSql(table, c);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.name + QStringLiteral(" (")
+           + cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+        return false;
+    }
+    return true;
+}
+
+// Version 1: every table, the indexes, and the rows a new installation starts with.
+bool upgradeTo1(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables())
+        if (!run(db, createTableSql(t), {}, error))
+            return false;
+
+    const QStringList indexes = {
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain(ReceiptDate)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)"),
+    };
+    for (const QString &sql : indexes)
+        if (!run(db, sql, {}, error))
+            return false;
+
+    // The top administrator: an empty password, replaced by its hash at the first login.
+    if (!run(db,
+             QStringLiteral("INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) "
+                            "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"),
+             {QStringLiteral("系统管理员"), QStringLiteral("管理员"), QStringLiteral("有效")}, error))
+        return false;
+    if (!run(db,
+             QStringLiteral("INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
+                            "SELECT 1, '', '', ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM tb_PrintSetting WHERE id = 1)"),
+             {QStringLiteral("收 款 收 据")}, error))
+        return false;
+
+    // Common payment methods and course units, so a new school can write its first receipt at
+    // once; inserted oldest first, since lists show the newest first.
+    const QList<std::pair<QString, QStringList>> starters = {
+        {QStringLiteral("tb_PayType"),
+         {QStringLiteral("银行转账"), QStringLiteral("刷卡"), QStringLiteral("支付宝"), QStringLiteral("微信"), QStringLiteral("现金")}},
+        {QStringLiteral("tb_ProductUnit"),
+         {QStringLiteral("套"), QStringLiteral("本"), QStringLiteral("月"), QStringLiteral("学期"), QStringLiteral("期"), QStringLiteral("课时")}},
+    };
+    for (const auto &[table, names] : starters) {
+        QSqlQuery count(db);
+        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !count.next()) {
+            if (error)
+                *error = count.lastError().text();
+            return false;
+        }
+        if (count.value(0).toInt() > 0)
+            continue;
+        for (const QString &name : names)
+            if (!run(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral("(Name) VALUES (?)"), {name}, error))
+                return false;
+    }
+    return true;
+}
+
+using Step = std::function<bool(QSqlDatabase &, QString *)>;
+
+// steps[i] brings a database from version i to version i + 1.
+const QList<Step> &steps()
+{
+    static const QList<Step> all = {upgradeTo1};
+    static_assert(CurrentVersion == 1, "add an upgrade step for every new version");
+    return all;
+}
+
+} // namespace
+
+const QList<Table> &tables()
+{
+    static const QList<Table> all = buildTables();
+    return all;
+}
+
+QStringList lookupTables()
+{
+    return {QStringLiteral("tb_School"),     QStringLiteral("tb_Grade"),       QStringLiteral("tb_Major"),
+            QStringLiteral("tb_Teacher"),    QStringLiteral("tb_Classtime"),   QStringLiteral("tb_Classroom"),
+            QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_PayType"),    QStringLiteral("tb_Accountant"),
+            QStringLiteral("tb_Recheck"),    QStringLiteral("tb_Cashier"),     QStringLiteral("tb_Remark")};
+}
+
+int version(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool isOurDatabase(QSqlDatabase &db, QString *why)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                               "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"))
+        || !q.next()) {
+        if (why)
+            *why = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() != 3) {
+        if (why)
+            *why = QStringLiteral("缺少本程序的数据表");
+        return false;
+    }
+    if (version(db) > CurrentVersion) {
+        if (why)
+            *why = QStringLiteral("数据库由较新版本的程序创建");
+        return false;
+    }
+    return true;
+}
+
+bool upgrade(QSqlDatabase &db, QString *error)
+{
+    const int from = version(db);
+    if (from < 0) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (from >= CurrentVersion)
+        return true;
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    for (int v = from; v < CurrentVersion; ++v) {
+        if (!steps().at(v)(db, error)) {
+            db.rollback();
+            return false;
+        }
+    }
+    // PRAGMA takes no bound value; CurrentVersion is a compile-time number.
+    if (!run(db, QStringLiteral("PRAGMA user_version = ") + QString::number(CurrentVersion), {}, error)
+        || !db.commit()) {
+        if (error && error->isEmpty())
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool createDatabaseFile(const QString &path, QString *error)
+{
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("文件已存在：") + path;
+        return false;
+    }
+    {
+        // An empty file is a valid empty database; creating it first sets its permissions
+        // before any data goes in (SQLite gives its journal the same permissions).
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString name = QStringLiteral("qinghe-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = upgrade(db, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+} // namespace Schema

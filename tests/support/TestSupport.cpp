@@ -1,0 +1,66 @@
+#include "support/TestSupport.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/AppPaths.h"
+#include "schema/DataFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace TestSupport {
+
+void initApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("qinghe-receipts-tests"));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+RecordingSink::RecordingSink()
+{
+    MessageSink::setHandler([this](const MessageSink::Message &m) {
+        messages.append(m);
+        if (m.buttons == MessageSink::Buttons::YesNo)
+            return answers.isEmpty() ? MessageSink::Answer::Yes : answers.takeFirst();
+        return MessageSink::Answer::Ok;
+    });
+}
+
+RecordingSink::~RecordingSink()
+{
+    MessageSink::setHandler({});
+}
+
+QString RecordingSink::lastText() const
+{
+    return messages.isEmpty() ? QString() : messages.constLast().text;
+}
+
+TempDataDir::TempDataDir(bool withDefaults)
+{
+    ADOHelper::closeDatabase();
+    const QString data = path();
+    AppPaths::setDataDir(data);
+    if (withDefaults)
+        m_ok = m_dir.isValid() && DataFolder::ensure();
+    else
+        m_ok = m_dir.isValid() && QDir().mkpath(data);
+}
+
+QString TempDataDir::path() const
+{
+    return m_dir.filePath(QStringLiteral("Data"));
+}
+
+QString TempDataDir::filePath(const QString &name) const
+{
+    return QDir(path()).filePath(name);
+}
+
+TempDataDir::~TempDataDir()
+{
+    ADOHelper::closeDatabase();
+    AppPaths::setDataDir(QString());
+}
+
+} // namespace TestSupport
