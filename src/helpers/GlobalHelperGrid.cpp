@@ -1,0 +1,109 @@
+#include "helpers/GlobalHelperGrid.h"
+
+#include "helpers/GlobalHelper.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace GlobalHelper {
+namespace {
+
+QString cellText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text().trimmed() : QString();
+}
+
+// The column's heading as the user sees it (it may be a custom text), else its built-in name.
+QString columnCaption(const QTableWidget *grid, int column)
+{
+    if (const QTableWidgetItem *header = grid->horizontalHeaderItem(column);
+        header && !header->text().trimmed().isEmpty())
+        return header->text().trimmed();
+    switch (column) {
+    case LineGrid::ColQuantity:
+        return u"数量"_s;
+    case LineGrid::ColPrice:
+        return u"单价"_s;
+    default:
+        return u"金额"_s;
+    }
+}
+
+RecalcResult failure(const QTableWidget *grid, int row, int column, const QString &reason)
+{
+    return {false, row, column,
+            u"第%1行“%2”：%3"_s.arg(row + 1).arg(columnCaption(grid, column), reason)};
+}
+
+// Parses a cell; on failure fills result and returns nullopt.
+std::optional<double> cellNumber(const QTableWidget *grid, int row, int column, const QString &text,
+                                 RecalcResult &result)
+{
+    const Checked<double> number = ParseNumber(text);
+    if (!number)
+        result = failure(grid, row, column, number.error);
+    return number.value;
+}
+
+} // namespace
+
+RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
+{
+    Q_ASSERT(grid && totalField);
+    RecalcResult result;
+
+    const int row = grid->currentRow();
+    if (row >= 0) {
+        const QString quantityText = cellText(grid, row, LineGrid::ColQuantity);
+        const QString priceText = cellText(grid, row, LineGrid::ColPrice);
+        if (priceText == u"-")
+            return result;
+
+        if (!quantityText.isEmpty() && !priceText.isEmpty()) {
+            const auto quantity = cellNumber(grid, row, LineGrid::ColQuantity, quantityText, result);
+            if (!quantity)
+                return result;
+            const auto price = cellNumber(grid, row, LineGrid::ColPrice, priceText, result);
+            if (!price)
+                return result;
+            const double amount = *quantity * *price;
+            if (!std::isfinite(amount))
+                return failure(grid, row, LineGrid::ColAmount, u"金额超出了可以计算的范围。"_s);
+
+            if (QTableWidgetItem *item = grid->item(row, LineGrid::ColAmount)) {
+                item->setText(MoneyText(amount));
+            } else {
+                // A computed cell: not editable, right-aligned like every amount.
+                item = new QTableWidgetItem(MoneyText(amount));
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                grid->setItem(row, LineGrid::ColAmount, item);
+            }
+        }
+    }
+
+    double total = 0.0;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString amountText = cellText(grid, r, LineGrid::ColAmount);
+        if (amountText.isEmpty())
+            continue;
+        const auto amount = cellNumber(grid, r, LineGrid::ColAmount, amountText, result);
+        if (!amount)
+            return result;
+        total += *amount;
+    }
+    if (!std::isfinite(total))
+        return {false, -1, -1, u"合计金额超出了可以计算的范围。"_s};
+
+    totalField->setText(MoneyText(total));
+    return result;
+}
+
+} // namespace GlobalHelper

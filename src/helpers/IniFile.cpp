@@ -1,0 +1,394 @@
+#include "helpers/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString platformEol()
+{
+#ifdef Q_OS_WIN
+    return u"\r\n"_s;
+#else
+    return u"\n"_s;
+#endif
+}
+
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+constexpr char Utf16LeBom[] = "\xFF\xFE";
+constexpr char Utf16BeBom[] = "\xFE\xFF";
+
+// Each decoder sees the whole file at once: a sequence cut off at its end is an error, not state
+// kept for a next call. A BOM has already been taken off and is not skipped again.
+constexpr QStringConverter::Flags WholeInput =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// Decodes the whole of bytes; empty when they are not valid in the decoder's encoding.
+std::optional<QString> decodeAll(QStringDecoder &decoder, QByteArrayView bytes)
+{
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// GB18030 comes from ICU; a Qt built without it falls back to the system's 8-bit code page,
+// which on a Chinese Windows is the GBK subset of GB18030. (The converters are built where they
+// are used: a moved ICU decoder no longer reports errors.)
+std::optional<QString> decodeGb18030(QByteArrayView bytes)
+{
+    QStringDecoder decoder("GB18030", WholeInput);
+    if (decoder.isValid())
+        return decodeAll(decoder, bytes);
+    QStringDecoder system(QStringConverter::System, WholeInput);
+    return decodeAll(system, bytes);
+}
+
+QByteArray encodeGb18030(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    if (encoder.isValid())
+        return encoder(text);
+    QStringEncoder system(QStringConverter::System);
+    return system(text);
+}
+
+enum class Kind { Other, Section, Entry };
+
+struct ParsedLine
+{
+    Kind kind = Kind::Other;
+    QStringView name;   // section name or key, blanks removed
+    qsizetype eq = -1;  // position of the first '=' of an entry
+};
+
+// Classifies one line. A line that is neither a section nor an entry (comment, blank, anything
+// else) is Other and is only carried along.
+ParsedLine parseLine(const QString &line)
+{
+    const QStringView trimmed = QStringView(line).trimmed();
+    if (trimmed.isEmpty() || trimmed.front() == u';' || trimmed.front() == u'#')
+        return {};
+    if (trimmed.front() == u'[') {
+        const qsizetype close = trimmed.indexOf(u']');
+        if (close < 0)
+            return {};
+        return {Kind::Section, trimmed.sliced(1, close - 1).trimmed(), -1};
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return {};
+    const QStringView key = QStringView(line).first(eq).trimmed();
+    if (key.isEmpty())
+        return {};
+    return {Kind::Entry, key, eq};
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+    , m_eol(platformEol())
+{
+}
+
+std::optional<IniFile> IniFile::load(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &why) -> std::optional<IniFile> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+
+    if (path.isEmpty())
+        return fail(u"没有给出文件名"_s);
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Missing is fine, unless the path runs through something that is not a folder: then
+        // no file can ever be there and the name itself is wrong.
+        QString ancestor = info.absolutePath();
+        for (;;) {
+            const QFileInfo up(ancestor);
+            if (up.exists()) {
+                if (!up.isDir())
+                    return fail(u"路径无效：%1"_s.arg(QDir::toNativeSeparators(path)));
+                break;
+            }
+            const QString parent = up.path();
+            if (parent == ancestor)
+                break;
+            ancestor = parent;
+        }
+        return IniFile(path);
+    }
+    if (info.isDir())
+        return fail(u"%1 是文件夹，不是文件"_s.arg(QDir::toNativeSeparators(path)));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.close();
+
+    IniFile doc(path);
+    std::optional<QString> text;
+    if (bytes.startsWith(Utf8Bom)) {
+        doc.m_bom = true;
+        QStringDecoder decoder(QStringConverter::Utf8, WholeInput);
+        text = decodeAll(decoder, QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom)) {
+        const bool le = bytes.startsWith(Utf16LeBom);
+        doc.m_bom = true;
+        doc.m_encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
+        QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, WholeInput);
+        text = decodeAll(decoder, QByteArrayView(bytes).sliced(2));
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, WholeInput);
+        text = decodeAll(utf8, bytes);
+        if (!text) {
+            doc.m_encoding = Encoding::Gb18030;
+            text = decodeGb18030(bytes);
+        }
+    }
+    // Refuse bytes that do not decode cleanly rather than read garbage and write it back later.
+    if (!text)
+        return fail(u"%1 不是可识别编码的文本文件"_s.arg(QDir::toNativeSeparators(path)));
+    doc.parse(*text);
+    return doc;
+}
+
+void IniFile::parse(const QString &text)
+{
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    if (firstBreak >= 0)
+        m_eol = (firstBreak > 0 && text.at(firstBreak - 1) == u'\r') ? u"\r\n"_s : u"\n"_s;
+
+    m_lines = text.split(u'\n');
+    // split() leaves one empty piece after a final line end (or for an empty file).
+    m_finalEol = m_lines.last().isEmpty();
+    if (m_finalEol)
+        m_lines.removeLast();
+    // A CR that is part of the file's line end style is restored on writing; a stray CR in an
+    // LF file stays in its line (reads ignore it as a blank).
+    if (m_eol == u"\r\n"_s) {
+        for (QString &line : m_lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        }
+    }
+}
+
+std::optional<IniFile::Block> IniFile::findSection(const QString &section) const
+{
+    const QStringView wanted = QStringView(section).trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const ParsedLine parsed = parseLine(m_lines.at(i));
+        if (parsed.kind != Kind::Section || !sameName(parsed.name, wanted))
+            continue;
+        Block block{i, m_lines.size()};
+        for (qsizetype j = i + 1; j < m_lines.size(); ++j) {
+            if (parseLine(m_lines.at(j)).kind == Kind::Section) {
+                block.end = j;
+                break;
+            }
+        }
+        return block;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> IniFile::findKey(const Block &block, const QString &key) const
+{
+    const QStringView wanted = QStringView(key).trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = block.header + 1; i < block.end; ++i) {
+        const ParsedLine parsed = parseLine(m_lines.at(i));
+        if (parsed.kind == Kind::Entry && sameName(parsed.name, wanted))
+            return i;
+    }
+    return std::nullopt;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const QString &line : m_lines) {
+        const ParsedLine parsed = parseLine(line);
+        if (parsed.kind != Kind::Section || parsed.name.isEmpty())
+            continue;
+        const bool seen = std::any_of(names.cbegin(), names.cend(),
+                                      [&](const QString &n) { return sameName(n, parsed.name); });
+        if (!seen)
+            names.append(parsed.name.toString());
+    }
+    return names;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return findSection(section).has_value();
+}
+
+QList<IniFile::Entry> IniFile::entries(const QString &section) const
+{
+    QList<Entry> result;
+    const std::optional<Block> block = findSection(section);
+    if (!block)
+        return result;
+    for (qsizetype i = block->header + 1; i < block->end; ++i) {
+        const QString &line = m_lines.at(i);
+        const ParsedLine parsed = parseLine(line);
+        if (parsed.kind != Kind::Entry)
+            continue;
+        const bool seen = std::any_of(result.cbegin(), result.cend(),
+                                      [&](const Entry &e) { return sameName(e.key, parsed.name); });
+        if (!seen)
+            result.append({parsed.name.toString(), QStringView(line).sliced(parsed.eq + 1).trimmed().toString()});
+    }
+    return result;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList result;
+    for (const Entry &entry : entries(section))
+        result.append(entry.key);
+    return result;
+}
+
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+{
+    const std::optional<Block> block = findSection(section);
+    if (!block)
+        return std::nullopt;
+    const std::optional<qsizetype> row = findKey(*block, key);
+    if (!row)
+        return std::nullopt;
+    const QString &line = m_lines.at(*row);
+    return QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed().toString();
+}
+
+bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString sectionName = section.trimmed();
+    const QString keyName = key.trimmed();
+    if (sectionName.isEmpty() || keyName.isEmpty())
+        return false;
+    if (sectionName.contains(u']') || keyName.contains(u'='))
+        return false;
+    if (keyName.front() == u'[' || keyName.front() == u';' || keyName.front() == u'#')
+        return false;
+    if (hasLineBreak(sectionName) || hasLineBreak(keyName) || hasLineBreak(value))
+        return false;
+
+    const std::optional<Block> block = findSection(sectionName);
+    if (!block) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(u'[' + sectionName + u']');
+        m_lines.append(keyName + u'=' + value);
+        return true;
+    }
+
+    if (const std::optional<qsizetype> row = findKey(*block, keyName)) {
+        // Keep everything up to the old value (key spelling, blanks around '='); replace the rest.
+        QString &line = m_lines[*row];
+        const qsizetype eq = line.indexOf(u'=');
+        qsizetype start = eq + 1;
+        while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
+            ++start;
+        if (start == line.size())
+            start = eq + 1; // there was no old value, so no spacing to keep
+        line = line.left(start) + value;
+        return true;
+    }
+
+    qsizetype at = block->end;
+    while (at > block->header + 1 && m_lines.at(at - 1).trimmed().isEmpty())
+        --at;
+    m_lines.insert(at, keyName + u'=' + value);
+    return true;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QString text = m_lines.join(m_eol);
+    if (m_finalEol && !m_lines.isEmpty())
+        text += m_eol;
+
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Utf8: {
+        if (m_bom)
+            bytes = Utf8Bom;
+        QStringEncoder encoder(QStringConverter::Utf8);
+        bytes += encoder(text);
+        break;
+    }
+    case Encoding::Utf16LE: {
+        bytes = QByteArray(Utf16LeBom);
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        bytes += encoder(text);
+        break;
+    }
+    case Encoding::Utf16BE: {
+        bytes = QByteArray(Utf16BeBom);
+        QStringEncoder encoder(QStringConverter::Utf16BE);
+        bytes += encoder(text);
+        break;
+    }
+    case Encoding::Gb18030: {
+        bytes = encodeGb18030(text);
+        break;
+    }
+    }
+    return bytes;
+}
+
+bool IniFile::save(QString *error) const
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (m_path.isEmpty())
+        return fail(u"没有给出文件名"_s);
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), why));
+    }
+    if (!file.commit())
+        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    return true;
+}

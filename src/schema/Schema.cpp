@@ -121,12 +121,35 @@ bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QStri
     return true;
 }
 
-// Version 1: every table, the indexes, and the rows a new installation starts with.
+// Adds the columns a table of an older database lacks (an auto-number key cannot be added).
+bool addMissingColumns(QSqlDatabase &db, const Table &table, QString *error)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(") + table.name + QStringLiteral(")"))) {
+        if (error)
+            *error = info.lastError().text();
+        return false;
+    }
+    QStringList present;
+    while (info.next())
+        present << info.value(1).toString().toLower();
+    for (const Column &c : table.columns) {
+        if (c.type == T::AutoId || present.contains(c.name.toLower()))
+            continue;
+        if (!run(db, QStringLiteral("ALTER TABLE ") + table.name + QStringLiteral(" ADD COLUMN ") + columnSql(table, c), {}, error))
+            return false;
+    }
+    return true;
+}
+
+// Version 1: every table, the indexes, and the rows a new installation starts with. Tables of
+// an older database without a version mark are completed, never recreated.
 bool upgradeTo1(QSqlDatabase &db, QString *error)
 {
-    for (const Table &t : tables())
-        if (!run(db, createTableSql(t), {}, error))
+    for (const Table &t : tables()) {
+        if (!run(db, createTableSql(t), {}, error) || !addMissingColumns(db, t, error))
             return false;
+    }
 
     const QStringList indexes = {
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO COLLATE NOCASE)"),

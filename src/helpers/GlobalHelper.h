@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+// Money on a receipt: the money text every amount travels as, the capital-numeral text, and the
+// single-digit columns of pre-printed forms. Pure functions on Qt Core only, so the stores and
+// the printing code use them without a widget; the grid recalculation is in GlobalHelperGrid.h.
+namespace GlobalHelper {
+
+// A value, or the reason there is none. The message is a complete sentence for the user.
+template <typename T>
+struct Checked
+{
+    std::optional<T> value;
+    QString error;  // empty when value holds the result
+
+    static Checked success(T v) { return {std::move(v), {}}; }
+    static Checked failure(QString message) { return {std::nullopt, std::move(message)}; }
+
+    bool ok() const { return value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T &operator*() const { return *value; }
+    const T *operator->() const { return &*value; }
+};
+
+// ---- Money text ----
+
+// The money text of a value: fixed point, exactly two decimals, "." as separator, no grouping,
+// a leading "-" when negative (1234.5 -> "1234.50"). Rounding to cents takes halves away from
+// zero and works on the decimal value of the double at 15 significant digits, i.e. the figure a
+// person typed or computed, not its binary approximation: 1.005 -> "1.01", 0.1 * 3 -> "0.30".
+// A value that rounds to zero gives "0.00", never "-0.00".
+// The value must be finite (ParseNumber never gives anything else); a non-finite value gives
+// the empty text rather than a wrong figure.
+QString MoneyText(double value);
+
+// Reads a number typed or stored as text: surrounding blanks ignored, "." as decimal separator,
+// an optional sign and exponent, no digit grouping ("1,234" is refused). Empty text, anything
+// else that is not a number, and infinities or NaN are refused with a message quoting the text.
+Checked<double> ParseNumber(const QString &text);
+
+// ---- Capital numerals ----
+
+// The amount in capital numerals: for every position of the money text of |amount|, from the
+// highest digit down to 分, its digit character followed by its unit, zeros not collapsed and no
+// "整" (100 -> "壹佰零拾零元零角零分", 0 -> "零元零角零分"); "负" in front when the amount is
+// negative and does not round to zero (-12 -> "负壹拾贰元零角零分"). Position 9 is written "十"
+// (1000000000 -> "壹十零亿…"). The units reach the 千亿 place: an amount whose rounded integer
+// part has thirteen or more digits, or that is not finite, is refused with a message.
+Checked<QString> AmountToCapital(double amount);
+
+// The longest integer part AmountToCapital writes.
+inline constexpr int MaxCapitalIntegerDigits = 12;
+
+// ---- Digit columns ----
+
+// One digit column taken from a text: the character k places from its right end (k = 1 is the
+// last character), "￥" when k is exactly one more than the text's length, the empty text when k
+// is larger still or below 1.
+QString DigitColumn(const QString &text, int k);
+
+inline constexpr int DigitColumnCount = 9;
+using DigitColumns = std::array<QString, DigitColumnCount>;
+
+// The k that DigitColumn takes for columns 1 (rightmost, 分) to 9 (leftmost, 百万), index 0 being
+// column 1.
+// Line columns read the money text of the line amount ("1234.50"); k = 3 is skipped because it
+// falls on the decimal separator.
+inline constexpr std::array<int, DigitColumnCount> LineDigitColumnK = {1, 2, 4, 5, 6, 7, 8, 9, 10};
+// Receipt columns read the capital text of the total, two characters per position; each even k
+// picks the digit character of one pair.
+inline constexpr std::array<int, DigitColumnCount> ReceiptDigitColumnK = {2, 4, 6, 8, 10, 12, 14, 16, 18};
+
+// SubTotal1 … SubTotal9 of a receipt line (index 0 is SubTotal1) from its amount's money text:
+// Arabic digits, "￥" left of the highest digit, empty further left; integer digits beyond the
+// seventh have no column and are dropped.
+DigitColumns LineDigitColumns(const QString &amountText);
+
+// TotalBig1 … TotalBig9 of a receipt (index 0 is TotalBig1) from the capital text of its total:
+// capital digit characters, empty above the highest digit. For a negative total the leading "负"
+// shifts the pairs; the rule is applied unchanged.
+DigitColumns ReceiptDigitColumns(const QString &capitalText);
+
+} // namespace GlobalHelper
