@@ -4,6 +4,7 @@
 #include "app/ufrmMain.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
+#include "helpers/Guard.h"
 #include "helpers/IniHelper.h"
 #include "helpers/PasswordHash.h"
 #include "support/TestMain.h"
@@ -16,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
+
+#include <stdexcept>
 
 using namespace TestSupport;
 
@@ -46,6 +49,18 @@ void addAccounts()
 const QString loginFailed = QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。");
 
 } // namespace
+
+// An object whose event handler fails the way an unforeseen fault would.
+class Throwing : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("无法读取：数字格式错误");
+        return QObject::event(e);
+    }
+};
 
 class TestLogin : public QObject
 {
@@ -204,6 +219,24 @@ private slots:
         QVERIFY(login.isVisible());
         QVERIFY(CurrentUserName.isEmpty());
         QVERIFY(!QFile::exists(AppPaths::databaseFile()));
+    }
+
+    void uncaughtErrorIsShownAndTheProgramGoesOn()
+    {
+        RecordingSink sink;
+        Throwing target;
+        QEvent event(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&target, &event), false);
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(sink.messages.first().caption, QStringLiteral("青禾培训收据助手"));
+        QCOMPARE(sink.messages.first().icon, MessageSink::Icon::Critical);
+        QCOMPARE(sink.messages.first().text, QStringLiteral("无法读取：数字格式错误"));
+
+        // handlers that guard their own bodies report the same way
+        sink.clear();
+        QVERIFY(!RunGuarded([] { throw std::invalid_argument("bad"); }));
+        QCOMPARE(sink.lastText(), QStringLiteral("bad"));
+        QVERIFY(RunGuarded([] {}));
     }
 
     void mainWindowFrame()

@@ -1,7 +1,8 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
-#include <QApplication>
+#include "app/Application.h"
+
 #include <QTest>
 
 #include <cstring>
@@ -31,7 +32,7 @@ int TestMain::registerClass(const char *name, Factory factory)
 // Usage: tst_x [ClassName] [Qt Test options and functions]
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     TestSupport::initApplication();
 
     const char *only = nullptr;
