@@ -1,5 +1,6 @@
 #include "helpers/MyHelper.h"
 
+#include "helpers/ADOHelper.h"
 #include "helpers/MessageSink.h"
 
 namespace MyHelper {
@@ -19,6 +20,13 @@ void ShowTipMsg(const QString &text)
 bool ShowConfirmMsg(const QString &text)
 {
     return show({Icon::Question, QStringLiteral("确认"), text, Buttons::YesNo}) == Answer::Yes;
+}
+
+QStringList GetNameList(const QString &table)
+{
+    if (!ADOHelper::isIdentifier(table))
+        return {};
+    return ADOHelper::GetStringList(QStringLiteral(" select Name from ") + table);
 }
 
 } // namespace MyHelper

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+// Combo boxes filled from the lookup tables.
+namespace MyHelper {
+
+// The 30 newest rows of table (by id, newest first), their column's texts; item 0 selected.
+void BindRecentCombo(const QString &table, const QString &column, QComboBox *combo);
+// BindRecentCombo with the column Name: the 30 newest names of a lookup table.
+void BindNameCombo(const QString &table, QComboBox *combo);
+
+} // namespace MyHelper

@@ -1,0 +1,97 @@
+#include "receipts/ReceiptNOHelper.h"
+
+#include "helpers/IniHelper.h"
+
+#include <limits>
+
+namespace ReceiptNOHelper {
+namespace {
+
+QString mainSection()
+{
+    return QStringLiteral("Main");
+}
+
+QString readSetting(const char16_t *key)
+{
+    return IniHelper::ReadIniString(mainSection(), QString::fromUtf16(key), QString());
+}
+
+bool allAsciiDigits(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+Checked<bool> ParsePreDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return Checked<bool>::success(true);
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return Checked<bool>::success(false);
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok)
+        return Checked<bool>::success(n != 0);
+    return Checked<bool>::failure(QStringLiteral("收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“") + text
+                                  + QStringLiteral("”无法识别，请在“收据编号”窗口中重新保存设置。"));
+}
+
+Checked<int> ParseCounter(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return Checked<int>::failure(QStringLiteral("收据编号的起始数不能为空，请在“收据编号”窗口中设置。"));
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!allAsciiDigits(t) || !ok)
+        return Checked<int>::failure(QStringLiteral("收据编号的起始数“") + t + QStringLiteral("”不是整数，只能由数字组成。"));
+    if (n > std::numeric_limits<int>::max())
+        return Checked<int>::failure(QStringLiteral("收据编号的起始数“") + t + QStringLiteral("”太大，不能超过 2147483647。"));
+    return Checked<int>::success(int(n));
+}
+
+Checked<QString> NextCounter(const QString &text)
+{
+    const QString t = text.trimmed();
+    const Checked<int> n = ParseCounter(t);
+    if (!n)
+        return Checked<QString>::failure(n.error);
+    if (*n == std::numeric_limits<int>::max())
+        return Checked<QString>::failure(QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"));
+    return Checked<QString>::success(QStringLiteral("%1").arg(*n + 1, int(t.size()), 10, QLatin1Char('0')));
+}
+
+QString DatePart(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyMMdd"));
+}
+
+Checked<QString> GenerateReceiptNO(const QDate &today)
+{
+    const QString prefix = readSetting(u"ReceiptNOPreCustom");
+    const Checked<bool> withDate = ParsePreDate(readSetting(u"ReceiptNOPreDate"));
+    if (!withDate)
+        return Checked<QString>::failure(withDate.error);
+    const QString counter = readSetting(u"ReceiptNOBeginNum").trimmed();
+    if (const Checked<int> n = ParseCounter(counter); !n)
+        return Checked<QString>::failure(n.error);
+    return Checked<QString>::success(prefix + (*withDate ? DatePart(today) : QString()) + counter);
+}
+
+Checked<QString> IncreaseReceiptNO()
+{
+    const Checked<QString> next = NextCounter(readSetting(u"ReceiptNOBeginNum"));
+    if (!next)
+        return next;
+    if (!IniHelper::WriteIniString(mainSection(), QStringLiteral("ReceiptNOBeginNum"), *next))
+        return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
+    return next;
+}
+
+} // namespace ReceiptNOHelper

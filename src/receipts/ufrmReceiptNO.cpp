@@ -1,0 +1,108 @@
+#include "receipts/ufrmReceiptNO.h"
+
+#include "helpers/AutoHideMessage.h"
+#include "helpers/IniHelper.h"
+#include "helpers/MyHelper.h"
+#include "receipts/ReceiptNOHelper.h"
+#include "ui_ufrmReceiptNO.h"
+
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+
+TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmReceiptNO)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmReceiptNO"));
+    chkPreCustom = ui->chkPreCustom;
+    edtPreCustom = ui->edtPreCustom;
+    chkPreDate = ui->chkPreDate;
+    edtPreDate = ui->edtPreDate;
+    edtBeginNum = ui->edtBeginNum;
+    lblPreview = ui->lblPreview;
+    lblMsg = ui->lblMsg;
+    btnSave = ui->btnSave;
+
+    edtPreCustom->setAccessibleName(chkPreCustom->text());
+    edtPreDate->setAccessibleName(chkPreDate->text());
+    // Digits only, typed or pasted.
+    edtBeginNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtBeginNum));
+
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, QStringLiteral("提示:"));
+
+    connect(chkPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
+    connect(chkPreDate, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
+    connect(edtPreCustom, &QLineEdit::textChanged, this, &TfrmReceiptNO::UpdatePreview);
+    connect(edtPreDate, &QLineEdit::textChanged, this, &TfrmReceiptNO::UpdatePreview);
+    connect(edtBeginNum, &QLineEdit::textChanged, this, &TfrmReceiptNO::UpdatePreview);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmReceiptNO::btnSaveClick);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+TfrmReceiptNO::~TfrmReceiptNO()
+{
+    delete ui;
+}
+
+void TfrmReceiptNO::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget()) {
+        const QRect outer = parentWidget()->window()->frameGeometry();
+        move(outer.center() - rect().center());
+    }
+    FormShow();
+}
+
+void TfrmReceiptNO::FormShow()
+{
+    const QString main = QStringLiteral("Main");
+    edtPreDate->setText(ReceiptNOHelper::DatePart(today()));
+    const QString prefix = IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOPreCustom"), QString());
+    edtPreCustom->setText(prefix);
+    chkPreCustom->setChecked(!prefix.isEmpty());
+    const auto preDate = ReceiptNOHelper::ParsePreDate(IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOPreDate"), QString()));
+    chkPreDate->setChecked(preDate.ok() && *preDate);
+    edtBeginNum->setText(IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOBeginNum"), QString()));
+    UpdatePreview();
+    if (!preDate)
+        tmrAutoHideMsg->showMessage(QStringLiteral("提示: 日期前缀设置无法识别，请重新保存。"));
+}
+
+void TfrmReceiptNO::UpdatePreview()
+{
+    edtPreCustom->setEnabled(chkPreCustom->isChecked());
+    edtPreDate->setEnabled(chkPreDate->isChecked());
+    lblPreview->setText((chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString())
+                        + (chkPreDate->isChecked() ? edtPreDate->text().trimmed() : QString())
+                        + edtBeginNum->text().trimmed());
+}
+
+void TfrmReceiptNO::btnSaveClick()
+{
+    const QString counter = edtBeginNum->text().trimmed();
+    if (const auto parsed = ReceiptNOHelper::ParseCounter(counter); !parsed) {
+        MyHelper::ShowTipMsg(parsed.error);
+        edtBeginNum->setFocus();
+        return;
+    }
+    const QString main = QStringLiteral("Main");
+    const bool ok =
+        IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOPreCustom"),
+                                  chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString())
+        && IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOPreDate"),
+                                     chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"))
+        && IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOBeginNum"), counter);
+    if (!ok) {
+        MyHelper::ShowTipMsg(QStringLiteral("无法保存设置，请检查设置文件 Config.ini 是否可写。"));
+        return;
+    }
+    emit saved();
+    // The countdown runs on as it was: the message stays up to five seconds.
+    tmrAutoHideMsg->showMessage(QStringLiteral("提示: 保存成功！"), false);
+}
