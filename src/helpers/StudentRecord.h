@@ -1,0 +1,46 @@
+#pragma once
+
+#include "helpers/ADOHelper.h"
+
+#include <QString>
+
+// The student register's two shared operations: is a (number, name) pair registered, and add a
+// student. A student is identified by the pair only: one number may carry two names and one
+// name two numbers.
+namespace GlobalHelper {
+
+// The columns of tb_Student without ID, in this order.
+struct StudentRecord
+{
+    QString studentNO;
+    QString studentName;
+    QString studentPhone;
+    QString fatherPhone;
+    QString motherPhone;
+    QString weixin;
+    QString qq;
+    QString email;
+    QString idCard;
+    QString address;
+    QString school;
+    QString grade;
+    QString major;
+    QString teacher;
+    QString classtime;
+    QString classroom;
+    double tuition = 0;
+};
+
+// True when a student with exactly this number and name (compared without regard to letter
+// case) is registered; false also when the database cannot be reached or the query fails (after
+// the data layer's error report).
+bool StudentExists(const QString &studentNO, const QString &studentName);
+
+// Adds one row to tb_Student; true when it was inserted (errors shown by the data layer).
+bool InsertStudent(const StudentRecord &student);
+
+// The same insert with its error returned instead of shown, for callers that run it inside
+// their own transaction.
+ADOHelper::Result InsertStudentInTransaction(const StudentRecord &student);
+
+} // namespace GlobalHelper
