@@ -57,8 +57,14 @@ bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &va
 {
     if (!query.prepare(sql))
         return false;
-    for (const QVariant &v : values)
-        query.addBindValue(v);
+    // An empty text is stored as '' rather than NULL, so text columns compare and concatenate
+    // the same whether a field was never touched or cleared.
+    for (const QVariant &v : values) {
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            query.addBindValue(QStringLiteral(""));
+        else
+            query.addBindValue(v);
+    }
     return true;
 }
 

@@ -84,9 +84,14 @@ Checked<QString> GenerateReceiptNO(const QDate &today)
     return Checked<QString>::success(prefix + (*withDate ? DatePart(today) : QString()) + counter);
 }
 
+Checked<QString> PeekNextCounter()
+{
+    return NextCounter(readSetting(u"ReceiptNOBeginNum"));
+}
+
 Checked<QString> IncreaseReceiptNO()
 {
-    const Checked<QString> next = NextCounter(readSetting(u"ReceiptNOBeginNum"));
+    const Checked<QString> next = PeekNextCounter();
     if (!next)
         return next;
     if (!IniHelper::WriteIniString(mainSection(), QStringLiteral("ReceiptNOBeginNum"), *next))

@@ -31,6 +31,9 @@ QString DatePart(const QDate &day);
 // nothing is changed either way.
 Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 
+// The counter IncreaseReceiptNO would store next, without storing it.
+Checked<QString> PeekNextCounter();
+
 // Advances the stored counter by one, keeping its width. Returns the new counter text; refused
 // (and nothing written) when the stored counter cannot be advanced.
 Checked<QString> IncreaseReceiptNO();

@@ -1,0 +1,904 @@
+#include "receipts/ReceiptEditPage.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/ADOHelperCombo.h"
+#include "helpers/GlobalHelperGrid.h"
+#include "helpers/IniHelper.h"
+#include "helpers/MyHelper.h"
+#include "helpers/MyHelperWidgets.h"
+#include "receipts/ReceiptNOHelper.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace GlobalHelper::LineGrid;
+
+namespace {
+
+const QString Main = QStringLiteral("Main");
+
+// A number as typed: digits with at most one point, optionally negative.
+QRegularExpression numberPattern()
+{
+    return QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*"));
+}
+
+// The lookup table whose names a line column's drop-down offers; empty for other columns.
+QString dropDownTable(int column)
+{
+    switch (column) {
+    case ColTeacher: return QStringLiteral("tb_Teacher");
+    case ColClasstime: return QStringLiteral("tb_Classtime");
+    case ColClassroom: return QStringLiteral("tb_Classroom");
+    case ColUnit: return QStringLiteral("tb_ProductUnit");
+    case ColRemark: return QStringLiteral("tb_Remark");
+    default: return QString();
+    }
+}
+
+Qt::Alignment lineAlignment(int column)
+{
+    return (column == ColPrice || column == ColAmount ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter;
+}
+
+// Editors of the line grid: drop-downs refilled from their table every time one opens, numeric
+// editors for quantity and price, a plain editor for the course code that reports every keystroke
+// (typing a code is a live search).
+class LineGridDelegate : public QStyledItemDelegate
+{
+public:
+    LineGridDelegate(ReceiptEditPage *page, std::function<void(int, const QString &)> codeEdited,
+                     std::function<void(int, int, const QString &)> numberEdited)
+        : QStyledItemDelegate(page)
+        , m_page(page)
+        , m_codeEdited(std::move(codeEdited))
+        , m_numberEdited(std::move(numberEdited))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int column = index.column();
+        const int row = index.row();
+        if (const QString table = dropDownTable(column); !table.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(MyHelper::GetNameList(table));
+            return combo;
+        }
+        if (column == ColQuantity || column == ColPrice) {
+            auto *edit = new QLineEdit(parent);
+            edit->setAlignment(lineAlignment(column));
+            edit->setValidator(new QRegularExpressionValidator(numberPattern(), edit));
+            QObject::connect(edit, &QLineEdit::textEdited, m_page,
+                             [this, row, column](const QString &text) { m_numberEdited(row, column, text); });
+            return edit;
+        }
+        if (column == ColCode) {
+            auto *edit = new QLineEdit(parent);
+            edit->setAlignment(Qt::AlignCenter);
+            edit->installEventFilter(m_page);
+            edit->setObjectName(QStringLiteral("edtLineCode"));
+            QObject::connect(edit, &QLineEdit::textEdited, m_page,
+                             [this, row](const QString &text) { m_codeEdited(row, text); });
+            return edit;
+        }
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            edit->setAlignment(lineAlignment(column));
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setEditText(index.data().toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, combo->currentText());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = lineAlignment(index.column());
+    }
+
+private:
+    ReceiptEditPage *m_page;
+    std::function<void(int, const QString &)> m_codeEdited;
+    std::function<void(int, int, const QString &)> m_numberEdited;
+};
+
+QString cell(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = grid->item(row, column)) {
+        item->setText(text);
+        return;
+    }
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(lineAlignment(column));
+    if (column == ColLineNo || column == ColAmount)
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, column, item);
+}
+
+} // namespace
+
+ReceiptEditPage::ReceiptEditPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsEdit"));
+    buildForm();
+    buildLineGrid();
+    buildPopup();
+
+    tmrCurTime = new QTimer(this);
+    tmrCurTime->setObjectName(QStringLiteral("tmrCurTime"));
+    tmrCurTime->setInterval(1000);
+    connect(tmrCurTime, &QTimer::timeout, this, &ReceiptEditPage::tmrCurTimeTimer);
+    tmrCurTime->start();
+}
+
+void ReceiptEditPage::buildForm()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(6);
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(5);
+    outer->addLayout(form);
+
+    auto label = [this](const QString &caption, QWidget *buddy) {
+        auto *l = new QLabel(caption, this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(buddy);
+        return l;
+    };
+    // Puts a caption and its field at pair position (row, pair); a field may span pairs.
+    auto place = [&](const QString &caption, QWidget *field, int row, int pair, int pairSpan = 1) {
+        form->addWidget(label(caption, field), row, pair * 2);
+        form->addWidget(field, row, pair * 2 + 1, 1, pairSpan * 2 - 1);
+    };
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    auto combo = [this](const char *name, bool editable) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(editable);
+        if (editable)
+            c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(6);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    // A combo box with its refresh icon beside it.
+    auto withRefresh = [this](QComboBox *c, const char *iconName, const QString &caption) {
+        auto *box = new QWidget(this);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        row->addWidget(c, 1);
+        auto *refresh = new QToolButton(box);
+        refresh->setObjectName(QString::fromLatin1(iconName));
+        refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        refresh->setToolTip(QStringLiteral("刷新"));
+        refresh->setAccessibleName(QStringLiteral("刷新") + caption);
+        refresh->setCursor(Qt::PointingHandCursor);
+        refresh->setAutoRaise(true);
+        refresh->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(refresh);
+        c->setAccessibleName(caption);
+        return std::pair<QWidget *, QToolButton *>{box, refresh};
+    };
+
+    QFont bold = font();
+    bold.setBold(true);
+
+    edtStudentNO = edit("edtStudentNO");
+    edtStudentNO->setFont(bold);
+    cbbStudentName = combo("cbbStudentName", true);
+    edtStudentPhone = edit("edtStudentPhone");
+    edtFatherPhone = edit("edtFatherPhone");
+    edtMotherPhone = edit("edtMotherPhone");
+    edtWeixin = edit("edtWeixin");
+    edtQQ = edit("edtQQ");
+    edtEmail = edit("edtEmail");
+    edtIDCard = edit("edtIDCard");
+    edtAddress = edit("edtAddress");
+    cbbSchool = combo("cbbSchool", true);
+    cbbGrade = combo("cbbGrade", true);
+    cbbMajor = combo("cbbMajor", true);
+    cbbTeacher = combo("cbbTeacher", true);
+    cbbClasstime = combo("cbbClasstime", true);
+    cbbClassroom = combo("cbbClassroom", true);
+    edtTuition = edit("edtTuition");
+    edtTuition->setText(QStringLiteral("0"));
+    // Digits and one decimal point, typed or pasted.
+    edtTuition->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edtTuition));
+
+    edtReceiptNO = edit("edtReceiptNO");
+    edtReceiptNO->setFont(bold);
+    edtReceiptNO->setToolTip(QStringLiteral("单击: 获取最新收据编号\r\n双击: 重新设置收据编号"));
+    edtReceiptNO->installEventFilter(this);
+    edtReceiptDate = new QDateEdit(this);
+    edtReceiptDate->setObjectName(QStringLiteral("edtReceiptDate"));
+    edtReceiptDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    edtReceiptDate->setCalendarPopup(true);
+    stmpckrReceiptTime = new QTimeEdit(this);
+    stmpckrReceiptTime->setObjectName(QStringLiteral("stmpckrReceiptTime"));
+    stmpckrReceiptTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    chkUpdateCurTime = new QCheckBox(QStringLiteral("自动"), this);
+    chkUpdateCurTime->setObjectName(QStringLiteral("chkUpdateCurTime"));
+    chkUpdateCurTime->setToolTip(QStringLiteral("选择后将会自动更新当前时间！"));
+    cbbPayType = combo("cbbPayType", false);
+    cbbAccountant = combo("cbbAccountant", false);
+    cbbRecheck = combo("cbbRecheck", false);
+    cbbCashier = combo("cbbCashier", false);
+    cbbRemarkMain = combo("cbbRemarkMain", true);
+    cbbRemarkMain->setToolTip(QStringLiteral("当收据模板不支持每个产品分别备注时使用"));
+    edtTotalMoneyBig = edit("edtTotalMoneyBig");
+    edtTotalMoneyBig->setText(QStringLiteral("零元零角零分"));
+    edtTotalMoneyBig->setReadOnly(true);
+    edtTotalMoneyBig->setEnabled(false);
+    edtTotalMoney = edit("edtTotalMoney");
+    edtTotalMoney->setText(QStringLiteral("0.00"));
+    edtTotalMoney->setReadOnly(true);
+    edtTotalMoney->setEnabled(false);
+    edtTotalMoney->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblReceiptNO = new QLabel(QStringLiteral("0"), this);
+    lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
+    lblReceiptNO->setVisible(false);
+
+    struct Bound
+    {
+        QComboBox *combo;
+        const char *icon;
+        const char16_t *caption;
+        const char16_t *table;
+    };
+    const Bound bound[] = {
+        {cbbStudentName, "imgRefreshStudentName", u"学生姓名", u"tb_Student"},
+        {cbbSchool, "imgRefreshSchool", u"学校信息", u"tb_School"},
+        {cbbGrade, "imgRefreshGrade", u"班级信息", u"tb_Grade"},
+        {cbbMajor, "imgRefreshMajor", u"上课内容", u"tb_Major"},
+        {cbbTeacher, "imgRefreshTeacher", u"上课老师", u"tb_Teacher"},
+        {cbbClasstime, "imgRefreshClasstime", u"上课时间", u"tb_Classtime"},
+        {cbbClassroom, "imgRefreshClassroom", u"上课地点", u"tb_Classroom"},
+        {cbbPayType, "imgRefreshPayType", u"付款方式", u"tb_PayType"},
+        {cbbAccountant, "imgRefreshAccountant", u"会计老师", u"tb_Accountant"},
+        {cbbRecheck, "imgRefreshRecheck", u"复核老师", u"tb_Recheck"},
+        {cbbCashier, "imgRefreshCashier", u"出纳老师", u"tb_Cashier"},
+        {cbbRemarkMain, "imgRefreshRemarkMain", u"收据备注", u"tb_Remark"},
+    };
+    QHash<QComboBox *, QWidget *> boxes;
+    for (const Bound &b : bound) {
+        const QString caption = QString::fromUtf16(b.caption);
+        auto [box, refresh] = withRefresh(b.combo, b.icon, caption);
+        boxes.insert(b.combo, box);
+        const QString table = QString::fromUtf16(b.table);
+        m_lookupCombos.append({b.combo, table});
+        connect(refresh, &QToolButton::clicked, this, [this, table] {
+            RefreshLookupCombo(table);
+            if (table == QLatin1String("tb_Student"))
+                LoadStudentByName();
+        });
+    }
+
+    auto *timeBox = new QWidget(this);
+    auto *timeRow = new QHBoxLayout(timeBox);
+    timeRow->setContentsMargins(0, 0, 0, 0);
+    timeRow->addWidget(stmpckrReceiptTime, 1);
+    timeRow->addWidget(chkUpdateCurTime);
+
+    place(QStringLiteral("学生编号"), edtStudentNO, 0, 0);
+    place(QStringLiteral("学生姓名"), boxes[cbbStudentName], 0, 1);
+    place(QStringLiteral("学生电话"), edtStudentPhone, 0, 2);
+    place(QStringLiteral("学费"), edtTuition, 0, 3);
+    place(QStringLiteral("父亲电话"), edtFatherPhone, 1, 0);
+    place(QStringLiteral("母亲电话"), edtMotherPhone, 1, 1);
+    place(QStringLiteral("微信"), edtWeixin, 1, 2);
+    place(QStringLiteral("QQ"), edtQQ, 1, 3);
+    place(QStringLiteral("Email"), edtEmail, 2, 0);
+    place(QStringLiteral("身份证号"), edtIDCard, 2, 1);
+    place(QStringLiteral("现在住址"), edtAddress, 2, 2, 2);
+    place(QStringLiteral("学校信息"), boxes[cbbSchool], 3, 0);
+    place(QStringLiteral("班级信息"), boxes[cbbGrade], 3, 1);
+    place(QStringLiteral("上课内容"), boxes[cbbMajor], 3, 2);
+    place(QStringLiteral("上课老师"), boxes[cbbTeacher], 3, 3);
+    place(QStringLiteral("上课时间"), boxes[cbbClasstime], 4, 0);
+    place(QStringLiteral("上课地点"), boxes[cbbClassroom], 4, 1);
+    place(QStringLiteral("收据编号"), edtReceiptNO, 4, 2);
+    place(QStringLiteral("开单日期"), edtReceiptDate, 4, 3);
+    place(QStringLiteral("开单时间"), timeBox, 5, 0);
+    place(QStringLiteral("付款方式"), boxes[cbbPayType], 5, 1);
+    place(QStringLiteral("会计老师"), boxes[cbbAccountant], 5, 2);
+    place(QStringLiteral("复核老师"), boxes[cbbRecheck], 5, 3);
+    place(QStringLiteral("出纳老师"), boxes[cbbCashier], 6, 0);
+    place(QStringLiteral("收据备注"), boxes[cbbRemarkMain], 6, 1, 3);
+    place(QStringLiteral("合计总额"), edtTotalMoneyBig, 7, 0, 2);
+    place(QStringLiteral("合计小写"), edtTotalMoney, 7, 2);
+    for (int c = 1; c < 8; c += 2)
+        form->setColumnStretch(c, 1);
+
+    btnOnlyAdd = new QPushButton(QStringLiteral("新增"), this);
+    btnOnlyAdd->setObjectName(QStringLiteral("btnOnlyAdd"));
+    btnOnlyAdd->setToolTip(QStringLiteral("添加并打印收据"));
+    btnAddPrint = new QPushButton(QStringLiteral("新增并打印"), this);
+    btnAddPrint->setObjectName(QStringLiteral("btnAddPrint"));
+    btnAddPrint->setToolTip(QStringLiteral("添加并打印收据"));
+    btnAddPrint->setDefault(true);
+    btnEdit = new QPushButton(QStringLiteral("修改"), this);
+    btnEdit->setObjectName(QStringLiteral("btnEdit"));
+    btnEdit->setEnabled(false);
+    btnClean = new QPushButton(QStringLiteral("清空"), this);
+    btnClean->setObjectName(QStringLiteral("btnClean"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    for (QPushButton *b : {btnOnlyAdd, btnAddPrint, btnEdit, btnClean}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(72);
+        buttons->addWidget(b);
+    }
+    form->addLayout(buttons, 7, 6, 1, 2);
+
+    connect(btnOnlyAdd, &QPushButton::clicked, this, &ReceiptEditPage::addRequested);
+    connect(btnAddPrint, &QPushButton::clicked, this, &ReceiptEditPage::addPrintRequested);
+    connect(btnEdit, &QPushButton::clicked, this, &ReceiptEditPage::editRequested);
+    connect(btnClean, &QPushButton::clicked, this, &ReceiptEditPage::Clear);
+    connect(cbbStudentName, &QComboBox::activated, this, &ReceiptEditPage::LoadStudentByName);
+    connect(edtTotalMoney, &QLineEdit::textChanged, this, &ReceiptEditPage::updateCapital);
+    connect(chkUpdateCurTime, &QCheckBox::clicked, this, [](bool on) {
+        IniHelper::WriteIniBool(Main, QStringLiteral("UpdateCurTime"), on);
+    });
+
+    // Enter in a field runs "新增并打印", the page's default action.
+    const QList<QWidget *> fields = {edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
+                                     edtWeixin, edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor,
+                                     cbbTeacher, cbbClasstime, cbbClassroom, edtTuition, edtReceiptNO, edtReceiptDate,
+                                     stmpckrReceiptTime, cbbPayType, cbbAccountant, cbbRecheck, cbbCashier, cbbRemarkMain};
+    for (QWidget *w : fields)
+        w->installEventFilter(this);
+    for (int i = 1; i < fields.size(); ++i)
+        setTabOrder(fields.at(i - 1), fields.at(i));
+
+    // "清空学生信息" on the form.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *clearStudent = new QAction(QStringLiteral("清空学生信息"), this);
+    clearStudent->setObjectName(QStringLiteral("mniClearStudent"));
+    connect(clearStudent, &QAction::triggered, this, &ReceiptEditPage::ClearStudentSection);
+    addAction(clearStudent);
+}
+
+void ReceiptEditPage::buildLineGrid()
+{
+    sgAdd = new QTableWidget(LineCount, ColumnCount, this);
+    sgAdd->setObjectName(QStringLiteral("sgAdd"));
+    sgAdd->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
+                                      QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
+                                      QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("单价"),
+                                      QStringLiteral("金额"), QStringLiteral("明细备注")});
+    sgAdd->verticalHeader()->setVisible(false);
+    sgAdd->verticalHeader()->setDefaultSectionSize(30);
+    sgAdd->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgAdd->horizontalHeader()->setStretchLastSection(true);
+    sgAdd->setColumnWidth(ColLineNo, 50);
+    for (int c = 1; c < ColumnCount; ++c)
+        sgAdd->setColumnWidth(c, 100);
+    sgAdd->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgAdd->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                           | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    sgAdd->setItemDelegate(new LineGridDelegate(
+        this,
+        [this](int row, const QString &text) {
+            SearchCourses(text);
+            showPopupUnderRow(row);
+        },
+        [this](int row, int column, const QString &text) {
+            // live amounts while a quantity or price is typed
+            setCell(sgAdd, row, column, text);
+            recalc();
+        }));
+    for (int row = 0; row < LineCount; ++row)
+        setCell(sgAdd, row, ColLineNo, QString::number(row + 1));
+    sgAdd->setMinimumHeight(4 * 30 + sgAdd->horizontalHeader()->sizeHint().height());
+    layout()->addWidget(sgAdd);
+    static_cast<QVBoxLayout *>(layout())->setStretch(1, 1);
+
+    connect(sgAdd, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == ColCode || column == ColMajor) {
+            SearchCourses(cell(sgAdd, row, column).trimmed());
+            showPopupUnderRow(row);
+        } else {
+            hidePopup();
+        }
+    });
+    connect(sgAdd, &QTableWidget::cellChanged, this, [this](int, int column) {
+        if (column == ColQuantity || column == ColPrice)
+            recalc();
+    });
+
+    sgAdd->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *clearLines = new QAction(QStringLiteral("清空全部明细"), sgAdd);
+    clearLines->setObjectName(QStringLiteral("mniClearLines"));
+    connect(clearLines, &QAction::triggered, this, &ReceiptEditPage::ClearLines);
+    sgAdd->addAction(clearLines);
+}
+
+void ReceiptEditPage::buildPopup()
+{
+    // A child of the page rather than of the grid, so a long result list may reach over the form.
+    sgSelect = new QTableWidget(0, 9, this);
+    sgSelect->setObjectName(QStringLiteral("sgSelect"));
+    sgSelect->setToolTip(QStringLiteral("按ESC: 关闭"));
+    sgSelect->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
+                                         QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
+                                         QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("明细备注")});
+    sgSelect->verticalHeader()->setVisible(false);
+    sgSelect->verticalHeader()->setDefaultSectionSize(30);
+    sgSelect->setColumnWidth(0, 50);
+    for (int c = 1; c < 9; ++c)
+        sgSelect->setColumnWidth(c, 100);
+    sgSelect->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgSelect->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgSelect->setFrameShape(QFrame::Box);
+    sgSelect->installEventFilter(this);
+    sgSelect->hide();
+    connect(sgSelect, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (sgSelect->rowCount() == 0 || row < 0) {
+            hidePopup();
+            return;
+        }
+        FillLineFromPopup();
+    });
+}
+
+void ReceiptEditPage::BindCombos()
+{
+    for (const LookupCombo &c : std::as_const(m_lookupCombos))
+        RefreshLookupCombo(c.table);
+}
+
+void ReceiptEditPage::RefreshLookupCombo(const QString &table)
+{
+    for (const LookupCombo &c : std::as_const(m_lookupCombos)) {
+        if (c.table != table)
+            continue;
+        if (table == QLatin1String("tb_Student"))
+            MyHelper::BindRecentCombo(table, QStringLiteral("StudentName"), c.combo);
+        else
+            MyHelper::BindNameCombo(table, c.combo);
+    }
+}
+
+void ReceiptEditPage::ProposeReceiptNO()
+{
+    const auto number = ReceiptNOHelper::GenerateReceiptNO();
+    if (number) {
+        edtReceiptNO->setText(*number);
+        return;
+    }
+    MyHelper::ShowTipMsg(number.error);
+}
+
+void ReceiptEditPage::SetCurrentDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    edtReceiptDate->setDate(now.date());
+    stmpckrReceiptTime->setTime(now.time());
+}
+
+void ReceiptEditPage::tmrCurTimeTimer()
+{
+    if (chkUpdateCurTime->isChecked())
+        SetCurrentDateTime();
+}
+
+void ReceiptEditPage::LoadStudentByName()
+{
+    const QString name = cbbStudentName->currentText().trimmed();
+    if (name.isEmpty())
+        return;
+    QSqlQuery q;
+    ADOHelper::GetQuery(q, QStringLiteral(" select * from tb_Student where StudentName = ? order by ID"), {name});
+    if (!q.isActive() || !q.next())
+        return;
+    auto text = [&q](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
+    edtStudentNO->setText(text("StudentNO"));
+    cbbStudentName->setEditText(text("StudentName"));
+    edtStudentPhone->setText(text("StudentPhone"));
+    edtFatherPhone->setText(text("FatherPhone"));
+    edtMotherPhone->setText(text("MotherPhone"));
+    edtWeixin->setText(text("Weixin"));
+    edtQQ->setText(text("QQ"));
+    edtEmail->setText(text("Email"));
+    edtIDCard->setText(text("IDCard"));
+    edtAddress->setText(text("Address"));
+    cbbSchool->setEditText(text("School"));
+    cbbGrade->setEditText(text("Grade"));
+    cbbMajor->setEditText(text("Major"));
+    cbbTeacher->setEditText(text("Teacher"));
+    cbbClasstime->setEditText(text("Classtime"));
+    cbbClassroom->setEditText(text("Classroom"));
+    edtTuition->setText(QString::number(q.value(QStringLiteral("Tuition")).toDouble(), 'g', 15));
+}
+
+void ReceiptEditPage::SearchCourses(const QString &text)
+{
+    const QString needle = text.trimmed();
+    QString sql = QStringLiteral(" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product");
+    QVariantList values;
+    if (!needle.isEmpty()) {
+        // '%' and '_' typed by the user are plain text: escaped for LIKE
+        QString pattern = needle;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        sql += QStringLiteral(" where Code like ? escape '\\' or Major like ? escape '\\'");
+        values << pattern << pattern;
+    }
+    sql += QStringLiteral(" order by id desc");
+    QSqlQuery q;
+    ADOHelper::GetQuery(q, sql, values);
+    QList<QStringList> rows;
+    while (q.isActive() && q.next()) {
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString(), GlobalHelper::MoneyText(q.value(6).toDouble()),
+                     q.value(7).toString()});
+    }
+    sgSelect->setRowCount(0);
+    sgSelect->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        auto *number = new QTableWidgetItem(QString::number(r + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        sgSelect->setItem(r, 0, number);
+        for (int c = 0; c < 8; ++c) {
+            auto *item = new QTableWidgetItem(rows[r][c]);
+            item->setTextAlignment((c == 6 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+            sgSelect->setItem(r, c + 1, item);
+        }
+    }
+    if (!rows.isEmpty())
+        sgSelect->setCurrentCell(0, 1);
+}
+
+void ReceiptEditPage::showPopupUnderRow(int row)
+{
+    const int rowHeight = sgSelect->verticalHeader()->defaultSectionSize();
+    const int height = sgSelect->horizontalHeader()->sizeHint().height() + 10 * rowHeight + 2 * sgSelect->frameWidth();
+    int width = 2 * sgSelect->frameWidth();
+    for (int c = 0; c < sgSelect->columnCount(); ++c)
+        width += sgSelect->columnWidth(c);
+    width = std::min(width + sgSelect->verticalScrollBar()->sizeHint().width(), this->width() - 4);
+
+    const QRect cellRect = sgAdd->visualRect(sgAdd->model()->index(row, ColCode));
+    const QPoint below = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.bottom() + 1));
+    const QPoint above = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.top()));
+    int y = below.y();
+    if (y + height > this->height())
+        y = std::max(0, above.y() - height);
+    const int x = sgAdd->mapTo(this, QPoint(0, 0)).x();
+    sgSelect->setGeometry(x, y, width, height);
+    sgSelect->show();
+    sgSelect->raise();
+}
+
+void ReceiptEditPage::hidePopup()
+{
+    sgSelect->hide();
+}
+
+void ReceiptEditPage::FillLineFromPopup()
+{
+    const int pick = sgSelect->currentRow();
+    const int row = sgAdd->currentRow();
+    if (pick < 0 || pick >= sgSelect->rowCount() || row < 0) {
+        hidePopup();
+        return;
+    }
+    auto picked = [this, pick](int column) {
+        const QTableWidgetItem *item = sgSelect->item(pick, column);
+        return item ? item->text() : QString();
+    };
+    const QString price = picked(7);
+    const QSignalBlocker blocker(sgAdd);  // one recalculation at the end, not one per cell
+    setCell(sgAdd, row, ColCode, picked(1));
+    setCell(sgAdd, row, ColMajor, picked(2));
+    setCell(sgAdd, row, ColTeacher, picked(3));
+    setCell(sgAdd, row, ColClasstime, picked(4));
+    setCell(sgAdd, row, ColClassroom, picked(5));
+    setCell(sgAdd, row, ColUnit, picked(6));
+    setCell(sgAdd, row, ColQuantity, QStringLiteral("1"));
+    setCell(sgAdd, row, ColPrice, price);
+    setCell(sgAdd, row, ColAmount, price);
+    setCell(sgAdd, row, ColRemark, picked(8));
+    hidePopup();
+    sgAdd->viewport()->update();
+    recalc();
+    // the quantity is what the operator types next
+    sgAdd->setCurrentCell(row, ColQuantity);
+    sgAdd->setFocus();
+}
+
+void ReceiptEditPage::recalc()
+{
+    GlobalHelper::RecalcLineAndTotal(sgAdd, edtTotalMoney);
+}
+
+void ReceiptEditPage::updateCapital()
+{
+    const auto value = GlobalHelper::ParseNumber(edtTotalMoney->text());
+    if (!value) {
+        edtTotalMoneyBig->setText(QString());
+        return;
+    }
+    const auto capital = GlobalHelper::AmountToCapital(*value);
+    edtTotalMoneyBig->setText(capital ? *capital : capital.error);
+}
+
+void ReceiptEditPage::ClearStudentSection()
+{
+    for (QLineEdit *e : {edtStudentNO, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin, edtQQ, edtEmail,
+                         edtIDCard, edtAddress})
+        e->clear();
+    for (QComboBox *c : {cbbStudentName, cbbSchool, cbbGrade, cbbMajor, cbbTeacher, cbbClasstime, cbbClassroom,
+                         cbbRemarkMain}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    edtTuition->setText(QStringLiteral("0"));
+    lblReceiptNO->setText(QStringLiteral("0"));
+}
+
+void ReceiptEditPage::ClearLines()
+{
+    {
+        const QSignalBlocker blocker(sgAdd);
+        for (int row = 0; row < LineCount; ++row)
+            for (int column = ColCode; column < ColumnCount; ++column)
+                if (QTableWidgetItem *item = sgAdd->item(row, column))
+                    item->setText(QString());
+    }
+    sgAdd->viewport()->update();
+    hidePopup();
+    recalc();
+    sgAdd->setCurrentCell(0, ColCode);
+}
+
+void ReceiptEditPage::Clear()
+{
+    ClearStudentSection();
+    ClearLines();
+}
+
+QString ReceiptEditPage::rememberedReceiptNO() const
+{
+    return lblReceiptNO->text();
+}
+
+GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
+{
+    using Result = GlobalHelper::Checked<Receipt>;
+    Receipt r;
+    r.receiptNO = edtReceiptNO->text();
+    if (r.receiptNO.trimmed().isEmpty())
+        return Result::failure(QStringLiteral("收据编号不能为空！"));
+    r.receiptDate = QDateTime(edtReceiptDate->date(), stmpckrReceiptTime->time());
+    r.payType = cbbPayType->currentText();
+    r.accountant = cbbAccountant->currentText();
+    r.recheck = cbbRecheck->currentText();
+    r.cashier = cbbCashier->currentText();
+    r.remark = cbbRemarkMain->currentText();
+
+    const auto total = GlobalHelper::ParseNumber(edtTotalMoney->text());
+    if (!total)
+        return Result::failure(QStringLiteral("合计金额无法识别：") + total.error);
+    r.total = *total;
+    if (edtTuition->text().trimmed().isEmpty())
+        return Result::failure(QStringLiteral("学费不能为空，没有学费请填 0。"));
+    const auto tuition = GlobalHelper::ParseNumber(edtTuition->text());
+    if (!tuition)
+        return Result::failure(QStringLiteral("学费无法识别：") + tuition.error);
+
+    GlobalHelper::StudentRecord &s = r.student;
+    s.studentNO = edtStudentNO->text();
+    s.studentName = cbbStudentName->currentText();
+    s.studentPhone = edtStudentPhone->text();
+    s.fatherPhone = edtFatherPhone->text();
+    s.motherPhone = edtMotherPhone->text();
+    s.weixin = edtWeixin->text();
+    s.qq = edtQQ->text();
+    s.email = edtEmail->text();
+    s.idCard = edtIDCard->text();
+    s.address = edtAddress->text();
+    s.school = cbbSchool->currentText();
+    s.grade = cbbGrade->currentText();
+    s.major = cbbMajor->currentText();
+    s.teacher = cbbTeacher->currentText();
+    s.classtime = cbbClasstime->currentText();
+    s.classroom = cbbClassroom->currentText();
+    s.tuition = *tuition;
+
+    auto header = [this](int column) {
+        const QTableWidgetItem *h = sgAdd->horizontalHeaderItem(column);
+        return h ? h->text() : QString();
+    };
+    for (int row = 0; row < LineCount; ++row) {
+        if (cell(sgAdd, row, ColAmount).trimmed().isEmpty())
+            continue;
+        ReceiptLine line;
+        double *targets[] = {&line.num, &line.price, &line.subTotal};
+        const int columns[] = {ColQuantity, ColPrice, ColAmount};
+        for (int i = 0; i < 3; ++i) {
+            const QString text = cell(sgAdd, row, columns[i]);
+            const auto number = GlobalHelper::ParseNumber(text);
+            if (!number) {
+                return Result::failure(QStringLiteral("第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。")
+                                           .arg(row + 1)
+                                           .arg(header(columns[i]), text));
+            }
+            *targets[i] = *number;
+        }
+        line.code = cell(sgAdd, row, ColCode);
+        line.major = cell(sgAdd, row, ColMajor);
+        line.teacher = cell(sgAdd, row, ColTeacher);
+        line.classtime = cell(sgAdd, row, ColClasstime);
+        line.classroom = cell(sgAdd, row, ColClassroom);
+        line.productUnit = cell(sgAdd, row, ColUnit);
+        line.remark = cell(sgAdd, row, ColRemark);
+        r.lines.append(line);
+    }
+    return Result::success(r);
+}
+
+void ReceiptEditPage::LoadReceipt(const Receipt &r)
+{
+    edtReceiptNO->setText(r.receiptNO);
+    lblReceiptNO->setText(r.receiptNO);
+    edtReceiptDate->setDate(r.receiptDate.date());
+    stmpckrReceiptTime->setTime(r.receiptDate.time());
+    edtTotalMoney->setText(GlobalHelper::MoneyText(r.total));
+    const GlobalHelper::StudentRecord &s = r.student;
+    edtStudentNO->setText(s.studentNO);
+    cbbStudentName->setEditText(s.studentName);
+    edtStudentPhone->setText(s.studentPhone);
+    edtFatherPhone->setText(s.fatherPhone);
+    edtMotherPhone->setText(s.motherPhone);
+    edtWeixin->setText(s.weixin);
+    edtQQ->setText(s.qq);
+    edtEmail->setText(s.email);
+    edtIDCard->setText(s.idCard);
+    edtAddress->setText(s.address);
+    cbbSchool->setEditText(s.school);
+    cbbGrade->setEditText(s.grade);
+    cbbMajor->setEditText(s.major);
+    cbbTeacher->setEditText(s.teacher);
+    cbbClasstime->setEditText(s.classtime);
+    cbbClassroom->setEditText(s.classroom);
+    edtTuition->setText(QString::number(s.tuition, 'g', 15));
+    ADOHelper::SetComboBoxItemIndex(cbbPayType, r.payType);
+    ADOHelper::SetComboBoxItemIndex(cbbAccountant, r.accountant);
+    ADOHelper::SetComboBoxItemIndex(cbbRecheck, r.recheck);
+    ADOHelper::SetComboBoxItemIndex(cbbCashier, r.cashier);
+    ADOHelper::SetComboBoxItemIndex(cbbRemarkMain, r.remark);
+
+    const QSignalBlocker blocker(sgAdd);
+    for (int i = 0; i < r.lines.size() && i < LineCount; ++i) {
+        const ReceiptLine &line = r.lines.at(i);
+        setCell(sgAdd, i, ColCode, line.code);
+        setCell(sgAdd, i, ColMajor, line.major);
+        setCell(sgAdd, i, ColTeacher, line.teacher);
+        setCell(sgAdd, i, ColClasstime, line.classtime);
+        setCell(sgAdd, i, ColClassroom, line.classroom);
+        setCell(sgAdd, i, ColUnit, line.productUnit);
+        setCell(sgAdd, i, ColQuantity, QString::number(line.num, 'g', 15));
+        setCell(sgAdd, i, ColPrice, GlobalHelper::MoneyText(line.price));
+        setCell(sgAdd, i, ColAmount, GlobalHelper::MoneyText(line.subTotal));
+        setCell(sgAdd, i, ColRemark, line.remark);
+    }
+    sgAdd->viewport()->update();
+}
+
+bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtReceiptNO) {
+        if (event->type() == QEvent::MouseButtonPress)
+            ProposeReceiptNO();
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            emit numberSettingsRequested();
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+
+    // The course code editor drives the popup: arrows move in it, Enter picks, Esc closes it.
+    if (watched->objectName() == QLatin1String("edtLineCode")) {
+        if (!sgSelect->isVisible())
+            return false;
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            const int next = std::clamp(sgSelect->currentRow() + step, 0, std::max(0, sgSelect->rowCount() - 1));
+            if (sgSelect->rowCount() > 0)
+                sgSelect->setCurrentCell(next, 1);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            hidePopup();
+            return false;
+        }
+        if (enter) {
+            if (sgSelect->rowCount() == 0)
+                hidePopup();
+            else
+                // after the editor has committed what was typed
+                QMetaObject::invokeMethod(this, &ReceiptEditPage::FillLineFromPopup, Qt::QueuedConnection);
+            return false;
+        }
+        return false;
+    }
+    if (watched == sgSelect) {
+        if (enter) {
+            FillLineFromPopup();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            hidePopup();
+            sgAdd->setFocus();
+            return true;
+        }
+        return false;
+    }
+    // Enter in a form field saves and prints, unless a drop-down list is open.
+    if (enter) {
+        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+            return false;
+        btnAddPrint->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

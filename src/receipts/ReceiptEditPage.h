@@ -1,0 +1,122 @@
+#pragma once
+
+#include "helpers/GlobalHelper.h"
+#include "receipts/Receipt.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+
+// The receipt editor, the first page of the main window: the student, course and payment fields,
+// the receipt number, date and time, and up to 30 course lines with a course search popup.
+// Amounts and the capital text follow every change of a line. The page reads and writes the
+// form; storing belongs to the main window, which listens to the button signals.
+class ReceiptEditPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReceiptEditPage(QWidget *parent = nullptr);
+
+    // Student section
+    QLineEdit *edtStudentNO;
+    QComboBox *cbbStudentName;
+    QLineEdit *edtStudentPhone;
+    QLineEdit *edtFatherPhone;
+    QLineEdit *edtMotherPhone;
+    QLineEdit *edtWeixin;
+    QLineEdit *edtQQ;
+    QLineEdit *edtEmail;
+    QLineEdit *edtIDCard;
+    QLineEdit *edtAddress;
+    QComboBox *cbbSchool;
+    QComboBox *cbbGrade;
+    QComboBox *cbbMajor;
+    QComboBox *cbbTeacher;
+    QComboBox *cbbClasstime;
+    QComboBox *cbbClassroom;
+    QLineEdit *edtTuition;
+    // Receipt section
+    QLineEdit *edtReceiptNO;
+    QDateEdit *edtReceiptDate;
+    QTimeEdit *stmpckrReceiptTime;
+    QCheckBox *chkUpdateCurTime;
+    QComboBox *cbbPayType;
+    QComboBox *cbbAccountant;
+    QComboBox *cbbRecheck;
+    QComboBox *cbbCashier;
+    QComboBox *cbbRemarkMain;
+    QLineEdit *edtTotalMoneyBig;
+    QLineEdit *edtTotalMoney;
+    QLabel *lblReceiptNO;  // hidden: the number of the receipt loaded for editing, "0" when none
+    QPushButton *btnOnlyAdd;
+    QPushButton *btnAddPrint;
+    QPushButton *btnEdit;
+    QPushButton *btnClean;
+    QTableWidget *sgAdd;
+    QTableWidget *sgSelect;
+    QTimer *tmrCurTime;
+
+    // The lookup table behind each combo box with a refresh icon.
+    struct LookupCombo
+    {
+        QComboBox *combo;
+        QString table;
+    };
+    QList<LookupCombo> lookupCombos() const { return m_lookupCombos; }
+
+    // Fills every combo box from its table (student names last-30 by ID, lookups by name).
+    void BindCombos();
+    // Fills the combo box bound to table again (after a lookup list changed).
+    void RefreshLookupCombo(const QString &table);
+    // Proposes the next receipt number; a numbering problem is shown in the number field's hint.
+    void ProposeReceiptNO();
+    void SetCurrentDateTime();
+
+    void LoadStudentByName();
+    void SearchCourses(const QString &text);
+    void FillLineFromPopup();
+    void ClearStudentSection();
+    void ClearLines();
+    void Clear();
+
+    // The receipt as the form holds it; refused with a message naming the field, line and
+    // column when a number cannot be read.
+    GlobalHelper::Checked<Receipt> CollectReceiptValues() const;
+    // Shows a stored receipt for editing.
+    void LoadReceipt(const Receipt &receipt);
+
+    // The remembered number of the receipt loaded for editing ("0" when none).
+    QString rememberedReceiptNO() const;
+
+signals:
+    void addRequested();
+    void addPrintRequested();
+    void editRequested();
+    // A double click on the number field asks for the numbering window.
+    void numberSettingsRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    void buildLineGrid();
+    void buildPopup();
+    void showPopupUnderRow(int row);
+    void hidePopup();
+    void recalc();
+    void updateCapital();
+    void tmrCurTimeTimer();
+
+    QList<LookupCombo> m_lookupCombos;
+};

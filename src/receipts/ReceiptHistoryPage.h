@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class ReceiptHistoryModel;
+
+// The receipt history, the second page of the main window: stored receipts over all time, today
+// or this month, with the template choice and the print buttons. Deleting and loading for editing
+// are the main window's; this page reports the user's requests as signals.
+class ReceiptHistoryPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReceiptHistoryPage(QWidget *parent = nullptr);
+
+    QComboBox *cbbListFilter;
+    QComboBox *cbbTemplate;
+    QToolButton *imgRefreshTemplate;
+    QPushButton *btnPreviewReceipt;
+    QPushButton *btnPrintReceipt;
+    QTableView *sgList;
+    QMenu *pmList;
+    ReceiptHistoryModel *model;
+
+    // Reads the list again with the current filter; returns the number of receipts listed.
+    int LoadHistory();
+    // The number in the current row (or the first row when none is current); empty when the
+    // list is empty.
+    QString currentReceiptNO() const;
+    QString firstReceiptNO() const;
+
+signals:
+    void countChanged(int count);
+    void previewRequested();
+    void printRequested();
+    void editRequested(const QString &receiptNO);
+    void deleteSelectedRequested(const QString &receiptNO);
+    void deleteAllRequested();
+
+private:
+    void cbbListFilterChange();
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "receipts/Receipt.h"
+
+#include <QString>
+
+#include <optional>
+
+// Writing receipts into the database and removing them. Every operation runs in one
+// transaction: the whole receipt (header, lines, a new student) is stored, or nothing is.
+namespace ReceiptStore {
+
+struct Outcome
+{
+    bool ok = false;
+    QString receiptNO;        // the number the receipt was stored under
+    bool numberReplaced = false;  // the entered number was taken and replaced
+    bool studentAdded = false;
+    QString error;            // a sentence for the user when !ok
+    QString warning;          // stored, but something after it needs the user's attention
+
+    explicit operator bool() const { return ok; }
+};
+
+// True when a receipt with this number exists, compared without regard to letter case.
+bool ReceiptExists(const QString &receiptNO);
+
+// Stores a new receipt. A number that is taken (in any letter case) is replaced by the next
+// free generated number. The student is registered when the (number, name) pair is new. After
+// the receipt is stored, the number counter advances by one. Refused before anything is written
+// when the numbering settings cannot produce or advance a number, or an amount cannot be
+// written in capitals.
+Outcome SaveNewReceipt(const Receipt &receipt);
+
+// Replaces the receipt stored under rememberedNO by the given one (possibly under another
+// number): the old header and lines are deleted and the receipt inserted again, in one
+// transaction. Refused when no receipt is remembered ("0" or empty) or when the new number
+// belongs to another receipt. No student is registered and the counter does not move.
+Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &receipt);
+
+// Deletes one receipt with its lines; all receipts with all lines.
+Outcome DeleteReceipt(const QString &receiptNO);
+Outcome DeleteAllReceipts();
+
+// The stored receipt with its lines in stored order; empty when there is none.
+std::optional<Receipt> LoadReceipt(const QString &receiptNO);
+
+} // namespace ReceiptStore

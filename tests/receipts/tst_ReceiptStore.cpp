@@ -1,0 +1,230 @@
+#include "helpers/ADOHelper.h"
+#include "helpers/IniHelper.h"
+#include "receipts/ReceiptHistoryModel.h"
+#include "receipts/ReceiptStore.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+Receipt sampleReceipt(const QString &number, const QString &date = QStringLiteral("2026-12-12 10:00:00"))
+{
+    Receipt r;
+    r.receiptNO = number;
+    r.receiptDate = ReceiptDateFromText(date);
+    r.payType = QStringLiteral("现金");
+    r.student.studentNO = QStringLiteral("S01");
+    r.student.studentName = QStringLiteral("张三");
+    r.student.tuition = 1500;
+    r.lines = {ReceiptLine{QStringLiteral("C1"), QStringLiteral("数学"), {}, {}, {}, QStringLiteral("课时"), 3, 19.99, 59.97, {}},
+               ReceiptLine{QStringLiteral("C2"), QStringLiteral("英语"), {}, {}, {}, QStringLiteral("课时"), 2, 100, 200, {}}};
+    r.total = 259.97;
+    return r;
+}
+
+QStringList column(const QString &sql, const QVariantList &values = {})
+{
+    QStringList out;
+    QSqlQuery q;
+    if (ADOHelper::select(q, sql, values))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+void setCounter(const QString &counter)
+{
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("A"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("0"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counter);
+}
+
+} // namespace
+
+class TestReceiptStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savesHeaderLinesDigitsAndStudentOnce()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001")));
+        QVERIFY2(o, qPrintable(o.error));
+        QCOMPARE(o.receiptNO, QStringLiteral("A001"));
+        QVERIFY(o.studentAdded);
+        QCOMPARE(column(QStringLiteral("select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain")),
+                 QStringList{QStringLiteral("259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00")});
+        QCOMPARE(column(QStringLiteral("select [index] || ':' || SubTotal || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
+                 (QStringList{QStringLiteral("1:59.97:￥5997"), QStringLiteral("2:200.0:￥20000")}));
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("002"));
+
+        // the same student again: no second row; another number with the same name: one more
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A002"))));
+        Receipt other = sampleReceipt(QStringLiteral("A003"));
+        other.student.studentNO = QStringLiteral("S02");
+        QVERIFY(ReceiptStore::SaveNewReceipt(other).studentAdded);
+        QCOMPARE(column(QStringLiteral("select StudentNO from tb_Student order by ID")),
+                 (QStringList{QStringLiteral("S01"), QStringLiteral("S02")}));
+    }
+
+    void takenNumberIsReplacedByTheNextFreeOne()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001"))));  // counter -> 002
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A003"))));  // typed by hand; counter -> 003
+        // "a001" is taken in other letter case; the generated A003 is taken too, so A004 it is
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("a001")));
+        QVERIFY2(o, qPrintable(o.error));
+        QVERIFY(o.numberReplaced);
+        QCOMPARE(o.receiptNO, QStringLiteral("A004"));
+        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail where ReceiptNO = 'A004'")), QStringList{QStringLiteral("2")});
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("005"));
+    }
+
+    void refusedSavesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("counter cannot advance") << QStringLiteral("abc") << 10.0 << QStringLiteral("起始数");
+        QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << QStringLiteral("位");
+    }
+
+    void refusedSavesWriteNothing()
+    {
+        QFETCH(QString, counter);
+        QFETCH(double, total);
+        QFETCH(QString, mentions);
+        TempDataDir data;
+        setCounter(counter);
+        Receipt r = sampleReceipt(QStringLiteral("A001"));
+        r.total = total;
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
+        QVERIFY(!o);
+        QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
+        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(column(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
+    }
+
+    void failedStatementRollsTheWholeReceiptBack()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        // lines cannot be written: the header must not stay behind
+        QVERIFY(ADOHelper::exec(QStringLiteral("create trigger no_lines before insert on tb_ReceiptDetail "
+                                               "begin select raise(abort, 'disk full'); end")));
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001")));
+        QVERIFY(!o);
+        QVERIFY(o.error.contains(QStringLiteral("disk full")));
+        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(column(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("001"));
+    }
+
+    void replaceKeepsOrRefuses()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001"))));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A002"))));
+
+        // an edit that changes the number: stored under the new one, the old one gone
+        Receipt edited = sampleReceipt(QStringLiteral("B777"));
+        edited.lines.removeLast();
+        edited.total = 59.97;
+        QVERIFY(ReceiptStore::ReplaceReceipt(QStringLiteral("A001"), edited));
+        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+                 (QStringList{QStringLiteral("A002"), QStringLiteral("B777")}));
+        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'")), QStringList{QStringLiteral("B777")});
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("003"));
+
+        // onto another receipt's number, or with nothing loaded: refused, nothing changes
+        QVERIFY(!ReceiptStore::ReplaceReceipt(QStringLiteral("B777"), sampleReceipt(QStringLiteral("a002"))));
+        QVERIFY(!ReceiptStore::ReplaceReceipt(QStringLiteral("0"), sampleReceipt(QStringLiteral("C1"))));
+        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+                 (QStringList{QStringLiteral("A002"), QStringLiteral("B777")}));
+        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("3")});
+
+        const auto loaded = ReceiptStore::LoadReceipt(QStringLiteral("B777"));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->lines.size(), 1);
+        QCOMPARE(loaded->lines.first().num, 3.0);
+        QCOMPARE(loaded->student.tuition, 1500.0);
+
+        QVERIFY(ReceiptStore::DeleteReceipt(QStringLiteral("B777")));
+        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("2")});
+        QVERIFY(ReceiptStore::DeleteAllReceipts());
+        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+    }
+
+    void historyFilters_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QStringList>("expected");
+        // stored: 2024-02-01 00:00:00 (A1), 2024-02-29 23:59:59 (A2), 2024-03-01 00:00:00 (A3)
+        QTest::newRow("all") << QDate(2024, 2, 29) << int(ReceiptHistoryModel::All)
+                             << QStringList{QStringLiteral("A3"), QStringLiteral("A2"), QStringLiteral("A1")};
+        QTest::newRow("today includes 23:59:59") << QDate(2024, 2, 29) << int(ReceiptHistoryModel::Today)
+                                                 << QStringList{QStringLiteral("A2")};
+        QTest::newRow("tomorrow 00:00:00 is tomorrow") << QDate(2024, 3, 1) << int(ReceiptHistoryModel::Today)
+                                                       << QStringList{QStringLiteral("A3")};
+        QTest::newRow("leap February") << QDate(2024, 2, 10) << int(ReceiptHistoryModel::ThisMonth)
+                                       << QStringList{QStringLiteral("A2"), QStringLiteral("A1")};
+        QTest::newRow("unknown filter lists all") << QDate(2024, 2, 29) << 7
+                                                  << QStringList{QStringLiteral("A3"), QStringLiteral("A2"), QStringLiteral("A1")};
+    }
+
+    void historyFilters()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, filter);
+        QFETCH(QStringList, expected);
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A1"), QStringLiteral("2024-02-01 00:00:00"))));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A2"), QStringLiteral("2024-02-29 23:59:59"))));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A3"), QStringLiteral("2024-03-01 00:00:00"))));
+        ReceiptHistoryModel model;
+        model.setToday(today);
+        model.setFilter(filter);
+        QCOMPARE(model.reload(), int(expected.size()));
+        QStringList numbers;
+        for (int row = 0; row < model.rowCount(); ++row)
+            numbers << model.receiptNO(row);
+        QCOMPARE(numbers, expected);
+    }
+
+    void historyColumnsAndSorting()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        for (const char *n : {"A10", "A9", "A11"})
+            QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QString::fromLatin1(n))));
+        ReceiptHistoryModel model;
+        QCOMPARE(model.reload(), 3);
+        QCOMPARE(model.columnCount(), 26);
+        QCOMPARE(model.headerData(15, Qt::Horizontal).toString(), QStringLiteral("班級信息"));
+        // numbers sort as text: A9 before A10 in descending order
+        QCOMPARE(model.receiptNO(0), QStringLiteral("A9"));
+        QCOMPARE(model.receiptNO(1), QStringLiteral("A11"));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("1"));
+        QCOMPARE(model.index(0, ReceiptHistoryModel::ColTotal).data().toString(), QStringLiteral("259.97"));
+        QCOMPARE(model.index(0, ReceiptHistoryModel::ColTotal).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+        QCOMPARE(model.index(0, ReceiptHistoryModel::ColStudentName).data().toString(), QStringLiteral("张三"));
+        model.sort(ReceiptHistoryModel::ColReceiptNO, Qt::AscendingOrder);
+        QCOMPARE(model.receiptNO(0), QStringLiteral("A10"));
+    }
+};
+
+QINGHE_TEST_CLASS(TestReceiptStore)
+#include "tst_ReceiptStore.moc"
