@@ -128,6 +128,7 @@ void TfrmMain::FormShow()
     pgc1->setCurrentWidget(tsEdit);
     tlbrCurrentUser->setText(QStringLiteral("当前用户：") + CurrentRealName + QStringLiteral(" [ ") + CurrentPower
                              + QStringLiteral(" ]"));
+    menuBar()->cornerWidget()->adjustSize();
     tsEdit->ProposeReceiptNO();
     tsEdit->SetCurrentDateTime();
     tsEdit->chkUpdateCurTime->setChecked(IniHelper::ReadIniBool(Main, QStringLiteral("UpdateCurTime"), true));

@@ -288,6 +288,9 @@ void ReceiptEditPage::buildForm()
     edtTotalMoney->setReadOnly(true);
     edtTotalMoney->setEnabled(false);
     edtTotalMoney->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Shown, not edited: the totals stay easy to read although the fields are disabled.
+    for (QLineEdit *e : {edtTotalMoneyBig, edtTotalMoney})
+        e->setStyleSheet(QStringLiteral("QLineEdit:disabled { color: #14532d; font-weight: bold; }"));
     lblReceiptNO = new QLabel(QStringLiteral("0"), this);
     lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
     lblReceiptNO->setVisible(false);

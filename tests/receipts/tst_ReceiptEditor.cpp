@@ -1,0 +1,332 @@
+#include "app/Session.h"
+#include "app/ufrmMain.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/GlobalHelperGrid.h"
+#include "helpers/IniHelper.h"
+#include "receipts/ReceiptEditPage.h"
+#include "receipts/ReceiptHistoryModel.h"
+#include "receipts/ReceiptHistoryPage.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace GlobalHelper::LineGrid;
+
+namespace {
+
+QStringList column(const QString &sql, const QVariantList &values = {})
+{
+    QStringList out;
+    QSqlQuery q;
+    if (ADOHelper::select(q, sql, values))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+void addCourse(const QString &code, const QString &major, double price)
+{
+    QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_Product(Code, Major, Teacher, ProductUnit, Price) values(?, ?, ?, ?, ?)"),
+                            {code, major, QStringLiteral("王老师"), QStringLiteral("课时"), price}));
+}
+
+void setNumbering(const QString &counter)
+{
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("NO-"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("0"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counter);
+}
+
+void clickCell(QTableWidget *grid, int row, int column)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (!grid->item(row, column))
+        grid->setItem(row, column, new QTableWidgetItem);
+    grid->item(row, column)->setText(text);
+}
+
+// Opens the cell's editor and types into it, as the operator does.
+void typeIntoCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    grid->setCurrentCell(row, column);
+    grid->edit(grid->currentIndex());
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->selectAll();
+    QTest::keyClicks(editor, text);
+}
+
+struct MainFixture
+{
+    RecordingSink sink;
+    TempDataDir data;
+    std::unique_ptr<TfrmMain> main;
+    ReceiptEditPage *edit = nullptr;
+    ReceiptHistoryPage *list = nullptr;
+
+    explicit MainFixture(const QString &power = QStringLiteral("管理员"))
+    {
+        CurrentUserName = QStringLiteral("admin");
+        CurrentRealName = QStringLiteral("系统管理员");
+        CurrentPower = power;
+        setNumbering(QStringLiteral("0001"));
+        IniHelper::WriteIniBool(QStringLiteral("Main"), QStringLiteral("UpdateCurTime"), false);
+    }
+    void show()
+    {
+        main = std::make_unique<TfrmMain>();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        edit = main->tsEdit;
+        list = main->tsList;
+    }
+};
+
+} // namespace
+
+class TestReceiptEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeReceiptThroughThePopup()
+    {
+        MainFixture f;
+        addCourse(QStringLiteral("M-01"), QStringLiteral("数学一对一"), 19.99);
+        addCourse(QStringLiteral("E-01"), QStringLiteral("英语小班"), 100);
+        f.show();
+        QCOMPARE(f.main->pgc1->tabText(0), QStringLiteral("【收据编辑】"));
+        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+        QCOMPARE(f.main->tlbrCurrentUser->text(), QStringLiteral("当前用户：系统管理员 [ 管理员 ]"));
+        QCOMPARE(f.edit->cbbPayType->currentText(), QStringLiteral("现金"));
+
+        f.edit->edtStudentNO->setText(QStringLiteral("S01"));
+        f.edit->cbbStudentName->setEditText(QStringLiteral("张三"));
+
+        // typing in the code column is a live search, newest first
+        typeIntoCell(f.edit->sgAdd, 0, ColCode, QStringLiteral("0"));
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QCOMPARE(f.edit->sgSelect->rowCount(), 2);
+        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), QStringLiteral("E-01"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m"));  // "0m" matches nothing
+        QCOMPARE(f.edit->sgSelect->rowCount(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m-"));  // letter case does not matter
+        QCOMPARE(f.edit->sgSelect->rowCount(), 1);
+        // Enter picks the course, on line 1 too
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!f.edit->sgSelect->isVisible());
+        QCOMPARE(f.edit->sgAdd->item(0, ColCode)->text(), QStringLiteral("M-01"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColQuantity)->text(), QStringLiteral("1"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("19.99"));
+
+        // quantity 3: amount, total and capitals follow at once
+        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("3"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("59.97"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("59.97"));
+        QCOMPARE(f.edit->edtTotalMoneyBig->text(), QStringLiteral("伍拾玖元玖角柒分"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        // a click into the content column searches with its text; a click in the popup fills line 2
+        clickCell(f.edit->sgAdd, 1, ColMajor);
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QCOMPARE(f.edit->sgSelect->rowCount(), 2);
+        clickCell(f.edit->sgSelect, 0, 2);
+        QCOMPARE(f.edit->sgAdd->item(1, ColCode)->text(), QStringLiteral("E-01"));
+        // and line 5 by hand, so amounts stand in rows 1, 2 and 5
+        setCell(f.edit->sgAdd, 4, ColCode, QString());
+        setCell(f.edit->sgAdd, 4, ColQuantity, QStringLiteral("2"));
+        f.edit->sgAdd->setCurrentCell(4, ColPrice);
+        setCell(f.edit->sgAdd, 4, ColPrice, QStringLiteral("0.5"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("160.97"));
+
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(column(QStringLiteral("select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain")),
+                 QStringList{QStringLiteral("NO-0001|160.97|壹佰陆拾零元玖角柒分")});
+        QCOMPARE(column(QStringLiteral("select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID")),
+                 (QStringList{QStringLiteral("1:M-01:3.0:59.97"), QStringLiteral("2:E-01:1.0:100.0"), QStringLiteral("3::2.0:1.0")}));
+        QCOMPARE(column(QStringLiteral("select StudentNO || StudentName from tb_Student")), QStringList{QStringLiteral("S01张三")});
+        // afterwards: counter advanced, history reloaded, form cleared
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0002"));
+        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("0.00"));
+        QCOMPARE(f.edit->edtTotalMoneyBig->text(), QStringLiteral("零元零角零分"));
+        QVERIFY(f.edit->cbbStudentName->currentText().isEmpty());
+        QCOMPARE(f.edit->sgAdd->item(0, ColLineNo)->text(), QStringLiteral("1"));
+        QVERIFY(f.edit->sgAdd->item(0, ColCode)->text().isEmpty());
+        QCOMPARE(f.edit->cbbPayType->currentText(), QStringLiteral("现金"));
+    }
+
+    void badNumbersAreRefusedAndTheFormKept_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("pasted quantity") << int(ColQuantity) << QStringLiteral("1..2") << QStringLiteral("第1行的“数量”");
+        QTest::newRow("text price") << int(ColPrice) << QStringLiteral("abc") << QStringLiteral("第1行的“单价”");
+        QTest::newRow("empty quantity") << int(ColQuantity) << QString() << QStringLiteral("第1行的“数量”");
+    }
+
+    void badNumbersAreRefusedAndTheFormKept()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, mentions);
+        MainFixture f;
+        f.show();
+        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
+        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        setCell(f.edit->sgAdd, 0, column, text);
+        f.edit->cbbStudentName->setEditText(QStringLiteral("O'Brien 100%_"));
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(f.sink.messages.size(), 1);
+        QVERIFY2(f.sink.lastText().contains(mentions), qPrintable(f.sink.lastText()));
+        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QCOMPARE(f.edit->sgAdd->item(0, column)->text(), text);
+        QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("O'Brien 100%_"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+
+        // an empty tuition is named as well
+        setCell(f.edit->sgAdd, 0, column, column == ColPrice ? QStringLiteral("10") : QStringLiteral("1"));
+        f.edit->edtTuition->clear();
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QVERIFY(f.sink.lastText().contains(QStringLiteral("学费")));
+        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+    }
+
+    void searchTreatsWildcardsAsText()
+    {
+        MainFixture f;
+        addCourse(QStringLiteral("100%"), QStringLiteral("全科"), 1);
+        addCourse(QStringLiteral("A_1"), QStringLiteral("美术"), 1);
+        addCourse(QStringLiteral("AB1"), QStringLiteral("书法 'x'"), 1);
+        f.show();
+        f.edit->SearchCourses(QStringLiteral("%"));
+        QCOMPARE(f.edit->sgSelect->rowCount(), 1);
+        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), QStringLiteral("100%"));
+        f.edit->SearchCourses(QStringLiteral("_"));
+        QCOMPARE(f.edit->sgSelect->rowCount(), 1);
+        f.edit->SearchCourses(QStringLiteral("'x'"));
+        QCOMPARE(f.edit->sgSelect->rowCount(), 1);
+        f.edit->SearchCourses(QStringLiteral("  "));
+        QCOMPARE(f.edit->sgSelect->rowCount(), 3);
+        QVERIFY(f.sink.messages.isEmpty());
+    }
+
+    void editAndDeleteAreForAdministrators()
+    {
+        MainFixture f(QStringLiteral("普通用户"));
+        f.show();
+        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
+        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(f.list->model->rowCount(), 1);
+
+        f.main->sgListDblClick(f.list->model->receiptNO(0));
+        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能修改收据！"));
+        QVERIFY(!f.edit->btnEdit->isEnabled());
+        f.main->DeleteSelectedReceipt(f.list->model->receiptNO(0));
+        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
+        f.main->DeleteAllReceipts();
+        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
+        QCOMPARE(::column(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+    }
+
+    void administratorEditsAndDeletes()
+    {
+        MainFixture f;
+        f.show();
+        for (int i = 0; i < 2; ++i) {
+            setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
+            setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+            setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+            f.edit->edtTotalMoney->setText(QStringLiteral("10.00"));
+            QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        }
+        QCOMPARE(f.list->model->receiptNO(0), QStringLiteral("NO-0002"));
+
+        // a double click loads the receipt; "修改" stores it under the number now entered
+        f.main->pgc1->setCurrentWidget(f.list);
+        const QModelIndex first = f.list->model->index(1, 1);
+        f.list->sgList->setCurrentIndex(first);
+        const QPoint at = f.list->sgList->visualRect(first).center();
+        QTest::mouseClick(f.list->sgList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(f.list->sgList->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(f.edit->btnEdit->isEnabled());
+        QCOMPARE(f.main->pgc1->currentWidget(), f.edit);
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("10.00"));
+        f.edit->edtReceiptNO->setText(QStringLiteral("NO-0100"));
+        QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+                 (QStringList{QStringLiteral("NO-0002"), QStringLiteral("NO-0100")}));
+        QVERIFY(!f.edit->btnEdit->isEnabled());
+
+        // "修改" with nothing loaded stores nothing
+        f.edit->btnEdit->setEnabled(true);
+        f.edit->Clear();
+        QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
+        QVERIFY(f.sink.lastText().contains(QStringLiteral("没有要修改的收据")));
+        QCOMPARE(::column(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("2")});
+
+        // delete one at once; delete all after a Yes
+        f.main->DeleteSelectedReceipt(QStringLiteral("NO-0100"));
+        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
+        f.sink.answers = {MessageSink::Answer::No};
+        f.main->DeleteAllReceipts();
+        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
+        f.sink.answers = {MessageSink::Answer::Yes};
+        f.main->DeleteAllReceipts();
+        QCOMPARE(f.sink.lastText(), QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"));
+        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
+        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+    }
+
+    void studentPickFillsTheForm()
+    {
+        MainFixture f;
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_Student(StudentNO, StudentName, School, Tuition) values(?, ?, ?, ?)"),
+                                {QStringLiteral("S7"), QStringLiteral("李四"), QStringLiteral("实验小学"), 2400.5}));
+        f.show();
+        // the newest student fills the form at once
+        QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("李四"));
+        QCOMPARE(f.edit->edtStudentNO->text(), QStringLiteral("S7"));
+        QCOMPARE(f.edit->cbbSchool->currentText(), QStringLiteral("实验小学"));
+        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.5"));
+        // tuition takes one decimal point only
+        QTest::keyClicks(f.edit->edtTuition, QStringLiteral("."));
+        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.5"));
+        // a click into the number field proposes the number again
+        f.edit->edtReceiptNO->setText(QStringLiteral("typed"));
+        QTest::mouseClick(f.edit->edtReceiptNO, Qt::LeftButton);
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+    }
+};
+
+QINGHE_TEST_CLASS(TestReceiptEditor)
+#include "tst_ReceiptEditor.moc"
