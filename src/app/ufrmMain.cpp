@@ -1,6 +1,8 @@
 #include "app/ufrmMain.h"
 
 #include "app/Session.h"
+#include "app/Skins.h"
+#include "app/ufrmHelp.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
@@ -11,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -45,8 +50,239 @@ TfrmMain::TfrmMain(QWidget *parent)
     FormCreate();
 }
 
+namespace {
+
+struct MenuItem
+{
+    const char *objectName;
+    int tag;
+    const char16_t *caption;
+    const char *window;  // class name of the window it opens; null for other actions
+};
+
+} // namespace
+
+void TfrmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("mm1"));
+    auto addItems = [this](QMenu *menu, std::initializer_list<MenuItem> items) {
+        for (const MenuItem &item : items) {
+            if (item.tag < 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromUtf16(item.caption));
+            action->setObjectName(QString::fromLatin1(item.objectName));
+            action->setData(item.tag);
+            if (item.window)
+                m_itemWindows.insert(action, QString::fromLatin1(item.window));
+        }
+    };
+    auto topMenu = [bar](const char *name, const QString &caption, int tag) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setData(tag);
+        return menu;
+    };
+
+    mniSystem = topMenu("mniSystem", QStringLiteral("系统功能"), 0);
+    addItems(mniSystem, {{"mniUserMgr", 1, u"用户管理", "TfrmUser"},
+                         {"mniBackupDatabase", 2, u"备份数据", "TfrmDatabaseBackup"},
+                         {"mniRestoreDatabase", 3, u"还原数据", "TfrmDatabaseRestore"},
+                         {"mniOpenBackupFolder", 4, u"备份目录", nullptr},
+                         {"mniTranslate", 5, u"自定义文字", "TfrmTranslate"}});
+    connect(mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
+
+    mniBaseData = topMenu("mniBaseData", QStringLiteral("基础资料"), 0);
+    addItems(mniBaseData, {{"mniReceiptNO", 2, u"收据编号", "TfrmReceiptNO"},
+                           {nullptr, -1, nullptr, nullptr},
+                           {"mniStudent", 3, u"学生信息", "TfrmStudent"},
+                           {"mniSchool", 4, u"学校信息", "TfrmSchool"},
+                           {"mniGrade", 5, u"班级信息", "TfrmGrade"},
+                           {"mniProduct", 6, u"课程信息", "TfrmProduct"},
+                           {nullptr, -1, nullptr, nullptr},
+                           {"mniMajor", 7, u"上课内容", "TfrmMajor"},
+                           {"mniTeacher", 8, u"上课老师", "TfrmTeacher"},
+                           {"mniN8", 9, u"上课时间", "TfrmClasstime"},
+                           {"mniN9", 10, u"上课地点", "TfrmClassroom"},
+                           {"mniProductUnit", 11, u"课程单位", "TfrmProductUnit"},
+                           {nullptr, -1, nullptr, nullptr},
+                           {"mniPayType", 12, u"付款方式", "TfrmPayType"},
+                           {"mniAccountant", 13, u"会计老师", "TfrmAccountant"},
+                           {"mniRecheck", 14, u"复核老师", "TfrmReCheck"},
+                           {"mniCashieer", 15, u"出纳老师", "TfrmCashier"},
+                           {"mniRemark", 16, u"备注", "TfrmRemark"}});
+    connect(mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
+
+    mniTemplate = bar->addAction(QStringLiteral("设计打印模板"));
+    mniTemplate->setObjectName(QStringLiteral("mniTemplate"));
+    m_itemWindows.insert(mniTemplate, QStringLiteral("TfrmTemplate"));
+    connect(mniTemplate, &QAction::triggered, this, [this] { showWindow(QStringLiteral("TfrmTemplate")); });
+    mniPrintSetting = bar->addAction(QStringLiteral("打印设置"));
+    mniPrintSetting->setObjectName(QStringLiteral("mniPrintSetting"));
+    m_itemWindows.insert(mniPrintSetting, QStringLiteral("TfrmPrintSetting"));
+    connect(mniPrintSetting, &QAction::triggered, this, [this] { showWindow(QStringLiteral("TfrmPrintSetting")); });
+
+    mniStat = topMenu("mniStat", QStringLiteral("销售统计"), 0);
+    addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", "TfrmStatReceipt"},
+                       {"mniStatSale", 2, u"销量统计", "TfrmStatSale"}});
+    connect(mniStat, &QMenu::triggered, this, &TfrmMain::mniStatClick);
+
+    mniSkin = topMenu("mniSkin", QStringLiteral("界面样式"), 99999);
+    mniActiveSkin = mniSkin->addAction(QStringLiteral("美化界面"));
+    mniActiveSkin->setObjectName(QStringLiteral("mniActiveSkin"));
+    mniActiveSkin->setData(1);
+    mniActiveSkin->setCheckable(true);
+    QAction *separator = mniSkin->addSeparator();
+    separator->setObjectName(QStringLiteral("mniN6"));
+    separator->setData(88888);
+    for (const QString &name : Skins::names()) {
+        QAction *skin = mniSkin->addAction(name);
+        skin->setObjectName(QStringLiteral("mniSkin") + QString(name).remove(QLatin1Char(' ')));
+        skin->setData(0);
+        skin->setCheckable(true);
+    }
+    connect(mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
+
+    mniLanguage = topMenu("mniLanguage", QStringLiteral("切换语言"), 0);
+
+    mniHelper = topMenu("mniHelper", QStringLiteral("帮助"), 0);
+    addItems(mniHelper, {{"mniHelp", 1, u"帮助", "TfrmHelp"}});
+    connect(mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
+
+    updateMenuAvailability();
+}
+
+void TfrmMain::registerWindow(const QString &className, QWidget *window)
+{
+    m_windows.insert(className, window);
+    updateMenuAvailability();
+}
+
+QWidget *TfrmMain::window(const QString &className) const
+{
+    return m_windows.value(className);
+}
+
+void TfrmMain::updateMenuAvailability()
+{
+    for (auto it = m_itemWindows.cbegin(); it != m_itemWindows.cend(); ++it)
+        it.key()->setEnabled(m_windows.contains(it.value()));
+}
+
+void TfrmMain::showWindow(const QString &className)
+{
+    QWidget *w = m_windows.value(className);
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TfrmMain::mniSystemClick(QAction *item)
+{
+    switch (item->data().toInt()) {
+    case 1: showWindow(QStringLiteral("TfrmUser")); break;
+    case 2: showWindow(QStringLiteral("TfrmDatabaseBackup")); break;
+    case 3: showWindow(QStringLiteral("TfrmDatabaseRestore")); break;
+    case 4:
+        if (QDir(BackupDir).exists() && !BackupDir.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(BackupDir));
+        else
+            MyHelper::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
+        break;
+    case 5: showWindow(QStringLiteral("TfrmTranslate")); break;
+    default: break;
+    }
+}
+
+void TfrmMain::mniBaseDataClick(QAction *item)
+{
+    static const char *windows[] = {nullptr,          nullptr,        "TfrmReceiptNO", "TfrmStudent",
+                                    "TfrmSchool",     "TfrmGrade",    "TfrmProduct",   "TfrmMajor",
+                                    "TfrmTeacher",    "TfrmClasstime", "TfrmClassroom", "TfrmProductUnit",
+                                    "TfrmPayType",    "TfrmAccountant", "TfrmReCheck", "TfrmCashier",
+                                    "TfrmRemark"};
+    const int tag = item->data().toInt();
+    if (tag < 2 || tag > 16)
+        return;
+    showWindow(QString::fromLatin1(windows[tag]));
+}
+
+void TfrmMain::mniStatClick(QAction *item)
+{
+    switch (item->data().toInt()) {
+    case 1: showWindow(QStringLiteral("TfrmStatReceipt")); break;
+    case 2: showWindow(QStringLiteral("TfrmStatSale")); break;
+    default: break;
+    }
+}
+
+void TfrmMain::mniHelperClick(QAction *item)
+{
+    if (item->data().toInt() == 1)
+        showWindow(QStringLiteral("TfrmHelp"));
+}
+
+void TfrmMain::LoadSkin()
+{
+    const bool on = IniHelper::ReadIniBool(Main, QStringLiteral("ActiveSkin"), true);
+    mniActiveSkin->setChecked(on);
+    const QString name = IniHelper::ReadIniString(Main, QStringLiteral("Skin"), QStringLiteral("Notes Sport"));
+    Skins::apply(name, on);
+    for (QAction *item : mniSkin->actions())
+        if (item != mniActiveSkin && !item->isSeparator())
+            item->setChecked(item->text() == name);
+}
+
+void TfrmMain::mniSkinClick(QAction *item)
+{
+    switch (item->data().toInt()) {
+    case 1: {
+        // the item has toggled its own check mark
+        const bool on = item->isChecked();
+        Skins::apply(IniHelper::ReadIniString(Main, QStringLiteral("Skin"), QStringLiteral("Notes Sport")), on);
+        IniHelper::WriteIniBool(Main, QStringLiteral("ActiveSkin"), on);
+        break;
+    }
+    case 0:
+        for (QAction *other : mniSkin->actions())
+            if (other != mniActiveSkin && !other->isSeparator())
+                other->setChecked(false);
+        IniHelper::WriteIniString(Main, QStringLiteral("Skin"), item->text());
+        Skins::apply(item->text(), mniActiveSkin->isChecked());
+        item->setChecked(true);
+        break;
+    default: break;
+    }
+}
+
+void TfrmMain::writeWindowState()
+{
+    if (isMinimized())
+        return;
+    IniHelper::WriteIniInteger(Main, QStringLiteral("WindowState"), isMaximized() ? 1 : 0);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_shownOnce)
+        writeWindowState();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_shownOnce)
+        writeWindowState();
+}
+
 void TfrmMain::FormCreate()
 {
+    buildMenus();
     pgc1 = new QTabWidget(this);
     pgc1->setObjectName(QStringLiteral("pgc1"));
     tsEdit = new ReceiptEditPage(pgc1);
@@ -100,8 +336,14 @@ void TfrmMain::FormCreate()
     connect(tsList, &ReceiptHistoryPage::previewRequested, this, [this] { previewFromHistory(false); });
     connect(tsList, &ReceiptHistoryPage::printRequested, this, [this] { previewFromHistory(true); });
 
-    resize(ClientWidth, ClientHeight);
+    registerWindow(QStringLiteral("TfrmHelp"), new TfrmHelp(this));
+    frmReceiptNO();
+    LoadSkin();
+    // The client area below the menu bar is 1004 x 641.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     centreOnScreen();
+    if (IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfrmReceiptNO *TfrmMain::frmReceiptNO()
@@ -109,6 +351,7 @@ TfrmReceiptNO *TfrmMain::frmReceiptNO()
     if (!m_frmReceiptNO) {
         m_frmReceiptNO = new TfrmReceiptNO(this);
         connect(m_frmReceiptNO, &TfrmReceiptNO::saved, tsEdit, &ReceiptEditPage::ProposeReceiptNO);
+        registerWindow(QStringLiteral("TfrmReceiptNO"), m_frmReceiptNO);
     }
     return m_frmReceiptNO;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
 
+class QAction;
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QToolButton;
 class ReceiptEditPage;
@@ -29,6 +33,24 @@ public:
     QToolButton *tlbrCalculator = nullptr;
     QLabel *tlbrCurrentUser = nullptr;
 
+    // Main menu (each item's tag is its QAction::data()).
+    QMenu *mniSystem = nullptr;
+    QMenu *mniBaseData = nullptr;
+    QAction *mniTemplate = nullptr;
+    QAction *mniPrintSetting = nullptr;
+    QMenu *mniStat = nullptr;
+    QMenu *mniSkin = nullptr;
+    QAction *mniActiveSkin = nullptr;
+    QMenu *mniLanguage = nullptr;
+    QMenu *mniHelper = nullptr;
+
+    // The windows the menus open, by class name ("TfrmStudent"). A menu item whose window is not
+    // registered stands disabled.
+    void registerWindow(const QString &className, QWidget *window);
+    QWidget *window(const QString &className) const;
+    // Shows a registered window without blocking and brings it to the front.
+    void showWindow(const QString &className);
+
     // Opens the print preview of a stored receipt (print = true: the print button of the history
     // page). Set by the printing module; without it the buttons only save.
     std::function<void(const QString &receiptNO, const QString &templateName, bool print)> previewReceipt;
@@ -43,11 +65,23 @@ public:
     void DeleteSelectedReceipt(const QString &receiptNO);
     void DeleteAllReceipts();
 
+    void mniSystemClick(QAction *item);
+    void mniBaseDataClick(QAction *item);
+    void mniStatClick(QAction *item);
+    void mniSkinClick(QAction *item);
+    void mniHelperClick(QAction *item);
+    void LoadSkin();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormCreate();
+    void buildMenus();
+    void updateMenuAvailability();
+    void writeWindowState();
     void FormShow();
     void centreOnScreen();
     // Stores the editor's receipt as a new one; returns its number, empty when nothing was stored.
@@ -56,5 +90,8 @@ private:
     void updateHistoryCaption(int count);
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;
+    QHash<QString, QWidget *> m_windows;
+    // The window each menu item opens, by the item.
+    QHash<QAction *, QString> m_itemWindows;
     bool m_shownOnce = false;
 };

@@ -270,6 +270,7 @@ void ReceiptEditPage::buildForm()
     stmpckrReceiptTime = new QTimeEdit(this);
     stmpckrReceiptTime->setObjectName(QStringLiteral("stmpckrReceiptTime"));
     stmpckrReceiptTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    stmpckrReceiptTime->setButtonSymbols(QAbstractSpinBox::NoButtons);  // typed or changed with the arrow keys
     chkUpdateCurTime = new QCheckBox(QStringLiteral("自动"), this);
     chkUpdateCurTime->setObjectName(QStringLiteral("chkUpdateCurTime"));
     chkUpdateCurTime->setToolTip(QStringLiteral("选择后将会自动更新当前时间！"));
@@ -382,7 +383,6 @@ void ReceiptEditPage::buildForm()
     buttons->setSpacing(6);
     for (QPushButton *b : {btnOnlyAdd, btnAddPrint, btnEdit, btnClean}) {
         b->setAutoDefault(false);
-        b->setMinimumWidth(72);
         buttons->addWidget(b);
     }
     form->addLayout(buttons, 7, 6, 1, 2);

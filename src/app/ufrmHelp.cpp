@@ -1,0 +1,63 @@
+#include "app/ufrmHelp.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+TfrmHelp::TfrmHelp(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(QStringLiteral("使用说明"));
+    setFixedSize(ClientWidth, ClientHeight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    // A label breaks lines at LF; the CR of each break is left out of what it shows.
+    lblMsg = new QLabel(QString(HelpText()).remove(QLatin1Char('\r')), this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblMsg->installEventFilter(this);
+    layout->addWidget(lblMsg);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+QString TfrmHelp::HelpText()
+{
+    return QStringList{QStringLiteral("1、普通用户"),
+                       QStringLiteral("     只能添加收据，不能修改和删除"),
+                       QString(),
+                       QStringLiteral("2、管理员用户"),
+                       QStringLiteral("   （1）拥有管理用户帐号的权限"),
+                       QStringLiteral("   （2）可以进行还原数据库操作  "),
+                       QStringLiteral("   （3）可以添加、修改、删除收据 ")}
+        .join(QStringLiteral("\r\n"));
+}
+
+void TfrmHelp::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget()) {
+        const QRect outer = parentWidget()->window()->frameGeometry();
+        move(outer.center() - rect().center());
+    }
+}
+
+void TfrmHelp::mousePressEvent(QMouseEvent *event)
+{
+    QDialog::mousePressEvent(event);
+    close();
+}
+
+bool TfrmHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblMsg && event->type() == QEvent::MouseButtonPress) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
