@@ -1,0 +1,33 @@
+#include "masterdata/MasterDataHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace MasterDataHelper {
+
+QString FieldText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isNull() ? u""_s : trimmed;
+}
+
+GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QString &text)
+{
+    using Result = GlobalHelper::Checked<double>;
+    const QString field = u"【"_s + caption + u"】"_s;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return Result::failure(field + u"不能为空，请填写一个数字，例如 0 或 12.5。"_s);
+    const auto number = GlobalHelper::ParseNumber(trimmed);
+    if (!number)
+        return Result::failure(field + u"“%1”不是数字，请只填写数字和小数点，例如 12.5。"_s.arg(trimmed));
+    if (*number < 0)
+        return Result::failure(field + u"不能是负数：%1"_s.arg(trimmed));
+    return number;
+}
+
+QString ExportFileName(const QString &caption, const QDate &day)
+{
+    return caption + u"(统计时间"_s + day.toString(u"yyyy年MM月dd日"_s) + u")"_s;
+}
+
+} // namespace MasterDataHelper

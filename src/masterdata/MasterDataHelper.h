@@ -1,0 +1,23 @@
+#pragma once
+
+#include "helpers/GlobalHelper.h"
+
+#include <QDate>
+#include <QString>
+
+// Small rules shared by the student and course windows.
+namespace MasterDataHelper {
+
+// A field's text as it is stored: leading and trailing blanks removed, and never a null string,
+// so an empty field is stored as an empty text rather than as NULL.
+QString FieldText(const QString &text);
+
+// Reads an amount typed into a field (tuition, price): blanks around it ignored, a plain number
+// with "." as decimal separator, not negative. The refusal is a sentence for the user that names
+// the field by its caption.
+GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QString &text);
+
+// The file name an export proposes: caption + "(统计时间" + day as yyyy年MM月dd日 + ")".
+QString ExportFileName(const QString &caption, const QDate &day);
+
+} // namespace MasterDataHelper

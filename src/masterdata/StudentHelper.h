@@ -1,0 +1,95 @@
+#pragma once
+
+#include "helpers/ADOHelper.h"
+#include "helpers/GlobalHelper.h"
+#include "helpers/StudentRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The student register as the student window edits and lists it. A student is identified by the
+// pair student number + student name: one number may carry two names and one name two numbers,
+// but a pair is refused a second time when a student is added.
+namespace StudentHelper {
+
+using GlobalHelper::StudentRecord;
+
+// The columns of the student list, in their order.
+enum Column {
+    ColNumber,  // running number from 1 at the top
+    ColID,      // hidden
+    ColStudentNO,
+    ColStudentName,
+    ColStudentPhone,
+    ColFatherPhone,
+    ColMotherPhone,
+    ColWeixin,
+    ColQQ,
+    ColEmail,
+    ColIDCard,
+    ColAddress,
+    ColSchool,
+    ColGrade,
+    ColMajor,
+    ColTeacher,
+    ColClasstime,
+    ColClassroom,
+    ColTuition,
+    ColumnCount
+};
+
+// The built-in column headings, one per Column.
+QStringList ColumnHeaders();
+
+struct StudentRow
+{
+    qint64 id = 0;
+    StudentRecord record;
+    QString tuitionText;  // the tuition as the database gives it back as text
+
+    // The text of a list column (ColNumber has none: the list numbers its rows).
+    QString text(int column) const;
+};
+
+// The order of the list: by a column of the list, then newest first. The running number (and
+// the hidden ID) stand for the age: ascending is newest first, as the list starts.
+struct Order
+{
+    int column = ColNumber;
+    Qt::SortOrder direction = Qt::AscendingOrder;
+};
+
+// The number of students; nullopt when the register cannot be read (after the data layer's
+// report, where it shows one).
+std::optional<int> StudentCount();
+
+// At most limit students from position offset of the list in the given order, appended to rows.
+// Errors are returned, not shown: a list view reads rows while it paints.
+ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<StudentRow> &rows);
+
+// Every text field of record trimmed and never null; the tuition as it is.
+StudentRecord Trimmed(StudentRecord record);
+
+enum class AddResult { Added, PairExists, Failed };
+
+// Adds the student unless its number + name pair is registered already (compared as stored,
+// without regard to letter case). Failed covers errors, which the data layer has shown.
+AddResult AddStudent(const StudentRecord &student);
+
+// Writes every column of the student with this ID. Another student's pair is not checked: two
+// rows may end up with one pair. True when a row was changed.
+bool UpdateStudent(qint64 id, const StudentRecord &student);
+bool DeleteStudent(qint64 id);
+
+// Writes the whole register into an .xlsx workbook at path, in the given order: one header row
+// (headers gives a heading per Column) and one row per student, the hidden ID column left out,
+// the running number and the tuition as numbers, every other field as text. The result is the
+// number of students written or the reason for failing.
+GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sheetName, const QStringList &headers,
+                                          const Order &order);
+
+} // namespace StudentHelper

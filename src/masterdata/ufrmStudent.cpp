@@ -1,0 +1,329 @@
+#include "masterdata/ufrmStudent.h"
+
+#include "helpers/AutoHideMessage.h"
+#include "helpers/MyHelper.h"
+#include "helpers/MyHelperWidgets.h"
+#include "masterdata/DecimalKeyFilter.h"
+#include "masterdata/MasterDataHelper.h"
+#include "masterdata/StudentListModel.h"
+#include "ui_ufrmStudent.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+using namespace StudentHelper;
+
+TfrmStudent::TfrmStudent(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmStudent)
+    , m_model(new StudentListModel(this))
+{
+    ui->setupUi(this);
+    setObjectName(u"frmStudent"_s);
+    grpCtrl = ui->grpCtrl;
+    edtStudentNO = ui->edtStudentNO;
+    edtStudentName = ui->edtStudentName;
+    edtStudentPhone = ui->edtStudentPhone;
+    edtFatherPhone = ui->edtFatherPhone;
+    edtMotherPhone = ui->edtMotherPhone;
+    edtWeixin = ui->edtWeixin;
+    edtQQ = ui->edtQQ;
+    edtEmail = ui->edtEmail;
+    edtIDcard = ui->edtIDcard;
+    edtAddress = ui->edtAddress;
+    cbbSchool = ui->cbbSchool;
+    cbbGrade = ui->cbbGrade;
+    cbbMajor = ui->cbbMajor;
+    cbbTeacher = ui->cbbTeacher;
+    cbbClasstime = ui->cbbClasstime;
+    cbbClassroom = ui->cbbClassroom;
+    edtTuition = ui->edtTuition;
+    lblTuition = ui->lblTuition;
+    imgRefreshSchool = ui->imgRefreshSchool;
+    imgRefreshGrade = ui->imgRefreshGrade;
+    imgRefreshMajor = ui->imgRefreshMajor;
+    imgRefreshTeacher = ui->imgRefreshTeacher;
+    imgRefreshClasstime = ui->imgRefreshClasstime;
+    imgRefreshClassroom = ui->imgRefreshClassroom;
+    lblMsg = ui->lblMsg;
+    btnAdd = ui->btnAdd;
+    btnUpdate = ui->btnUpdate;
+    btnDelete = ui->btnDelete;
+    btnClean = ui->btnClean;
+    btnRefreshStudent = ui->btnRefreshStudent;
+    btnExportExcel = ui->btnExportExcel;
+    grpList = ui->grpList;
+    sgList = ui->sgList;
+
+    // The count starts at 0: the first caption stays until an action restarts the countdown.
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示:"_s, 0);
+    DecimalKeyFilter::install(edtTuition);
+
+    sgList->setModel(m_model);
+    sgList->verticalHeader()->setVisible(false);
+    sgList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgList->verticalHeader()->setDefaultSectionSize(RowHeight);
+    sgList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgList->horizontalHeader()->setStretchLastSection(true);
+    sgList->setColumnWidth(ColNumber, 60);
+    sgList->setColumnHidden(ColID, true);
+    for (int c = ColStudentNO; c < ColumnCount; ++c)
+        sgList->setColumnWidth(c, 100);
+    // A header click sorts the whole register in SQL; the first order is newest first.
+    sgList->horizontalHeader()->setSortIndicator(ColNumber, Qt::AscendingOrder);
+    sgList->setSortingEnabled(true);
+
+    const QIcon refreshIcon = style()->standardIcon(QStyle::SP_BrowserReload);
+    for (const LookupCombo &c : lookupCombos()) {
+        c.refresh->setIcon(refreshIcon);
+        c.refresh->setAccessibleName(c.refresh->toolTip());
+        const QString table = c.table;
+        QComboBox *combo = c.combo;
+        connect(c.refresh, &QToolButton::clicked, this, [this, table, combo] {
+            MyHelper::BindNameCombo(table, combo);
+            tmrAutoHideMsg->showMessage(lblMsg->text());  // restarts the countdown, no new message
+        });
+    }
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmStudent::btnAddClick);
+    connect(btnUpdate, &QPushButton::clicked, this, &TfrmStudent::btnUpdateClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmStudent::btnDeleteClick);
+    connect(btnClean, &QPushButton::clicked, this, &TfrmStudent::btnCleanClick);
+    connect(btnRefreshStudent, &QPushButton::clicked, this, &TfrmStudent::btnRefreshStudentClick);
+    connect(btnExportExcel, &QPushButton::clicked, this, &TfrmStudent::btnExportExcelClick);
+    connect(sgList, &QTableView::clicked, this, &TfrmStudent::sgListClick);
+    // Moving through the list with the keyboard selects students as clicks do.
+    connect(sgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (sgList->hasFocus())
+                    sgListClick(current);
+            });
+
+    chooseExportFile = [this](const QString &proposed) { return askSaveFile(proposed); };
+
+    // The window sees Esc before its controls.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+TfrmStudent::~TfrmStudent()
+{
+    delete ui;
+}
+
+QList<TfrmStudent::LookupCombo> TfrmStudent::lookupCombos() const
+{
+    return {{cbbSchool, imgRefreshSchool, u"tb_School"_s},       {cbbGrade, imgRefreshGrade, u"tb_Grade"_s},
+            {cbbMajor, imgRefreshMajor, u"tb_Major"_s},          {cbbTeacher, imgRefreshTeacher, u"tb_Teacher"_s},
+            {cbbClasstime, imgRefreshClasstime, u"tb_Classtime"_s},
+            {cbbClassroom, imgRefreshClassroom, u"tb_Classroom"_s}};
+}
+
+QList<QLineEdit *> TfrmStudent::textEdits() const
+{
+    return {edtStudentNO, edtStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
+            edtWeixin,    edtQQ,          edtEmail,        edtIDcard,      edtAddress};
+}
+
+void TfrmStudent::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget()) {
+        const QRect outer = parentWidget()->window()->frameGeometry();
+        move(outer.center() - rect().center());
+    }
+    FormShow();
+}
+
+void TfrmStudent::FormShow()
+{
+    for (const LookupCombo &c : lookupCombos())
+        MyHelper::BindNameCombo(c.table, c.combo);
+    FillList();
+}
+
+void TfrmStudent::FillList()
+{
+    if (m_model->refill())
+        grpList->setTitle(u"记录总数: "_s + QString::number(m_model->rowCount()));
+}
+
+void TfrmStudent::ShowMsg(const QString &text)
+{
+    tmrAutoHideMsg->showMessage(text);
+}
+
+std::optional<StudentRecord> TfrmStudent::ReadFields()
+{
+    const auto tuition = MasterDataHelper::ReadAmountField(lblTuition->text(), edtTuition->text());
+    if (!tuition) {
+        MyHelper::ShowTipMsg(tuition.error);
+        edtTuition->setFocus();
+        edtTuition->selectAll();
+        return std::nullopt;
+    }
+    StudentRecord s;
+    s.studentNO = edtStudentNO->text();
+    s.studentName = edtStudentName->text();
+    s.studentPhone = edtStudentPhone->text();
+    s.fatherPhone = edtFatherPhone->text();
+    s.motherPhone = edtMotherPhone->text();
+    s.weixin = edtWeixin->text();
+    s.qq = edtQQ->text();
+    s.email = edtEmail->text();
+    s.idCard = edtIDcard->text();
+    s.address = edtAddress->text();
+    s.school = cbbSchool->currentText();
+    s.grade = cbbGrade->currentText();
+    s.major = cbbMajor->currentText();
+    s.teacher = cbbTeacher->currentText();
+    s.classtime = cbbClasstime->currentText();
+    s.classroom = cbbClassroom->currentText();
+    s.tuition = *tuition;
+    return Trimmed(s);
+}
+
+void TfrmStudent::ClearFields()
+{
+    for (QLineEdit *edit : textEdits())
+        edit->clear();
+    for (const LookupCombo &c : lookupCombos()) {
+        c.combo->setCurrentIndex(-1);
+        c.combo->clearEditText();
+    }
+    edtTuition->setText(u"0"_s);
+}
+
+void TfrmStudent::btnAddClick()
+{
+    const std::optional<StudentRecord> student = ReadFields();
+    if (!student)
+        return;
+    switch (AddStudent(*student)) {
+    case AddResult::PairExists:
+        ShowMsg(u"提示: 【学生编号+学生姓名】的组合已存在！"_s);
+        break;
+    case AddResult::Added:
+        ShowMsg(u"提示: 增加成功！"_s);
+        FillList();
+        ClearFields();
+        break;
+    case AddResult::Failed:
+        ShowMsg(u"提示: 增加失败！"_s);
+        break;
+    }
+}
+
+void TfrmStudent::btnUpdateClick()
+{
+    const std::optional<StudentRecord> student = ReadFields();
+    if (!student)
+        return;
+    bool ok = false;
+    const qint64 id = m_selectionId.toLongLong(&ok);
+    if (ok && UpdateStudent(id, *student)) {
+        ShowMsg(u"提示: 修改成功！"_s);
+        FillList();
+        ClearFields();
+        btnUpdate->setEnabled(false);
+        btnDelete->setEnabled(false);
+    } else {
+        ShowMsg(u"提示: 修改失败！"_s);
+    }
+}
+
+void TfrmStudent::btnDeleteClick()
+{
+    bool ok = false;
+    const qint64 id = m_selectionId.toLongLong(&ok);
+    if (ok && DeleteStudent(id)) {
+        ShowMsg(u"提示: 删除成功！"_s);
+        FillList();
+        ClearFields();
+        btnUpdate->setEnabled(false);
+        btnDelete->setEnabled(false);
+    } else {
+        ShowMsg(u"提示: 删除失败！"_s);
+    }
+}
+
+void TfrmStudent::btnCleanClick()
+{
+    ClearFields();
+}
+
+void TfrmStudent::btnRefreshStudentClick()
+{
+    FillList();
+    ShowMsg(u"提示: 刷新成功！"_s);
+}
+
+void TfrmStudent::sgListClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const std::optional<StudentRow> row = m_model->studentAt(index.row());
+    if (!row)
+        return;
+    m_selectionId = QString::number(row->id);
+    const StudentRecord &s = row->record;
+    edtStudentNO->setText(s.studentNO);
+    edtStudentName->setText(s.studentName);
+    edtStudentPhone->setText(s.studentPhone);
+    edtFatherPhone->setText(s.fatherPhone);
+    edtMotherPhone->setText(s.motherPhone);
+    edtWeixin->setText(s.weixin);
+    edtQQ->setText(s.qq);
+    edtEmail->setText(s.email);
+    edtIDcard->setText(s.idCard);
+    edtAddress->setText(s.address);
+    // An editable combo box shows the stored text even when its list does not offer it.
+    cbbSchool->setCurrentText(s.school);
+    cbbGrade->setCurrentText(s.grade);
+    cbbMajor->setCurrentText(s.major);
+    cbbTeacher->setCurrentText(s.teacher);
+    cbbClasstime->setCurrentText(s.classtime);
+    cbbClassroom->setCurrentText(s.classroom);
+    edtTuition->setText(row->tuitionText);
+    btnUpdate->setEnabled(true);
+    btnDelete->setEnabled(true);
+}
+
+QString TfrmStudent::askSaveFile(const QString &proposedFileName)
+{
+    QFileDialog dlgSave(this, windowTitle());
+    dlgSave.setObjectName(u"dlgSave"_s);
+    dlgSave.setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave.setFileMode(QFileDialog::AnyFile);
+    dlgSave.setDefaultSuffix(u"xlsx"_s);
+    dlgSave.setNameFilter(u"Excel文件 (*.xlsx)"_s);
+    dlgSave.setDirectory(m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                               : m_exportDir);
+    dlgSave.selectFile(proposedFileName);
+    if (dlgSave.exec() != QDialog::Accepted || dlgSave.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dlgSave.selectedFiles().constFirst();
+    m_exportDir = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+void TfrmStudent::btnExportExcelClick()
+{
+    const QString path = chooseExportFile(MasterDataHelper::ExportFileName(windowTitle(), today()));
+    if (path.trimmed().isEmpty())
+        return;
+    const auto written = ExportStudents(path, windowTitle(), m_model->headers(), m_model->order());
+    if (written)
+        MyHelper::ShowDoneMsg(u"导出成功！"_s);
+    else
+        MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(written.error));
+}
