@@ -4,6 +4,12 @@
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageHelper.h"
+#include "helpers/UfrmTranslate.h"
+#include "helpers/ufrmBaseForm.h"
+#include "masterdata/ufrmLookup.h"
+#include "masterdata/ufrmProduct.h"
+#include "masterdata/ufrmStudent.h"
 #include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
 #include "receipts/ReceiptEditPage.h"
@@ -141,6 +147,8 @@ void TfrmMain::buildMenus()
         QAction *skin = mniSkin->addAction(name);
         skin->setObjectName(QStringLiteral("mniSkin") + QString(name).remove(QLatin1Char(' ')));
         skin->setData(0);
+        // the caption may be customised; the skin is chosen by its own name
+        skin->setProperty("skinName", name);
         skin->setCheckable(true);
     }
     connect(mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
@@ -234,7 +242,7 @@ void TfrmMain::LoadSkin()
     Skins::apply(name, on);
     for (QAction *item : mniSkin->actions())
         if (item != mniActiveSkin && !item->isSeparator())
-            item->setChecked(item->text() == name);
+            item->setChecked(item->property("skinName").toString() == name);
 }
 
 void TfrmMain::mniSkinClick(QAction *item)
@@ -251,8 +259,8 @@ void TfrmMain::mniSkinClick(QAction *item)
         for (QAction *other : mniSkin->actions())
             if (other != mniActiveSkin && !other->isSeparator())
                 other->setChecked(false);
-        IniHelper::WriteIniString(Main, QStringLiteral("Skin"), item->text());
-        Skins::apply(item->text(), mniActiveSkin->isChecked());
+        IniHelper::WriteIniString(Main, QStringLiteral("Skin"), item->property("skinName").toString());
+        Skins::apply(item->property("skinName").toString(), mniActiveSkin->isChecked());
         item->setChecked(true);
         break;
     default: break;
@@ -282,7 +290,9 @@ void TfrmMain::changeEvent(QEvent *event)
 
 void TfrmMain::FormCreate()
 {
+    CurrentLanguageName = IniHelper::ReadIniString(Main, QStringLiteral("CurrentLanguage"), QStringLiteral("简体中文"));
     buildMenus();
+    LanguageHelper::BuildLanguageMenu(mniLanguage, this);
     pgc1 = new QTabWidget(this);
     pgc1->setObjectName(QStringLiteral("pgc1"));
     tsEdit = new ReceiptEditPage(pgc1);
@@ -336,14 +346,47 @@ void TfrmMain::FormCreate()
     connect(tsList, &ReceiptHistoryPage::previewRequested, this, [this] { previewFromHistory(false); });
     connect(tsList, &ReceiptHistoryPage::printRequested, this, [this] { previewFromHistory(true); });
 
-    registerWindow(QStringLiteral("TfrmHelp"), new TfrmHelp(this));
-    frmReceiptNO();
     LoadSkin();
     // The client area below the menu bar is 1004 x 641.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     centreOnScreen();
     if (IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), 0) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
+    // the remembered number is data, not a caption
+    LanguageHelper::KeepBuiltInText(tsEdit->lblReceiptNO);
+    LanguageHelper::TranslateForm(this);
+    CreateWindows();
+}
+
+void TfrmMain::CreateWindows()
+{
+    // Each window is created once, hidden, and translated after its own texts are set.
+    auto add = [this](const char *className, QWidget *window) {
+        LanguageHelper::TranslateForm(window);
+        registerWindow(QString::fromLatin1(className), window);
+    };
+    auto addLookup = [this, &add](const char *className, TfrmLookup *window) {
+        add(className, window);
+        connect(window, &TfrmLookup::lookupChanged, tsEdit, &ReceiptEditPage::RefreshLookupCombo);
+    };
+    add("TfrmBaseForm", new TfrmBaseForm(this));
+    add("TfrmStudent", new TfrmStudent(this));
+    add("TfrmProduct", new TfrmProduct(this));
+    addLookup("TfrmProductUnit", new TfrmProductUnit(this));
+    addLookup("TfrmPayType", new TfrmPayType(this));
+    addLookup("TfrmAccountant", new TfrmAccountant(this));
+    addLookup("TfrmReCheck", new TfrmReCheck(this));
+    addLookup("TfrmRemark", new TfrmRemark(this));
+    addLookup("TfrmCashier", new TfrmCashier(this));
+    addLookup("TfrmSchool", new TfrmSchool(this));
+    addLookup("TfrmGrade", new TfrmGrade(this));
+    addLookup("TfrmMajor", new TfrmMajor(this));
+    addLookup("TfrmTeacher", new TfrmTeacher(this));
+    addLookup("TfrmClasstime", new TfrmClasstime(this));
+    addLookup("TfrmClassroom", new TfrmClassroom(this));
+    add("TfrmHelp", new TfrmHelp(this));
+    registerWindow(QStringLiteral("TfrmTranslate"), new TfrmTranslate(this));  // translates itself
+    LanguageHelper::TranslateForm(frmReceiptNO());
 }
 
 TfrmReceiptNO *TfrmMain::frmReceiptNO()

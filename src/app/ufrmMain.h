@@ -79,6 +79,7 @@ protected:
 
 private:
     void FormCreate();
+    void CreateWindows();
     void buildMenus();
     void updateMenuAvailability();
     void writeWindowState();

@@ -508,7 +508,7 @@ void ReceiptEditPage::BindCombos()
 void ReceiptEditPage::RefreshLookupCombo(const QString &table)
 {
     for (const LookupCombo &c : std::as_const(m_lookupCombos)) {
-        if (c.table != table)
+        if (c.table.compare(table, Qt::CaseInsensitive) != 0)  // tb_Recheck is also written tb_ReCheck
             continue;
         if (table == QLatin1String("tb_Student"))
             MyHelper::BindRecentCombo(table, QStringLiteral("StudentName"), c.combo);

@@ -2,6 +2,7 @@
 
 #include "helpers/AutoHideMessage.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageHelper.h"
 #include "helpers/MyHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
@@ -31,6 +32,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     edtBeginNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtBeginNum));
 
     tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, QStringLiteral("提示:"));
+    LanguageHelper::KeepBuiltInText(lblPreview);  // shows a number, not a caption
 
     connect(chkPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
     connect(chkPreDate, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
