@@ -3,7 +3,7 @@
 #include "helpers/AutoHideMessage.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
-#include "masterdata/DecimalKeyFilter.h"
+#include "helpers/DecimalKeyFilter.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
 #include "ui_ufrmStudent.h"

@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/ADOHelperCombo.h"
+#include "helpers/DecimalKeyFilter.h"
 #include "helpers/GlobalHelperGrid.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
@@ -256,8 +257,7 @@ void ReceiptEditPage::buildForm()
     cbbClassroom = combo("cbbClassroom", true);
     edtTuition = edit("edtTuition");
     edtTuition->setText(QStringLiteral("0"));
-    // Digits and one decimal point, typed or pasted.
-    edtTuition->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edtTuition));
+    DecimalKeyFilter::install(edtTuition);
 
     edtReceiptNO = edit("edtReceiptNO");
     edtReceiptNO->setFont(bold);

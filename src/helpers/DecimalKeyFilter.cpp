@@ -1,4 +1,4 @@
-#include "masterdata/DecimalKeyFilter.h"
+#include "helpers/DecimalKeyFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
