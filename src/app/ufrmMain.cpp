@@ -414,7 +414,10 @@ void TfrmMain::FormShow()
     pgc1->setCurrentWidget(tsEdit);
     tlbrCurrentUser->setText(QStringLiteral("当前用户：") + CurrentRealName + QStringLiteral(" [ ") + CurrentPower
                              + QStringLiteral(" ]"));
-    menuBar()->cornerWidget()->adjustSize();
+    // the menu bar sizes its corner when the corner is set: set it again for the new text
+    QWidget *corner = menuBar()->cornerWidget();
+    corner->adjustSize();
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     tsEdit->ProposeReceiptNO();
     tsEdit->SetCurrentDateTime();
     tsEdit->chkUpdateCurTime->setChecked(IniHelper::ReadIniBool(Main, QStringLiteral("UpdateCurTime"), true));
