@@ -43,8 +43,8 @@ void TfrmTranslate::FormCreate()
     connect(sg, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { RunGuarded([&] { sgCellDblClick(row, column); }); });
 
+    // This window keeps its built-in texts: it is where the texts of the others are changed.
     LoadData();
-    LanguageHelper::TranslateForm(this);
 }
 
 void TfrmTranslate::showEvent(QShowEvent *event)

@@ -256,7 +256,6 @@ const QList<TranslatedWindow> &translatedWindows()
 {
     static const QList<TranslatedWindow> list = {
         {"TfrmMain", [] { return std::unique_ptr<QWidget>(new TfrmMain); }},
-        {"TfrmTranslate", [] { return std::unique_ptr<QWidget>(new TfrmTranslate); }},
         {"TfrmBaseForm", [] { return std::unique_ptr<QWidget>(new TfrmBaseForm); }},
         {"TfrmReceiptNO", [] { return std::unique_ptr<QWidget>(new TfrmReceiptNO); }},
         {"TfrmHelp", [] { return std::unique_ptr<QWidget>(new TfrmHelp); }},
@@ -426,10 +425,10 @@ void TestLanguageHelper::translateWindowEditAndRestore()
     QCOMPARE(cell(w, 0, TfrmTranslate::ColNo), u"1"_s);
     QCOMPARE(cell(w, 0, TfrmTranslate::ColDefault), keys.at(0));
     QVERIFY(isRed(w, rowOf(w, u"帮助"_s)));
-    QVERIFY(isPlain(w, rowOf(w, u"刷新数据"_s)));
+    QVERIFY(isPlain(w, rowOf(w, u"学生信息"_s)));
 
     // Double-click the custom text, type a new one, finish with Enter: written at once, trimmed.
-    const int row = rowOf(w, u"刷新数据"_s);
+    const int row = rowOf(w, u"学生信息"_s);
     doubleClickCell(w, row, TfrmTranslate::ColCustom);
     auto *editor = w.sg->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
@@ -437,15 +436,15 @@ void TestLanguageHelper::translateWindowEditAndRestore()
     QTest::keyClicks(editor, u"  Reload "_s);
     QTest::keyClick(editor, Qt::Key_Return);
     // The view commits an edit finished with Enter from the event loop.
-    QTRY_COMPARE(storedTranslation(language, u"刷新数据"_s), std::optional(u"Reload"_s));
+    QTRY_COMPARE(storedTranslation(language, u"学生信息"_s), std::optional(u"Reload"_s));
     QCOMPARE(cell(w, row, TfrmTranslate::ColCustom), u"Reload"_s);
     QVERIFY(isRed(w, row));
 
     // The built-in column is not editable; a double click there restores the default text.
     doubleClickCell(w, row, TfrmTranslate::ColDefault);
     QVERIFY(!w.sg->viewport()->findChild<QLineEdit *>() || !w.sg->viewport()->findChild<QLineEdit *>()->isVisible());
-    QCOMPARE(cell(w, row, TfrmTranslate::ColCustom), u"刷新数据"_s);
-    QCOMPARE(storedTranslation(language, u"刷新数据"_s), std::optional(u"刷新数据"_s));
+    QCOMPARE(cell(w, row, TfrmTranslate::ColCustom), u"学生信息"_s);
+    QCOMPARE(storedTranslation(language, u"学生信息"_s), std::optional(u"学生信息"_s));
     QVERIFY(isPlain(w, row));
 
     // An edit elsewhere shows after 刷新数据.
@@ -462,7 +461,7 @@ void TestLanguageHelper::translateWindowEscape()
     TfrmTranslate w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const int row = rowOf(w, u"刷新数据"_s);
+    const int row = rowOf(w, u"学生信息"_s);
     doubleClickCell(w, row, TfrmTranslate::ColCustom);
     auto *editor = w.sg->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
@@ -471,7 +470,7 @@ void TestLanguageHelper::translateWindowEscape()
     // Esc first cancels the open edit, then closes the window.
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(w.isVisible());
-    QCOMPARE(storedTranslation(u"简体中文"_s, u"刷新数据"_s), std::optional(u"刷新数据"_s));
+    QCOMPARE(storedTranslation(u"简体中文"_s, u"学生信息"_s), std::optional(u"学生信息"_s));
     QTest::keyClick(w.sg, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
 }
