@@ -1,0 +1,259 @@
+#include "printing/ReceiptPrint.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/AppPaths.h"
+#include "helpers/GlobalHelper.h"
+#include "helpers/IniHelper.h"
+#include "printing/report/ReportEngine.h"
+#include "schema/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace ReceiptPrint {
+namespace {
+
+const QString &section()
+{
+    static const QString name = u"Main"_s;
+    return name;
+}
+
+QStringList columnsOf(const QString &table)
+{
+    for (const Schema::Table &t : Schema::tables()) {
+        if (t.name == table) {
+            QStringList names;
+            for (const Schema::Column &c : t.columns)
+                names << c.name;
+            return names;
+        }
+    }
+    return {};
+}
+
+// A row with every column of the table, filled from values by column name (others empty).
+QVariantList rowOf(const QStringList &columns, const QHash<QString, QVariant> &values)
+{
+    QVariantList row;
+    for (const QString &c : columns)
+        row << values.value(c, QString());
+    return row;
+}
+
+bool openDataSet(const QString &name, const QString &sql, const QVariantList &values, ReportDataSet &out)
+{
+    QSqlQuery query;
+    ADOHelper::GetQuery(query, sql, values);
+    if (!query.isActive())
+        return false;
+    out = ReportDataSet::fromQuery(name, query);
+    return true;
+}
+
+void loadPictures(ReportEngine &engine, const ReportDataSet &setting, const QString &column, const QStringList &objects)
+{
+    const QString file = setting.value(0, column).toString().trimmed();
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    for (const QString &name : objects) {
+        ReportObject *o = engine.findObject(name);
+        if (o && o->kind == ObjectKind::Picture && !o->loadPicture(file))
+            engine.warn(u"无法读取图片文件：%1"_s.arg(QDir::toNativeSeparators(file)));
+    }
+}
+
+void setCaptions(ReportEngine &engine, const QString &c1, const QString &c2, const QString &c3)
+{
+    const QString captions[] = {c1, c2, c3};
+    for (int i = 0; i < 3; ++i) {
+        if (ReportObject *o = engine.findObject(u"mmLian%1"_s.arg(i + 1)))
+            o->text = captions[i];
+    }
+}
+
+struct SampleLine
+{
+    const char16_t *code;
+    const char16_t *major;
+    const char16_t *teacher;
+    const char16_t *classtime;
+    const char16_t *classroom;
+    const char16_t *unit;
+    double num;
+    double price;
+    const char16_t *remark;
+};
+
+// Twenty lines a school might write; the first three are the receipt of the mock-up.
+constexpr SampleLine SampleLines[] = {
+    {u"C01", u"小学奥数（春季班）", u"王老师", u"周六 9:00", u"301教室", u"课时", 12, 80.00, u""},
+    {u"C07", u"英语口语", u"Lisa", u"周日 14:00", u"205教室", u"课时", 10, 60.00, u""},
+    {u"B02", u"教材费", u"", u"", u"", u"套", 1, 44.50, u"含练习册"},
+    {u"C12", u"少儿编程（Scratch）", u"陈老师", u"周三 18:30", u"机房", u"课时", 16, 95.00, u""},
+    {u"C03", u"硬笔书法", u"刘老师", u"周五 17:00", u"102教室", u"课时", 8, 50.00, u""},
+    {u"C05", u"钢琴（一对一）", u"周老师", u"周二 16:00", u"琴房2", u"课时", 10, 150.00, u""},
+    {u"C09", u"初中物理提高班", u"孙老师", u"周六 14:00", u"303教室", u"课时", 20, 85.00, u""},
+    {u"C10", u"初中化学同步", u"郑老师", u"周日 9:00", u"304教室", u"课时", 20, 85.00, u""},
+    {u"B05", u"物理实验材料包", u"", u"", u"", u"套", 1, 128.00, u""},
+    {u"C15", u"围棋入门", u"吴老师", u"周四 18:00", u"106教室", u"课时", 12, 70.00, u""},
+    {u"C18", u"美术素描", u"何老师", u"周六 16:00", u"画室", u"课时", 12, 75.00, u""},
+    {u"C21", u"小学语文阅读与写作", u"林老师", u"周日 16:00", u"201教室", u"课时", 15, 65.00, u""},
+    {u"B07", u"语文练习册", u"", u"", u"", u"本", 3, 26.80, u""},
+    {u"C22", u"高中数学一对一", u"马老师", u"周五 19:00", u"辅导室1", u"课时", 6, 200.00, u"可调课一次"},
+    {u"C25", u"中国舞", u"高老师", u"周三 16:30", u"舞蹈室", u"课时", 16, 55.00, u""},
+    {u"C26", u"跆拳道", u"罗老师", u"周二 18:00", u"体能馆", u"月", 3, 380.00, u""},
+    {u"X01", u"报名费", u"", u"", u"", u"次", 1, 100.00, u""},
+    {u"C30", u"暑期托管（全天）", u"梁老师", u"7月 工作日", u"托管中心", u"天", 22, 88.00, u""},
+    {u"C31", u"寒假作业辅导", u"宋老师", u"1月 上午", u"202教室", u"课时", 10, 45.00, u""},
+    {u"X02", u"校服", u"", u"", u"", u"套", 2, 135.50, u"尺码 140"},
+};
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+PrintOptions::PrintOptions()
+    : caption1(u"① 存根联"_s)
+    , caption2(u"② 客户联"_s)
+    , caption3(u"③ 财务联"_s)
+{
+}
+
+PrintOptions PrintOptions::fromSettings()
+{
+    using namespace IniHelper;
+    PrintOptions o;
+    o.onePaperOneLian = ReadIniBool(section(), u"isOnePaperOneLian"_s, true);
+    o.portrait = ReadIniBool(section(), u"isPortrait"_s, true);
+    bool ok = false;
+    const int copies = ReadIniString(section(), u"PrintCopies"_s, u"1"_s).trimmed().toInt(&ok);
+    o.copies = ok && copies >= 1 ? copies : 1;
+    o.lian2 = ReadIniBool(section(), u"isLian2"_s, false);
+    o.lian3 = ReadIniBool(section(), u"isLian3"_s, false);
+    o.caption1 = ReadIniString(section(), u"Lian1"_s, o.caption1);
+    o.caption2 = ReadIniString(section(), u"Lian2"_s, o.caption2);
+    o.caption3 = ReadIniString(section(), u"Lian3"_s, o.caption3);
+    return o;
+}
+
+bool loadReceipt(const QString &receiptNO, ReceiptData &data)
+{
+    return openDataSet(u"Setting"_s, u"select * from tb_PrintSetting where id = 1"_s, {}, data.setting)
+           && openDataSet(u"Main"_s, u"select * from tb_ReceiptMain where ReceiptNO = ?"_s, {receiptNO}, data.main)
+           && openDataSet(u"Detail"_s, u"select * from tb_ReceiptDetail where ReceiptNO = ? order by ID"_s, {receiptNO},
+                          data.detail);
+}
+
+ReceiptData sampleReceipt(int lineCount)
+{
+    using namespace GlobalHelper;
+    const int count = std::clamp(lineCount, 1, int(std::size(SampleLines)));
+    const QString receiptNO = QString::fromUtf16(SampleReceiptNO);
+
+    const QStringList detailColumns = columnsOf(u"tb_ReceiptDetail"_s);
+    ReportDataSet detail(u"Detail"_s, detailColumns);
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        const SampleLine &l = SampleLines[i];
+        const QString amount = MoneyText(l.num * l.price);
+        total += amount.toDouble();
+        QHash<QString, QVariant> v{
+            {u"ID"_s, i + 1},          {u"index"_s, i + 1},        {u"ReceiptNO"_s, receiptNO},
+            {u"Code"_s, s(l.code)},    {u"Major"_s, s(l.major)},   {u"Teacher"_s, s(l.teacher)},
+            {u"Classtime"_s, s(l.classtime)}, {u"Classroom"_s, s(l.classroom)}, {u"ProductUnit"_s, s(l.unit)},
+            {u"Num"_s, l.num},         {u"Price"_s, l.price},      {u"SubTotal"_s, amount.toDouble()},
+            {u"Remark"_s, s(l.remark)},
+        };
+        const DigitColumns digits = LineDigitColumns(amount);
+        for (int k = 0; k < DigitColumnCount; ++k)
+            v.insert(u"SubTotal%1"_s.arg(k + 1), digits[k]);
+        detail.appendRow(rowOf(detailColumns, v));
+    }
+
+    const QString totalText = MoneyText(total);
+    const QString capital = AmountToCapital(total).value.value_or(QString());
+    const QStringList mainColumns = columnsOf(u"tb_ReceiptMain"_s);
+    QHash<QString, QVariant> m{
+        {u"ReceiptNO"_s, receiptNO},      {u"ReceiptDate"_s, u"2026-12-12 14:03:05"_s},
+        {u"PayType"_s, u"微信支付"_s},    {u"Accountant"_s, u"李老师"_s},
+        {u"Recheck"_s, u"王老师"_s},      {u"Cashier"_s, u"赵老师"_s},
+        {u"Total"_s, totalText.toDouble()}, {u"TotalBig"_s, capital},
+        {u"Remark"_s, u"已含教材费"_s},   {u"StudentNO"_s, u"S001"_s},
+        {u"StudentName"_s, u"张三"_s},    {u"StudentPhone"_s, u"13800000000"_s},
+        {u"FatherPhone"_s, u"13900000001"_s}, {u"MotherPhone"_s, u"13700000002"_s},
+        {u"Weixin"_s, u"zhangsan_family"_s}, {u"QQ"_s, u"12345678"_s},
+        {u"Email"_s, u"zhangsan@example.com"_s}, {u"IDCard"_s, u""_s},
+        {u"Address"_s, u"青禾路 66 号"_s}, {u"School"_s, u"实验小学"_s},
+        {u"Grade"_s, u"三年级二班"_s},    {u"Major"_s, s(SampleLines[0].major)},
+        {u"Teacher"_s, s(SampleLines[0].teacher)}, {u"Classtime"_s, s(SampleLines[0].classtime)},
+        {u"Classroom"_s, s(SampleLines[0].classroom)}, {u"Tuition"_s, totalText.toDouble()},
+    };
+    const DigitColumns bigDigits = ReceiptDigitColumns(capital);
+    for (int k = 0; k < DigitColumnCount; ++k)
+        m.insert(u"TotalBig%1"_s.arg(k + 1), bigDigits[k]);
+
+    ReceiptData data;
+    data.main = ReportDataSet(u"Main"_s, mainColumns, {rowOf(mainColumns, m)});
+    data.detail = std::move(detail);
+    const QStringList settingColumns = columnsOf(u"tb_PrintSetting"_s);
+    data.setting = ReportDataSet(
+        u"Setting"_s, settingColumns,
+        {rowOf(settingColumns, {{u"id"_s, 1},
+                                {u"ReceiptTitle"_s, u"收 款 收 据"_s},
+                                {u"BottomRemark"_s, u"地址：青禾路 88 号 3 楼　　咨询电话：0571-8888 8888　　"
+                                                    u"本收据加盖财务专用章后有效，请妥善保管。"_s}})});
+    return data;
+}
+
+QString templateFile(const QString &templateName)
+{
+    return QDir(AppPaths::templateDir()).filePath(templateName + u".fr3"_s);
+}
+
+Result prepare(const QString &file, const ReceiptData &data, const PrintOptions &options)
+{
+    Result result;
+    ReportEngine engine;
+    engine.clear();
+    if (!engine.loadFromFile(file)) {
+        result.error = engine.loadError();
+        return result;
+    }
+    for (int i = 1; i < engine.pageCount(); ++i)
+        engine.page(i)->landscape = !options.portrait;
+
+    engine.addDataSet(data.setting);
+    loadPictures(engine, data.setting, u"Logo"_s, {u"PicLogo1"_s, u"PicLogo2"_s, u"PicLogo3"_s});
+    loadPictures(engine, data.setting, u"QRCode"_s, {u"picQRCode1"_s, u"picQRCode2"_s, u"picQRCode3"_s});
+    engine.addDataSet(data.main);
+    engine.addDataSet(data.detail);
+    engine.setCopies(options.copies);
+
+    if (options.onePaperOneLian) {
+        setCaptions(engine, options.caption1, options.caption1, options.caption1);
+        engine.prepare(PrepareMode::Discard, options.caption1);
+        if (options.lian2) {
+            setCaptions(engine, options.caption2, options.caption2, options.caption2);
+            engine.prepare(PrepareMode::Append, options.caption2);
+        }
+        if (options.lian3) {
+            setCaptions(engine, options.caption3, options.caption3, options.caption3);
+            engine.prepare(PrepareMode::Append, options.caption3);
+        }
+    } else {
+        setCaptions(engine, options.caption1, options.caption2, options.caption3);
+        engine.prepare(PrepareMode::Discard, u"%1 / %2 / %3"_s.arg(options.caption1, options.caption2, options.caption3));
+    }
+    result.report = engine.prepared();
+    result.warnings = engine.warnings();
+    return result;
+}
+
+} // namespace ReceiptPrint

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "printing/report/PreparedReport.h"
+#include "printing/report/ReportDataSet.h"
+
+#include <QString>
+#include <QStringList>
+
+// Printing a stored receipt through a template file, without widgets: the receipt's datasets,
+// the print settings of the settings file, and the prepared pages with one page set per copy
+// part. The preview and direct printing on top of this are in ReceiptPrinter.h.
+namespace ReceiptPrint {
+
+// The keys of section "Main" read at every print.
+struct PrintOptions
+{
+    bool onePaperOneLian = true;  // isOnePaperOneLian: the template holds one part per sheet
+    bool portrait = true;         // isPortrait: orientation of every report page
+    int copies = 1;               // PrintCopies
+    bool lian2 = false;           // isLian2: one part per sheet: also the second part
+    bool lian3 = false;           // isLian3: one part per sheet: also the third part
+    QString caption1;             // Lian1, default "① 存根联"
+    QString caption2;             // Lian2, default "② 客户联"
+    QString caption3;             // Lian3, default "③ 财务联"
+
+    PrintOptions();
+    // Reads the keys; a PrintCopies that is empty, not a whole number or below 1 means one copy.
+    static PrintOptions fromSettings();
+};
+
+// The datasets a template addresses: "Setting" (the print settings row), "Main" (the receipt
+// header) and "Detail" (its lines).
+struct ReceiptData
+{
+    ReportDataSet setting;
+    ReportDataSet main;
+    ReportDataSet detail;
+};
+
+// Loads the datasets of one receipt, values bound: the print settings row 1, the header with
+// that number, and its lines in the order they were stored. False when a query failed; the
+// database layer has then shown its error report. A number that is not stored gives an empty
+// "Main".
+bool loadReceipt(const QString &receiptNO, ReceiptData &data);
+
+// A receipt with lineCount course lines (1 to 20) and every column of the tables, whose amounts,
+// total, capital text and digit columns agree; for template authors and tests. The receipt
+// number is SampleReceiptNO.
+ReceiptData sampleReceipt(int lineCount);
+inline constexpr char16_t SampleReceiptNO[] = u"A2612120001";
+
+// The template file of a template name: Data/Template/<name>.fr3.
+QString templateFile(const QString &templateName);
+
+struct Result
+{
+    PreparedReport report;  // no pages when the template could not be read
+    QString error;          // which template file could not be read, and why
+    QStringList warnings;   // problems of the template found while preparing
+};
+
+// Loads the template and prepares the receipt as printing does:
+// 1. every report page portrait, or landscape (paper turned) when options.portrait is false;
+// 2. the datasets; the logo (Setting.Logo) into PicLogo1..3 and the QR code (Setting.QRCode)
+//    into picQRCode1..3, each when the file exists and the object is in the template;
+// 3. copies from the options;
+// 4. onePaperOneLian: mmLian1..3 all show caption1 for a first page set, then caption2 and
+//    caption3 for further page sets when lian2 / lian3; otherwise one page set with mmLian1..3
+//    showing caption1..3 (lian2 and lian3 play no part).
+// Each page set is one outline entry titled with its caption.
+Result prepare(const QString &templateFile, const ReceiptData &data, const PrintOptions &options);
+
+} // namespace ReceiptPrint

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class ReportPreview;
+
+// Printing a stored receipt from the main window (the history tab's "预览收据" and "打印收据",
+// and "新增并打印" after the save). The caller passes the receipt number of the history list's
+// current row and the template combo's text; the print settings are read from the settings
+// file at every call.
+//
+//     ReceiptPrinter::PrintReceipt(receiptNO, cbbTemplate->currentText(), true, this);
+//
+// - An empty number (no receipt selected) or a number that is not stored: the user is told
+//   that there is no such receipt to print; nothing is shown or printed.
+// - A template file that is missing, empty or malformed: the preview opens and says which file
+//   could not be read and why; direct printing says so in a message box. Nothing crashes.
+// - Problems of a template (unknown fields, unreadable pictures) are listed in the preview's
+//   status line; the receipt prints with those fields empty.
+namespace ReceiptPrinter {
+
+// Previews (preview true, the preview window is modal) or prints the receipt directly on the
+// default printer with PrintCopies copies.
+void PrintReceipt(const QString &receiptNO, const QString &templateName, bool preview, QWidget *parent);
+
+// PrintReceipt(receiptNO, templateName, true, parent).
+void preview(const QString &receiptNO, const QString &templateName, QWidget *parent);
+// PrintReceipt(receiptNO, templateName, false, …): true when the pages went to the printer.
+bool print(const QString &receiptNO, const QString &templateName);
+
+// The preview window PrintReceipt(…, true, …) shows, not yet shown; null when there is no
+// receipt to preview (the user has been told). For callers that show it themselves.
+std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QString &templateName, QWidget *parent);
+
+} // namespace ReceiptPrinter

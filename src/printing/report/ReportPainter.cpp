@@ -1,0 +1,309 @@
+#include "printing/report/ReportPainter.h"
+
+#include "printing/report/PdfTextRepair.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace ReportPainter {
+namespace {
+
+constexpr int PdfResolution = 1200;
+
+Qt::PenStyle penStyle(LineStyle s)
+{
+    switch (s) {
+    case LineStyle::Solid: return Qt::SolidLine;
+    case LineStyle::Dash: return Qt::DashLine;
+    case LineStyle::Dot: return Qt::DotLine;
+    }
+    return Qt::SolidLine;
+}
+
+// Maps millimetres of the designed page to device pixels.
+struct Mapper
+{
+    double sx;
+    double sy;
+
+    QPointF point(QPointF mm) const { return {mm.x() * sx, mm.y() * sy}; }
+    QRectF rect(const QRectF &mm) const { return {point(mm.topLeft()), point(mm.bottomRight())}; }
+};
+
+QPen makePen(const DrawItem &item, double dotsPerMm, const PaintOptions &options)
+{
+    QPen pen(item.penColor, std::max(item.penWidth * dotsPerMm, options.minPenWidthPx), penStyle(item.penStyle),
+             Qt::SquareCap, Qt::MiterJoin);
+    return pen;
+}
+
+QRectF bounds(const DrawItem &item)
+{
+    switch (item.kind) {
+    case DrawItem::Line: {
+        const double half = item.penWidth / 2;
+        return QRectF(item.line.p1(), item.line.p2()).normalized().adjusted(-half, -half, half, half);
+    }
+    case DrawItem::Text: {
+        QRectF r;
+        for (const TextLine &l : item.lines)
+            r = r.united(l.box);
+        return r;
+    }
+    case DrawItem::Rect:
+    case DrawItem::Image:
+        return item.rect;
+    }
+    return {};
+}
+
+// The part of the paper outside the printer's printable area that a page's items touch.
+bool touchesUnprintableMargin(const PreparedPage &page, const QMarginsF &minimumMm)
+{
+    if (minimumMm.isNull())
+        return false;
+    const QSizeF paper = page.paperSize();
+    const QRectF printable = QRectF(QPointF(0, 0), paper).marginsRemoved(minimumMm);
+    for (const DrawItem &item : page.items) {
+        QRectF r = bounds(item);
+        if (r.isEmpty() && item.kind != DrawItem::Line)
+            continue;
+        if (page.turned)  // designed (x, y) lies at (y, W - x) on the turned paper
+            r = QRectF(r.top(), page.size.width() - r.right(), r.height(), r.width());
+        if (!printable.contains(r))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QFont font(const FontSpec &spec)
+{
+    QFont f;
+    QStringList families;
+    if (!spec.family.trimmed().isEmpty())
+        families << spec.family.trimmed();
+    const QString fallback = QString::fromUtf16(FallbackFontFamily);
+    if (!families.contains(fallback))
+        families << fallback;
+    f.setFamilies(families);
+    f.setPointSizeF(spec.size > 0 ? spec.size : 9);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::PreferAntialias));
+    f.setKerning(false);
+    return f;
+}
+
+void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, double dotsPerMmY,
+               const PaintOptions &options)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    Mapper map{dotsPerMmX, dotsPerMmY};
+    if (page.turned) {
+        // Designed (x, y) goes to paper (y, W - x): a quarter turn counter-clockwise.
+        painter.translate(0, page.size.width() * dotsPerMmY);
+        painter.rotate(-90);
+        map = Mapper{dotsPerMmY, dotsPerMmX};
+    }
+    const double penScale = std::min(map.sx, map.sy);
+
+    for (int index = 0; index < page.items.size(); ++index) {
+        const DrawItem &item = page.items.at(index);
+        switch (item.kind) {
+        case DrawItem::Line:
+            painter.setPen(makePen(item, penScale, options));
+            painter.drawLine(QLineF(map.point(item.line.p1()), map.point(item.line.p2())));
+            break;
+        case DrawItem::Rect:
+            painter.setPen(item.penWidth > 0 ? makePen(item, penScale, options) : QPen(Qt::NoPen));
+            painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(map.rect(item.rect));
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case DrawItem::Image:
+            if (!item.image.isNull())
+                painter.drawImage(map.rect(item.rect), item.image);
+            break;
+        case DrawItem::Text: {
+            if (options.highlightedItems.contains(index)) {
+                QRectF hit;
+                for (const TextLine &l : item.lines)
+                    hit = hit.united(l.box);
+                painter.fillRect(map.rect(hit), QColor(255, 220, 0, 140));
+            }
+            painter.setFont(font(item.font));
+            painter.setPen(item.color);
+            const QFontMetricsF metrics(painter.font(), painter.device());
+            for (const TextLine &l : item.lines) {
+                const QRectF box = map.rect(l.box);
+                const double width = metrics.horizontalAdvance(l.text);
+                double x = box.left();
+                if (item.halign == HAlign::Center)
+                    x = box.center().x() - width / 2;
+                else if (item.halign == HAlign::Right)
+                    x = box.right() - width;
+                painter.drawText(QPointF(x, l.baseline * map.sy), l.text);
+            }
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QImage renderPage(const PreparedPage &page, double dpi, qreal devicePixelRatio, const PaintOptions &options)
+{
+    const double dotsPerMm = dpi * devicePixelRatio / 25.4;
+    const QSizeF paper = page.paperSize();
+    QImage image(std::max(1, int(std::ceil(paper.width() * dotsPerMm))), std::max(1, int(std::ceil(paper.height() * dotsPerMm))),
+                 QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(painter, page, dotsPerMm, dotsPerMm, options);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QPageLayout pageLayout(const PreparedPage &page)
+{
+    const QPageSize size(page.paperSize(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    QPageLayout layout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+bool writePdf(const PreparedReport &report, const QString &fileName, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why.isEmpty() ? u"无法写入文件：%1"_s.arg(QFileInfo(fileName).absoluteFilePath())
+                                   : u"无法写入文件：%1（%2）"_s.arg(QFileInfo(fileName).absoluteFilePath(), why);
+        return false;
+    };
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = u"没有可导出的页面"_s;
+        return false;
+    }
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PdfResolution);
+        writer.setCreator(u"青禾培训收据助手"_s);
+        writer.setTitle(QFileInfo(fileName).completeBaseName());
+        writer.setPageLayout(pageLayout(report.pages.constFirst()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail({});
+        const double dotsPerMm = PdfResolution / 25.4;
+        for (int i = 0; i < report.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(pageLayout(report.pages.at(i)));
+                writer.newPage();
+            }
+            paintPage(painter, report.pages.at(i), dotsPerMm, dotsPerMm);
+        }
+        if (!painter.end())
+            return fail({});
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(repairPdfText(pdf)) < 0 || !file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *written, QString *error)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.path() + u'/' + info.completeBaseName();
+    for (int i = 0; i < report.pages.size(); ++i) {
+        const QString name = report.pages.size() == 1 ? base + u".png"_s : u"%1-%2.png"_s.arg(base).arg(i + 1);
+        QImage image = renderPage(report.pages.at(i), dpi);
+        image.setDevicePixelRatio(1);
+        if (!image.save(name, "PNG")) {
+            if (error)
+                *error = u"无法写入文件：%1"_s.arg(QFileInfo(name).absoluteFilePath());
+            return false;
+        }
+        if (written)
+            written->append(name);
+    }
+    return true;
+}
+
+bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper, QStringList *warnings, QString *error)
+{
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = u"没有可打印的页面"_s;
+        return false;
+    }
+    printer.setFullPage(true);
+    // A PDF file cannot ask for copies: write them out.
+    int repeats = 1;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        repeats = std::max(1, printer.copyCount());
+        printer.setCopyCount(1);
+    }
+    QPainter painter;
+    bool marginWarning = false;
+    bool first = true;
+    for (int r = 0; r < repeats; ++r) {
+        for (const PreparedPage &page : report.pages) {
+            if (!keepPrinterPaper)
+                printer.setPageLayout(pageLayout(page));
+            if (first) {
+                if (!painter.begin(&printer)) {
+                    if (error)
+                        *error = u"无法开始打印：打印机 %1 不可用"_s.arg(printer.printerName());
+                    return false;
+                }
+                first = false;
+            } else if (!printer.newPage()) {
+                painter.end();
+                if (error)
+                    *error = u"打印中断：无法开始新的一页"_s;
+                return false;
+            }
+            if (!marginWarning && printer.outputFormat() == QPrinter::NativeFormat) {
+                QPageLayout layout = printer.pageLayout();
+                layout.setUnits(QPageLayout::Millimeter);
+                marginWarning = touchesUnprintableMargin(page, layout.minimumMargins());
+            }
+            const double dotsPerMmX = painter.device()->logicalDpiX() / 25.4;
+            const double dotsPerMmY = painter.device()->logicalDpiY() / 25.4;
+            paintPage(painter, page, dotsPerMmX, dotsPerMmY);
+        }
+    }
+    painter.end();
+    if (marginWarning && warnings)
+        warnings->append(u"部分内容位于打印机无法打印的页边区域，可能印不出来。"_s);
+    return true;
+}
+
+} // namespace ReportPainter

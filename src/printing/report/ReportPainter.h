@@ -1,0 +1,59 @@
+#pragma once
+
+#include "printing/report/PreparedReport.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QPrinter;
+
+// The one painter of prepared pages. Preview, PDF, PNG and printer all go through paintPage,
+// so what the operator sees is what comes out of the printer.
+namespace ReportPainter {
+
+// The font of a template object: the named family, then the CJK fallback; sized in points on
+// whatever device it is used, without hinting, so widths scale exactly with the resolution.
+// Text is drawn unshaped: it needs no complex shaping, and shaped runs may pick glyphs that a
+// PDF reader cannot map back to characters.
+QFont font(const FontSpec &spec);
+
+struct PaintOptions
+{
+    double minPenWidthPx = 0;      // thinnest line on the device (screen images: 1 pixel)
+    QList<int> highlightedItems;   // item indexes drawn with a highlight (found text)
+};
+
+// Paints a page with the paper's top-left corner at the painter's origin; dotsPerMm are the
+// device pixels per millimetre. Coordinates stay real numbers throughout.
+void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, double dotsPerMmY,
+               const PaintOptions &options = {});
+
+// The page as an image of dpi pixels per inch (times devicePixelRatio, which the image keeps).
+QImage renderPage(const PreparedPage &page, double dpi, qreal devicePixelRatio = 1,
+                  const PaintOptions &options = {});
+
+// The paper of a page: its exact size in millimetres, no margins, origin at the paper corner.
+QPageLayout pageLayout(const PreparedPage &page);
+
+// Writes the pages to a PDF file, each page on its own paper size, fonts embedded.
+bool writePdf(const PreparedReport &report, const QString &fileName, QString *error = nullptr);
+
+// Writes one PNG per page: base name + "-" + page number + ".png" (just the name when there is
+// one page). The names written are added to written.
+bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *written = nullptr,
+              QString *error = nullptr);
+
+// Prints the pages on a printer that is set up (copies, collation). Each page goes on its own
+// paper size unless keepPrinterPaper, when every page goes on the printer's paper as chosen in
+// page setup; either way at the paper's corner. A printer that writes a PDF file gets its copies
+// as repeated pages. Objects that fall into the printer's unprintable margins are named in
+// warnings.
+bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper = false,
+           QStringList *warnings = nullptr, QString *error = nullptr);
+
+} // namespace ReportPainter

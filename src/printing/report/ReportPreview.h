@@ -1,0 +1,120 @@
+#pragma once
+
+#include "printing/report/PreparedReport.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ReportPageView;
+
+// The preview of prepared pages, shown modally: print (system print dialog with the report's
+// copies), open and save of a prepared report, export to PDF and PNG, zoom, find, outline (one
+// entry per copy part, its pages below it), page setup and page navigation. When there is
+// nothing to show, the page area says why (setMessage).
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ReportPreview(PreparedReport report, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    const PreparedReport &report() const { return m_report; }
+    void setReport(PreparedReport report);
+
+    // The text shown instead of pages when there are none (e.g. which template file could not
+    // be read).
+    void setMessage(const QString &message);
+    QString message() const { return m_message; }
+    // Problems of the template, shown in the status line.
+    void setWarnings(const QStringList &warnings);
+    // Name suggested for saved and exported files.
+    void setDocumentName(const QString &name) { m_documentName = name; }
+
+    int currentPage() const { return m_page; }
+    void setCurrentPage(int page);
+    double zoom() const { return m_zoom; }
+
+    // Finds text after the last hit (from the current page on), wrapping around; the page of the
+    // hit is shown with its hits highlighted. False when the text is nowhere.
+    bool findNext(const QString &text);
+
+    void printWithDialog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class ZoomMode { Fixed, FitWidth, WholePage };
+
+    void buildUi();
+    void rebuildOutline();
+    void updateView();
+    void applyZoomMode();
+    void setZoom(double zoom);
+    void zoomBy(double factor);
+    void showStatus();
+    void openPrepared();
+    void savePrepared();
+    void exportPdf();
+    void exportPng();
+    void pageSetup();
+    void outlineClicked(QTreeWidgetItem *item);
+    QString suggestedFile(const QString &suffix) const;
+
+    PreparedReport m_report;
+    QString m_message;
+    QStringList m_warnings;
+    QString m_documentName;
+    int m_page = 0;
+    double m_zoom = 1.0;  // 1.0: true size on the screen
+    ZoomMode m_zoomMode = ZoomMode::WholePage;
+    QString m_findText;
+    int m_findPage = -1;
+    int m_findItem = -1;
+    // Made on first use: setting up a printer asks the print system, which may be slow.
+    QPrinter &printer();
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_keepPrinterPaper = false;  // page setup chose the printer's paper
+
+    QAction *actPrint = nullptr;
+    QAction *actOpen = nullptr;
+    QAction *actSave = nullptr;
+    QAction *actExportPdf = nullptr;
+    QAction *actExportPng = nullptr;
+    QAction *actZoomIn = nullptr;
+    QAction *actZoomOut = nullptr;
+    QAction *actFitWidth = nullptr;
+    QAction *actWholePage = nullptr;
+    QAction *actFind = nullptr;
+    QAction *actOutline = nullptr;
+    QAction *actPageSetup = nullptr;
+    QAction *actFirst = nullptr;
+    QAction *actPrior = nullptr;
+    QAction *actNext = nullptr;
+    QAction *actLast = nullptr;
+    QLineEdit *edtFind = nullptr;
+    QSpinBox *spnPage = nullptr;
+    QLabel *lblPageCount = nullptr;
+    QLabel *lblStatus = nullptr;
+    QLabel *lblWarnings = nullptr;
+    QSplitter *splitter = nullptr;
+    QTreeWidget *tvOutline = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    ReportPageView *pageView = nullptr;
+};
