@@ -10,6 +10,7 @@
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
+#include "printing/ReceiptPrinter.h"
 #include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
 #include "receipts/ReceiptEditPage.h"
@@ -343,8 +344,12 @@ void TfrmMain::FormCreate()
     connect(tsList, &ReceiptHistoryPage::editRequested, this, &TfrmMain::sgListDblClick);
     connect(tsList, &ReceiptHistoryPage::deleteSelectedRequested, this, &TfrmMain::DeleteSelectedReceipt);
     connect(tsList, &ReceiptHistoryPage::deleteAllRequested, this, &TfrmMain::DeleteAllReceipts);
-    connect(tsList, &ReceiptHistoryPage::previewRequested, this, [this] { previewFromHistory(false); });
-    connect(tsList, &ReceiptHistoryPage::printRequested, this, [this] { previewFromHistory(true); });
+    // Both buttons open the preview, from which the operator prints.
+    connect(tsList, &ReceiptHistoryPage::previewRequested, this, &TfrmMain::previewFromHistory);
+    connect(tsList, &ReceiptHistoryPage::printRequested, this, &TfrmMain::previewFromHistory);
+    previewReceipt = [this](const QString &receiptNO, const QString &templateName) {
+        ReceiptPrinter::preview(receiptNO, templateName, this);
+    };
 
     LoadSkin();
     // The client area below the menu bar is 1004 x 641.
@@ -471,9 +476,10 @@ void TfrmMain::btnOnlyAddClick()
 
 void TfrmMain::btnAddPrintClick()
 {
+    // The receipt just saved, whatever the list's filter and order put first.
     const QString number = SaveNewReceipt();
     if (!number.isEmpty() && previewReceipt)
-        previewReceipt(number, tsList->cbbTemplate->currentText(), false);
+        previewReceipt(number, tsList->cbbTemplate->currentText());
 }
 
 void TfrmMain::btnEditClick()
@@ -537,7 +543,7 @@ void TfrmMain::DeleteAllReceipts()
     tsList->LoadHistory();
 }
 
-void TfrmMain::previewFromHistory(bool print)
+void TfrmMain::previewFromHistory()
 {
     const QString number = tsList->currentReceiptNO();
     if (number.isEmpty()) {
@@ -545,7 +551,7 @@ void TfrmMain::previewFromHistory(bool print)
         return;
     }
     if (previewReceipt)
-        previewReceipt(number, tsList->cbbTemplate->currentText(), print);
+        previewReceipt(number, tsList->cbbTemplate->currentText());
 }
 
 void TfrmMain::centreOnScreen()

@@ -51,9 +51,9 @@ public:
     // Shows a registered window without blocking and brings it to the front.
     void showWindow(const QString &className);
 
-    // Opens the print preview of a stored receipt (print = true: the print button of the history
-    // page). Set by the printing module; without it the buttons only save.
-    std::function<void(const QString &receiptNO, const QString &templateName, bool print)> previewReceipt;
+    // Opens the print preview of a stored receipt with the chosen template. Tests replace it to
+    // see what would be printed without a modal window.
+    std::function<void(const QString &receiptNO, const QString &templateName)> previewReceipt;
 
     // The numbering window, created on first use.
     TfrmReceiptNO *frmReceiptNO();
@@ -87,7 +87,7 @@ private:
     void centreOnScreen();
     // Stores the editor's receipt as a new one; returns its number, empty when nothing was stored.
     QString SaveNewReceipt();
-    void previewFromHistory(bool print);
+    void previewFromHistory();
     void updateHistoryCaption(int count);
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -305,6 +306,25 @@ private slots:
         QCOMPARE(f.sink.lastText(), QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"));
         QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
         QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+    }
+
+    void addPrintPreviewsTheSavedReceipt()
+    {
+        MainFixture f;
+        f.show();
+        QStringList previewed;
+        f.main->previewReceipt = [&previewed](const QString &number, const QString &) { previewed << number; };
+        // the list shows today only, and the receipt is dated long ago: it is not in the list
+        f.list->cbbListFilter->setCurrentIndex(1);
+        f.edit->edtReceiptDate->setDate(QDate(2020, 1, 1));
+        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
+        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        // Enter in a field is "新增并打印"
+        QTest::keyClick(f.edit->edtStudentNO, Qt::Key_Return);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(previewed, QStringList{QStringLiteral("NO-0001")});
+        QCOMPARE(f.list->model->rowCount(), 0);
     }
 
     void studentPickFillsTheForm()
