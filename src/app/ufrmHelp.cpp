@@ -1,9 +1,10 @@
 #include "app/ufrmHelp.h"
 
+#include "helpers/WindowHelper.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 TfrmHelp::TfrmHelp(QWidget *parent)
@@ -21,9 +22,7 @@ TfrmHelp::TfrmHelp(QWidget *parent)
     lblMsg->installEventFilter(this);
     layout->addWidget(lblMsg);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    WindowHelper::CloseOnEscape(this);
 }
 
 QString TfrmHelp::HelpText()
@@ -41,10 +40,7 @@ QString TfrmHelp::HelpText()
 void TfrmHelp::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect outer = parentWidget()->window()->frameGeometry();
-        move(outer.center() - rect().center());
-    }
+    WindowHelper::CentreOnOwner(this);
 }
 
 void TfrmHelp::mousePressEvent(QMouseEvent *event)

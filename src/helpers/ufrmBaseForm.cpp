@@ -2,10 +2,10 @@
 
 #include "helpers/AutoHideMessage.h"
 #include "helpers/ListGrid.h"
+#include "helpers/WindowHelper.h"
 #include "ui_ufrmBaseForm.h"
 
 #include <QHeaderView>
-#include <QShortcut>
 
 TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     : QDialog(parent)
@@ -27,10 +27,7 @@ TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     ListGrid::setUp(sgList, RowHeight);
     tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, QStringLiteral("提示"));
 
-    // The window sees Esc before its controls.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    WindowHelper::CloseOnEscape(this);
 }
 
 TfrmBaseForm::~TfrmBaseForm()
@@ -46,8 +43,5 @@ void TfrmBaseForm::ShowMsg(const QString &text)
 void TfrmBaseForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect outer = parentWidget()->window()->frameGeometry();
-        move(outer.center() - rect().center());
-    }
+    WindowHelper::CentreOnOwner(this);
 }

@@ -1,9 +1,10 @@
 #include "masterdata/ufrmStudent.h"
 
 #include "helpers/AutoHideMessage.h"
+#include "helpers/DecimalKeyFilter.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
-#include "helpers/DecimalKeyFilter.h"
+#include "helpers/WindowHelper.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
 #include "ui_ufrmStudent.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -109,10 +109,7 @@ TfrmStudent::TfrmStudent(QWidget *parent)
 
     chooseExportFile = [this](const QString &proposed) { return askSaveFile(proposed); };
 
-    // The window sees Esc before its controls.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    WindowHelper::CloseOnEscape(this);
 }
 
 TfrmStudent::~TfrmStudent()
@@ -137,10 +134,7 @@ QList<QLineEdit *> TfrmStudent::textEdits() const
 void TfrmStudent::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect outer = parentWidget()->window()->frameGeometry();
-        move(outer.center() - rect().center());
-    }
+    WindowHelper::CentreOnOwner(this);
     FormShow();
 }
 

@@ -4,11 +4,11 @@
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/MyHelper.h"
+#include "helpers/WindowHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
 
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 
 TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -41,9 +41,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     connect(edtBeginNum, &QLineEdit::textChanged, this, &TfrmReceiptNO::UpdatePreview);
     connect(btnSave, &QPushButton::clicked, this, &TfrmReceiptNO::btnSaveClick);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    WindowHelper::CloseOnEscape(this);
 }
 
 TfrmReceiptNO::~TfrmReceiptNO()
@@ -54,10 +52,7 @@ TfrmReceiptNO::~TfrmReceiptNO()
 void TfrmReceiptNO::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect outer = parentWidget()->window()->frameGeometry();
-        move(outer.center() - rect().center());
-    }
+    WindowHelper::CentreOnOwner(this);
     FormShow();
 }
 

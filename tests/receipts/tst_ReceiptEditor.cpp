@@ -28,16 +28,6 @@ using namespace GlobalHelper::LineGrid;
 
 namespace {
 
-QStringList column(const QString &sql, const QVariantList &values = {})
-{
-    QStringList out;
-    QSqlQuery q;
-    if (ADOHelper::select(q, sql, values))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-
 void addCourse(const QString &code, const QString &major, double price)
 {
     QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_Product(Code, Major, Teacher, ProductUnit, Price) values(?, ?, ?, ?, ?)"),
@@ -164,11 +154,11 @@ private slots:
 
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(column(QStringLiteral("select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain")),
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain")),
                  QStringList{QStringLiteral("NO-0001|160.97|壹佰陆拾零元玖角柒分")});
-        QCOMPARE(column(QStringLiteral("select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID")),
+        QCOMPARE(textColumn(QStringLiteral("select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID")),
                  (QStringList{QStringLiteral("1:M-01:3.0:59.97"), QStringLiteral("2:E-01:1.0:100.0"), QStringLiteral("3::2.0:1.0")}));
-        QCOMPARE(column(QStringLiteral("select StudentNO || StudentName from tb_Student")), QStringList{QStringLiteral("S01张三")});
+        QCOMPARE(textColumn(QStringLiteral("select StudentNO || StudentName from tb_Student")), QStringList{QStringLiteral("S01张三")});
         // afterwards: counter advanced, history reloaded, form cleared
         QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0002"));
         QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
@@ -205,7 +195,7 @@ private slots:
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QCOMPARE(f.sink.messages.size(), 1);
         QVERIFY2(f.sink.lastText().contains(mentions), qPrintable(f.sink.lastText()));
-        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
         QCOMPARE(f.edit->sgAdd->item(0, column)->text(), text);
         QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("O'Brien 100%_"));
         QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
@@ -215,7 +205,7 @@ private slots:
         f.edit->edtTuition->clear();
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QVERIFY(f.sink.lastText().contains(QStringLiteral("学费")));
-        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
     }
 
     void searchTreatsWildcardsAsText()
@@ -254,7 +244,7 @@ private slots:
         QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
         f.main->DeleteAllReceipts();
         QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
-        QCOMPARE(::column(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
     }
 
     void administratorEditsAndDeletes()
@@ -284,7 +274,7 @@ private slots:
         f.edit->edtReceiptNO->setText(QStringLiteral("NO-0100"));
         QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(::column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
                  (QStringList{QStringLiteral("NO-0002"), QStringLiteral("NO-0100")}));
         QVERIFY(!f.edit->btnEdit->isEnabled());
 
@@ -293,7 +283,7 @@ private slots:
         f.edit->Clear();
         QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
         QVERIFY(f.sink.lastText().contains(QStringLiteral("没有要修改的收据")));
-        QCOMPARE(::column(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("2")});
 
         // delete one at once; delete all after a Yes
         f.main->DeleteSelectedReceipt(QStringLiteral("NO-0100"));
@@ -305,7 +295,7 @@ private slots:
         f.main->DeleteAllReceipts();
         QCOMPARE(f.sink.lastText(), QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"));
         QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
-        QVERIFY(::column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
     }
 
     void addPrintPreviewsTheSavedReceipt()

@@ -27,16 +27,6 @@ Receipt sampleReceipt(const QString &number, const QString &date = QStringLitera
     return r;
 }
 
-QStringList column(const QString &sql, const QVariantList &values = {})
-{
-    QStringList out;
-    QSqlQuery q;
-    if (ADOHelper::select(q, sql, values))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-
 void setCounter(const QString &counter)
 {
     IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("A"));
@@ -59,9 +49,9 @@ private slots:
         QVERIFY2(o, qPrintable(o.error));
         QCOMPARE(o.receiptNO, QStringLiteral("A001"));
         QVERIFY(o.studentAdded);
-        QCOMPARE(column(QStringLiteral("select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain")),
+        QCOMPARE(textColumn(QStringLiteral("select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain")),
                  QStringList{QStringLiteral("259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00")});
-        QCOMPARE(column(QStringLiteral("select [index] || ':' || SubTotal || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
+        QCOMPARE(textColumn(QStringLiteral("select [index] || ':' || SubTotal || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
                  (QStringList{QStringLiteral("1:59.97:￥5997"), QStringLiteral("2:200.0:￥20000")}));
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("002"));
 
@@ -70,7 +60,7 @@ private slots:
         Receipt other = sampleReceipt(QStringLiteral("A003"));
         other.student.studentNO = QStringLiteral("S02");
         QVERIFY(ReceiptStore::SaveNewReceipt(other).studentAdded);
-        QCOMPARE(column(QStringLiteral("select StudentNO from tb_Student order by ID")),
+        QCOMPARE(textColumn(QStringLiteral("select StudentNO from tb_Student order by ID")),
                  (QStringList{QStringLiteral("S01"), QStringLiteral("S02")}));
     }
 
@@ -85,7 +75,7 @@ private slots:
         QVERIFY2(o, qPrintable(o.error));
         QVERIFY(o.numberReplaced);
         QCOMPARE(o.receiptNO, QStringLiteral("A004"));
-        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail where ReceiptNO = 'A004'")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptDetail where ReceiptNO = 'A004'")), QStringList{QStringLiteral("2")});
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("005"));
     }
 
@@ -110,8 +100,8 @@ private slots:
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
         QVERIFY(!o);
         QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
-        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
-        QVERIFY(column(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
     }
 
     void failedStatementRollsTheWholeReceiptBack()
@@ -124,8 +114,8 @@ private slots:
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001")));
         QVERIFY(!o);
         QVERIFY(o.error.contains(QStringLiteral("disk full")));
-        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
-        QVERIFY(column(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("001"));
     }
 
@@ -141,17 +131,17 @@ private slots:
         edited.lines.removeLast();
         edited.total = 59.97;
         QVERIFY(ReceiptStore::ReplaceReceipt(QStringLiteral("A001"), edited));
-        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
                  (QStringList{QStringLiteral("A002"), QStringLiteral("B777")}));
-        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'")), QStringList{QStringLiteral("B777")});
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'")), QStringList{QStringLiteral("B777")});
         QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("003"));
 
         // onto another receipt's number, or with nothing loaded: refused, nothing changes
         QVERIFY(!ReceiptStore::ReplaceReceipt(QStringLiteral("B777"), sampleReceipt(QStringLiteral("a002"))));
         QVERIFY(!ReceiptStore::ReplaceReceipt(QStringLiteral("0"), sampleReceipt(QStringLiteral("C1"))));
-        QCOMPARE(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
                  (QStringList{QStringLiteral("A002"), QStringLiteral("B777")}));
-        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("3")});
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("3")});
 
         const auto loaded = ReceiptStore::LoadReceipt(QStringLiteral("B777"));
         QVERIFY(loaded);
@@ -160,10 +150,10 @@ private slots:
         QCOMPARE(loaded->student.tuition, 1500.0);
 
         QVERIFY(ReceiptStore::DeleteReceipt(QStringLiteral("B777")));
-        QCOMPARE(column(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptDetail")), QStringList{QStringLiteral("2")});
         QVERIFY(ReceiptStore::DeleteAllReceipts());
-        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
-        QVERIFY(column(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
     }
 
     void historyFilters_data()

@@ -6,9 +6,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 namespace TestSupport {
+
+QStringList textColumn(const QString &sql, const QVariantList &values)
+{
+    QStringList out;
+    QSqlQuery q;
+    if (ADOHelper::select(q, sql, values))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
 
 void initApplication()
 {

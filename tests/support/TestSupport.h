@@ -3,12 +3,18 @@
 #include "helpers/MessageSink.h"
 
 #include <QList>
+#include <QStringList>
+#include <QVariantList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace TestSupport {
+
+// The first column of every row of a query on the program's database, as text; empty when the
+// query fails.
+QStringList textColumn(const QString &sql, const QVariantList &values = {});
 
 // Called once by the shared main: application name, test mode of the standard paths.
 void initApplication();
