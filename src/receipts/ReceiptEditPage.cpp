@@ -463,6 +463,7 @@ void ReceiptEditPage::buildLineGrid()
             recalc();
     });
 
+    sgAdd->installEventFilter(this);
     sgAdd->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *clearLines = new QAction(QStringLiteral("清空全部明细"), sgAdd);
     clearLines->setObjectName(QStringLiteral("mniClearLines"));
@@ -884,6 +885,23 @@ bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    // Keys on the line grid itself (no cell editor open).
+    if (watched == sgAdd && sgSelect->isVisible()) {
+        if (enter) {
+            if (sgSelect->rowCount() == 0 || sgAdd->currentColumn() != ColCode)
+                hidePopup();
+            else
+                FillLineFromPopup();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && sgAdd->currentColumn() == ColCode) {
+            hidePopup();
+            return true;
+        }
+        return false;
+    }
+    if (watched == sgAdd)
+        return false;
     if (watched == sgSelect) {
         if (enter) {
             FillLineFromPopup();

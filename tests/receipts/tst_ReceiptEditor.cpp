@@ -145,6 +145,18 @@ private slots:
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
         clickCell(f.edit->sgSelect, 0, 2);
         QCOMPARE(f.edit->sgAdd->item(1, ColCode)->text(), QStringLiteral("E-01"));
+        // Esc on the code column closes the popup; Enter on it picks the popup's course
+        clickCell(f.edit->sgAdd, 2, ColCode);
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QTest::keyClick(f.edit->sgAdd, Qt::Key_Escape);
+        QVERIFY(!f.edit->sgSelect->isVisible());
+        clickCell(f.edit->sgAdd, 2, ColCode);
+        QTest::keyClick(f.edit->sgAdd, Qt::Key_Return);
+        QVERIFY(!f.edit->sgSelect->isVisible());
+        QCOMPARE(f.edit->sgAdd->item(2, ColCode)->text(), QStringLiteral("E-01"));
+        f.edit->sgAdd->setCurrentCell(2, ColCode);
+        for (int c = ColCode; c <= ColRemark; ++c)
+            setCell(f.edit->sgAdd, 2, c, QString());
         // and line 5 by hand, so amounts stand in rows 1, 2 and 5
         setCell(f.edit->sgAdd, 4, ColCode, QString());
         setCell(f.edit->sgAdd, 4, ColQuantity, QStringLiteral("2"));
