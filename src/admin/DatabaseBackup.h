@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Backup copies of the database (Data/Data.db) in the backup folder, without any window.
+namespace DatabaseBackup {
+
+// The settings key (section "Main") that holds the backup folder.
+inline constexpr char16_t BackupPathKey[] = u"DatabaseBackupPath";
+
+// The backup folder of a new installation: "D:\青禾培训收据助手（备份目录）" on Windows, the same
+// folder name in the home folder elsewhere.
+QString DefaultBackupDir();
+
+// The backup folder of this run: BackupDir once the main window has read it; before that, the
+// setting (or DefaultBackupDir() without one), which is then remembered in BackupDir.
+QString CurrentBackupDir();
+
+// Makes folder the backup folder of this run (BackupDir, with native separators) and writes it
+// to the settings. False when the setting could not be written; BackupDir changes anyway.
+bool SetBackupDir(const QString &folder);
+
+// "Data_" + when as "yyyy_MM_dd_HH：mm：ss" + ".bak". The separators inside the time are
+// full-width colons (U+FF1A): the ASCII colon is not allowed in Windows file names.
+QString BackupFileName(const QDateTime &when);
+
+// time in the system's long time format, without a time-zone name (the form a Windows desktop
+// shows as its long time).
+QString LongTimeText(const QTime &time);
+
+struct Outcome
+{
+    bool ok = false;
+    QString file;   // the backup file written
+    QString error;  // why not, a sentence for the user; empty when ok
+};
+
+// Writes a consistent copy of the database into folder under BackupFileName(when). The folder
+// is created when missing (one level: its parent must exist). An existing file of that name is
+// never overwritten: the backup fails instead. SQLite makes the copy (VACUUM INTO) through a
+// read-only connection of its own, so it holds the last committed state even while the shared
+// connection has a statement or a transaction open. It is written into a temporary file of the
+// folder, which gets the backup's name only when complete, so the folder never holds a
+// half-written backup under that name. The backup is readable by its owner only.
+Outcome Backup(const QString &folder, const QDateTime &when);
+
+// The message-line text after a backup: "提示：备份数据成功 " or "提示：备份数据失败 ", then
+// LongTimeText(time).
+QString BackupMessage(bool ok, const QTime &time);
+
+// What the main window runs when it closes: the same backup as the backup window's button
+// "备份", into CurrentBackupDir() at the current time. message (when given) receives the
+// message-line text of BackupMessage, error the reason of a failure. Shows no box.
+// Returns true when a backup file was written.
+bool BackupOnClose(QString *message = nullptr, QString *error = nullptr);
+
+} // namespace DatabaseBackup

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace Ui {
+class TfrmDatabaseBackup;
+}
+
+// Opens the backup folder of this run in the system's file browser through openUrl; when the
+// folder does not exist, tells the user "尚未备份，目录不存在！" instead. The backup window, the
+// restore window and the main window's "备份目录" share it.
+void OpenBackupFolder(const std::function<bool(const QUrl &)> &openUrl);
+
+// Backs the database up into the backup folder on request (备份) and changes that folder (the
+// picture beside the path). Created once with the main window as parent, shown non-modally, a
+// fixed-size dialog; Esc and 退出 close (hide) it. Results stay on the message line lblMsg until
+// the next one.
+//
+// The backup the main window makes when it closes is DatabaseBackup::BackupOnClose(): the same
+// operation without this window.
+class TfrmDatabaseBackup : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDatabaseBackup(QWidget *parent = nullptr);
+    ~TfrmDatabaseBackup() override;
+
+    QLabel *lbl1;
+    QLineEdit *edtPath;
+    QToolButton *imgSelect;
+    QLabel *lblMsg;
+    QPushButton *btnBackup;
+    QPushButton *btnOpen;
+    QPushButton *btnClose;
+
+    // The client area the window keeps at least (more when its texts need it).
+    static constexpr QSize ClientSize{493, 257};
+
+    // The folder picker: given the folder to start in (empty when none), returns the chosen folder
+    // or an empty text when cancelled. A test replaces it.
+    std::function<QString(const QString &start)> chooseFolder;
+    // Opens a folder in the system's file browser. A test replaces it.
+    std::function<bool(const QUrl &)> openUrl;
+    // The time of a backup, for its file name and message. A test replaces it.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void ShowPath();
+    void btnBackupClick();
+    void imgSelectClick();
+    void btnOpenClick();
+    void btnCloseClick();
+
+    Ui::TfrmDatabaseBackup *ui;
+};

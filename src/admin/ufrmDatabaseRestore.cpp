@@ -1,0 +1,109 @@
+#include "admin/ufrmDatabaseRestore.h"
+
+#include "admin/DatabaseBackup.h"
+#include "admin/DatabaseRestore.h"
+#include "admin/ufrmDatabaseBackup.h"
+#include "app/Session.h"
+#include "helpers/MyHelper.h"
+#include "helpers/WindowHelper.h"
+#include "ui_ufrmDatabaseRestore.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmDatabaseRestore)
+{
+    ui->setupUi(this);
+    setObjectName(u"frmDatabaseRestore"_s);
+    lbl1 = ui->lbl1;
+    edtPath = ui->edtPath;
+    imgSelect = ui->imgSelect;
+    lblMsg = ui->lblMsg;
+    btnRestore = ui->btnRestore;
+    btnOpen = ui->btnOpen;
+    btnClose = ui->btnClose;
+
+    imgSelect->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    imgSelect->setAccessibleName(imgSelect->toolTip());
+
+    chooseFile = [this](const QString &start) {
+        return QFileDialog::getOpenFileName(this, u"选择备份文件"_s, start, u"bak (*.bak)"_s);
+    };
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    endProgram = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnRestoreClick);
+    connect(imgSelect, &QToolButton::clicked, this, &TfrmDatabaseRestore::imgSelectClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnOpenClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnCloseClick);
+
+    WindowHelper::CloseOnEscape(this);
+}
+
+TfrmDatabaseRestore::~TfrmDatabaseRestore()
+{
+    delete ui;
+}
+
+void TfrmDatabaseRestore::showEvent(QShowEvent *event)
+{
+    // Fixed size, but never smaller than the texts need (a language file may lengthen them).
+    setFixedSize(sizeHint().expandedTo(ClientSize));
+    QDialog::showEvent(event);
+    WindowHelper::CentreOnOwner(this);
+}
+
+void TfrmDatabaseRestore::btnRestoreClick()
+{
+    // Refused before any question is asked.
+    if (!CurrentUserIsAdministrator()) {
+        lblMsg->setText(u"提示：只有管理员才能还原数据 "_s + DatabaseBackup::LongTimeText(now().time()));
+        return;
+    }
+    if (!MyHelper::ShowConfirmMsg(
+            u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s))
+        return;
+    const QString path = edtPath->text().trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        lblMsg->setText(u"提示：请选择备份文件进行还原 "_s + DatabaseBackup::LongTimeText(now().time()));
+        return;
+    }
+    const DatabaseRestore::Outcome outcome = DatabaseRestore::Restore(path);
+    if (!outcome.ok) {
+        lblMsg->setText(u"提示：还原数据失败！"_s);
+        MyHelper::ShowTipMsg(outcome.error);
+        return;
+    }
+    // Nothing more may be done on the replaced database from this run.
+    btnRestore->setEnabled(false);
+    MyHelper::ShowTipMsg(u"提示：还原数据成功，请重新运行程序！"_s);
+    emit restored();
+    endProgram();
+}
+
+void TfrmDatabaseRestore::imgSelectClick()
+{
+    const QString folder = DatabaseBackup::CurrentBackupDir();
+    const QString chosen = chooseFile(QDir(folder).exists() ? folder : QString());
+    if (!chosen.isEmpty())
+        edtPath->setText(QDir::toNativeSeparators(chosen.trimmed()));
+}
+
+void TfrmDatabaseRestore::btnOpenClick()
+{
+    OpenBackupFolder(openUrl);
+}
+
+void TfrmDatabaseRestore::btnCloseClick()
+{
+    close();
+}

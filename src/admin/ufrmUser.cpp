@@ -1,0 +1,248 @@
+#include "admin/ufrmUser.h"
+
+#include "admin/UserStore.h"
+#include "app/Session.h"
+#include "helpers/ADOHelperCombo.h"
+#include "helpers/AutoHideMessage.h"
+#include "helpers/ListGrid.h"
+#include "helpers/WindowHelper.h"
+#include "ui_ufrmUser.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
+using UserStore::Outcome;
+
+namespace {
+
+UserStore::Actor signedInUser()
+{
+    return {CurrentUserName, CurrentPower};
+}
+
+QTableWidgetItem *cell(const QString &text)
+{
+    return new QTableWidgetItem(text);
+}
+
+} // namespace
+
+TfrmUser::TfrmUser(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmUser)
+{
+    ui->setupUi(this);
+    setObjectName(u"frmUser"_s);
+    gbCtrl = ui->gbCtrl;
+    edtUserName = ui->edtUserName;
+    edtRealName = ui->edtRealName;
+    edtPWD = ui->edtPWD;
+    edtConfPWD = ui->edtConfPWD;
+    cbStatus = ui->cbStatus;
+    cbPower = ui->cbPower;
+    lblMsg = ui->lblMsg;
+    lbl6 = ui->lbl6;
+    btnAdd = ui->btnAdd;
+    btnUpdate = ui->btnUpdate;
+    btnDelete = ui->btnDelete;
+    btnClean = ui->btnClean;
+    gbList = ui->gbList;
+    sgList = ui->sgList;
+
+    // FormCreate: the grid's headings and widths.
+    ListGrid::setUp(sgList, RowHeight);
+    sgList->setColumnCount(ColumnCount);
+    sgList->setHorizontalHeaderLabels({u"序号"_s, u"ID"_s, u"用户名"_s, u"真实姓名"_s, u"用户权限"_s, u"状态"_s});
+    sgList->setColumnWidth(ColNumber, 60);
+    sgList->setColumnHidden(ColID, true);
+    for (int c = ColUserName; c < ColumnCount; ++c)
+        sgList->setColumnWidth(c, 150);
+    sgList->setRowCount(0);
+
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示"_s);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmUser::btnAddClick);
+    connect(btnUpdate, &QPushButton::clicked, this, &TfrmUser::btnUpdateClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmUser::btnDeleteClick);
+    connect(btnClean, &QPushButton::clicked, this, &TfrmUser::btnCleanClick);
+    connect(sgList, &QTableWidget::cellClicked, this, [this](int row) { sgListClick(row); });
+    // Moving through the list with the keyboard selects accounts as clicks do.
+    connect(sgList, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (sgList->hasFocus() && row >= 0)
+            sgListClick(row);
+    });
+
+    WindowHelper::CloseOnEscape(this);
+}
+
+TfrmUser::~TfrmUser()
+{
+    delete ui;
+}
+
+void TfrmUser::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    WindowHelper::CentreOnOwner(this);
+    FormShow();
+}
+
+void TfrmUser::FormShow()
+{
+    LoadList();
+    btnAdd->setEnabled(UserStore::CanAdd(signedInUser()));
+}
+
+void TfrmUser::LoadList()
+{
+    const std::optional<QList<UserStore::Account>> accounts = UserStore::Accounts();
+    if (!accounts)
+        return;
+    // A refill is not a choice of the user: the selection handlers must not see it.
+    const QSignalBlocker quiet(sgList);
+    sgList->clearContents();
+    sgList->setRowCount(int(accounts->size()));
+    for (int r = 0; r < accounts->size(); ++r) {
+        const UserStore::Account &a = accounts->at(r);
+        sgList->setItem(r, ColNumber, cell(QString::number(r + 1)));
+        sgList->setItem(r, ColID, cell(QString::number(a.id)));
+        sgList->setItem(r, ColUserName, cell(a.userName));
+        sgList->setItem(r, ColRealName, cell(a.realName));
+        sgList->setItem(r, ColPower, cell(a.power));
+        sgList->setItem(r, ColStatus, cell(a.status));
+    }
+}
+
+void TfrmUser::ShowMsg(const QString &text)
+{
+    tmrAutoHideMsg->showMessage(text);
+}
+
+void TfrmUser::btnAddClick()
+{
+    const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
+                                 edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
+    switch (UserStore::AddAccount(input, signedInUser())) {
+    case Outcome::Done:
+        ShowMsg(u"提示: 增加成功！"_s);
+        LoadList();
+        btnCleanClick();
+        return;
+    case Outcome::UserNameEmpty:
+        ShowMsg(u"提示: 用户名不能为空！"_s);
+        edtUserName->setFocus();
+        return;
+    case Outcome::RealNameEmpty:
+        ShowMsg(u"提示: 真实姓名不能为空！"_s);
+        edtRealName->setFocus();
+        return;
+    case Outcome::PasswordsDiffer:
+        ShowMsg(u"提示: 两次输入的密码不相同！"_s);
+        return;
+    case Outcome::UserNameTaken:
+        ShowMsg(u"提示: 用户名已存在！"_s);
+        edtUserName->setFocus();
+        return;
+    case Outcome::RealNameTaken:
+        ShowMsg(u"提示: 真实姓名已存在！"_s);
+        edtRealName->setFocus();
+        return;
+    default:
+        ShowMsg(u"提示: 增加失败！"_s);
+        return;
+    }
+}
+
+void TfrmUser::btnUpdateClick()
+{
+    const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
+                                 edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
+    switch (UserStore::UpdateAccount(m_selectedId, input, signedInUser())) {
+    case Outcome::Done:
+        ShowMsg(u"提示: 修改成功！"_s);
+        LoadList();
+        btnCleanClick();
+        return;
+    case Outcome::UserNameEmpty:
+        ShowMsg(u"提示: 用户名不能为空！"_s);
+        edtUserName->setFocus();
+        return;
+    case Outcome::RealNameEmpty:
+        ShowMsg(u"提示: 真实姓名不能为空！"_s);
+        edtRealName->setFocus();
+        return;
+    case Outcome::PasswordsDiffer:
+        ShowMsg(u"提示: 两次输入的密码不相同！"_s);
+        return;
+    case Outcome::LastAdministrator:
+        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
+        return;
+    default:
+        ShowMsg(u"提示: 修改失败！"_s);
+        return;
+    }
+}
+
+void TfrmUser::btnDeleteClick()
+{
+    switch (UserStore::DeleteAccount(m_selectedId, signedInUser())) {
+    case Outcome::Done:
+        ShowMsg(u"提示: 删除成功！"_s);
+        LoadList();
+        btnCleanClick();  // also disables 修改 and 删除
+        return;
+    case Outcome::LastAdministrator:
+        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
+        return;
+    default:
+        ShowMsg(u"提示: 删除失败！"_s);
+        return;
+    }
+}
+
+void TfrmUser::btnCleanClick()
+{
+    m_selectedId = 0;
+    btnAdd->setEnabled(UserStore::CanAdd(signedInUser()));
+    btnUpdate->setEnabled(false);
+    btnDelete->setEnabled(false);
+    edtUserName->setEnabled(true);
+    cbStatus->setEnabled(true);
+    cbPower->setEnabled(true);
+    edtUserName->clear();
+    edtRealName->clear();
+    edtPWD->clear();
+    edtConfPWD->clear();
+    cbPower->setCurrentIndex(0);
+    cbStatus->setCurrentIndex(0);
+}
+
+void TfrmUser::sgListClick(int row)
+{
+    const QTableWidgetItem *id = sgList->item(row, ColID);
+    if (!id)
+        return;
+    auto text = [this, row](int column) {
+        const QTableWidgetItem *item = sgList->item(row, column);
+        return item ? item->text() : QString();
+    };
+    cbPower->setEnabled(false);
+    cbStatus->setEnabled(false);
+    edtUserName->setEnabled(false);  // a user name is never changed by editing
+
+    m_selectedId = id->text().toLongLong();
+    const QString userName = text(ColUserName);
+    edtUserName->setText(userName);
+    edtRealName->setText(text(ColRealName));
+    ADOHelper::SetComboBoxItemIndex(cbPower, text(ColPower));
+    ADOHelper::SetComboBoxItemIndex(cbStatus, text(ColStatus));
+
+    btnAdd->setEnabled(false);
+    const UserStore::Rights rights = UserStore::RightsFor(signedInUser(), userName);
+    cbPower->setEnabled(rights.roleAndStatus);
+    cbStatus->setEnabled(rights.roleAndStatus);
+    btnUpdate->setEnabled(rights.update);
+    btnDelete->setEnabled(rights.remove);
+}

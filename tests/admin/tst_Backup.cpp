@@ -1,0 +1,307 @@
+#include "AdminTestSupport.h"
+
+#include "admin/DatabaseBackup.h"
+#include "admin/ufrmDatabaseBackup.h"
+#include "admin/ufrmDatabaseRestore.h"
+#include "app/Session.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/IniHelper.h"
+#include "schema/Schema.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace AdminTest;
+using namespace TestSupport;
+
+namespace {
+
+const QDateTime MayDay(QDate(2016, 5, 1), QTime(14, 30, 5));
+
+// Sets the backup folder of this run for the lifetime of the object.
+class BackupFolder
+{
+public:
+    explicit BackupFolder(const QString &folder) { BackupDir = QDir::toNativeSeparators(folder); }
+    ~BackupFolder() { BackupDir.clear(); }
+};
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int count(const QString &databaseFile, const QString &table)
+{
+    return columnOf(databaseFile, u"select count(*) from "_s + table).value(0).toInt();
+}
+
+} // namespace
+
+class TestDatabaseBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backupFileName_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("afternoon") << MayDay << u"Data_2016_05_01_14：30：05.bak"_s;
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0)) << u"Data_2024_12_31_00：00：00.bak"_s;
+        QTest::newRow("last second") << QDateTime(QDate(2009, 1, 2), QTime(23, 59, 59)) << u"Data_2009_01_02_23：59：59.bak"_s;
+    }
+
+    void backupFileName()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, name);
+        QCOMPARE(DatabaseBackup::BackupFileName(when), name);
+        QVERIFY(!name.contains(u':'));
+    }
+
+    // The button writes a consistent database of this program with every receipt into a folder
+    // it creates; the message tells the result.
+    void backupIsConsistentDatabaseWithReceipts()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"备份"_s);
+        BackupFolder backupDir(folder);
+        addReceipt(u"A0001"_s);
+        addReceipt(u"A0002"_s);
+
+        // A statement left open and an uncommitted change on the program's connection neither
+        // stop the backup nor get into it.
+        QSqlQuery reading;
+        QVERIFY(ADOHelper::select(reading, u"select ReceiptNO from tb_ReceiptMain"_s));
+        QVERIFY(reading.next());
+        QSqlDatabase db = ADOHelper::database();
+        QVERIFY(db.transaction());
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO) values('UNCOMMITTED')"_s));
+
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.now = [] { return MayDay; };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.edtPath->text(), QDir::toNativeSeparators(folder));
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        db.rollback();
+        reading.finish();
+
+        QCOMPARE(w.lblMsg->text(), DatabaseBackup::BackupMessage(true, MayDay.time()));
+        QVERIFY(w.lblMsg->text().startsWith(u"提示：备份数据成功 "_s));
+        QCOMPARE(entries(folder), QStringList{u"Data_2016_05_01_14：30：05.bak"_s});
+        const QString backup = QDir(folder).filePath(entries(folder).value(0));
+        QCOMPARE(columnOf(backup, u"PRAGMA integrity_check"_s), QVariantList{u"ok"_s});
+        QCOMPARE(columnOf(backup, u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
+                 (QVariantList{u"A0001"_s, u"A0002"_s}));
+        QCOMPARE(count(backup, u"tb_ReceiptDetail"_s), 2);
+        QCOMPARE(columnOf(backup, u"PRAGMA user_version"_s).value(0).toInt(), Schema::CurrentVersion);
+        withDatabase(backup, [](QSqlDatabase &b) { QVERIFY(Schema::isOurDatabase(b)); });
+#ifndef Q_OS_WIN
+        QCOMPARE(QFileInfo(backup).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // Two backups within one second: the second fails and the first stays as it was.
+    void backupNeverOverwrites()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.path());
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.now = [] { return MayDay; };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        const QString backup = root.filePath(DatabaseBackup::BackupFileName(MayDay));
+        const QByteArray first = fileBytes(backup);
+        QVERIFY(!first.isEmpty());
+        addReceipt(u"LATER"_s);
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QVERIFY(w.lblMsg->text().startsWith(u"提示：备份数据失败 "_s));
+        QCOMPARE(fileBytes(backup), first);
+        QCOMPARE(entries(root.path()).size(), 1);
+
+        // The next second is a new file.
+        w.now = [] { return MayDay.addSecs(1); };
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QVERIFY(w.lblMsg->text().startsWith(u"提示：备份数据成功 "_s));
+        QCOMPARE(entries(root.path()).size(), 2);
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    void backupFolderUnderMissingParentFails()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.filePath(u"missing/备份"_s));
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QVERIFY(w.lblMsg->text().startsWith(u"提示：备份数据失败 "_s));
+        QVERIFY(entries(root.path()).isEmpty());
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // Without a setting, the first backup goes into the default folder in the home folder.
+    void firstBackupCreatesDefaultFolder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the default backup folder is on drive D: on Windows");
+#else
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        BackupFolder backupDir{QString()};  // not read yet, as before the main window shows
+        QVERIFY(IniHelper::ReadIniString(u"Main"_s, u"DatabaseBackupPath"_s, u"none"_s) == u"none"_s);
+
+        QString message;
+        const bool ok = DatabaseBackup::BackupOnClose(&message);
+        qputenv("HOME", oldHome);
+        QVERIFY(ok);
+        QVERIFY(message.startsWith(u"提示：备份数据成功 "_s));
+        const QString folder = QDir(home.path()).filePath(u"青禾培训收据助手（备份目录）"_s);
+        const QStringList files = entries(folder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.constFirst().startsWith(u"Data_"_s) && files.constFirst().endsWith(u".bak"_s));
+        QCOMPARE(BackupDir, folder);
+        QVERIFY(sink.messages.isEmpty());
+#endif
+    }
+
+    // The folder picker changes the folder of this run and the setting; cancelling changes nothing.
+    void pickerChangesFolderAndSetting()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.filePath(u"old"_s));
+        const QString picked = root.filePath(u"新目录"_s);
+        QVERIFY(QDir().mkpath(picked));
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        QString offered = u"not asked"_s;
+        QString answer = picked;
+        w.chooseFolder = [&](const QString &start) {
+            offered = start;
+            return answer;
+        };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QTest::mouseClick(w.imgSelect, Qt::LeftButton);
+        QCOMPARE(offered, QString());  // the old folder does not exist
+        QCOMPARE(w.edtPath->text(), QDir::toNativeSeparators(picked));
+        QCOMPARE(BackupDir, QDir::toNativeSeparators(picked));
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"DatabaseBackupPath"_s, QString()), QDir::toNativeSeparators(picked));
+
+        answer.clear();
+        QTest::mouseClick(w.imgSelect, Qt::LeftButton);
+        QCOMPARE(offered, QDir::toNativeSeparators(picked));
+        QCOMPARE(BackupDir, QDir::toNativeSeparators(picked));
+
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QCOMPARE(entries(picked).size(), 1);
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // Both windows open the backup folder, or say that there is none yet.
+    void openBackupFolder_data()
+    {
+        QTest::addColumn<bool>("restoreWindow");
+        QTest::newRow("TfrmDatabaseBackup") << false;
+        QTest::newRow("TfrmDatabaseRestore") << true;
+    }
+
+    void openBackupFolder()
+    {
+        QFETCH(bool, restoreWindow);
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"备份"_s);
+        BackupFolder backupDir(folder);
+        QList<QUrl> opened;
+        auto openUrl = [&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        QWidget owner;
+        TfrmDatabaseBackup backup(&owner);
+        TfrmDatabaseRestore restore(&owner);
+        backup.openUrl = openUrl;
+        restore.openUrl = openUrl;
+        QPushButton *btnOpen = restoreWindow ? restore.btnOpen : backup.btnOpen;
+
+        QTest::mouseClick(btnOpen, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(sink.messages.constFirst().caption, u"提示"_s);
+        QCOMPARE(sink.messages.constFirst().text, u"尚未备份，目录不存在！"_s);
+        QVERIFY(opened.isEmpty());
+
+        QVERIFY(QDir().mkpath(folder));
+        QTest::mouseClick(btnOpen, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    }
+
+    void backupOnCloseWritesOneFile()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.path());
+        addReceipt(u"CLOSE1"_s);
+        QString message;
+        QVERIFY(DatabaseBackup::BackupOnClose(&message));
+        QVERIFY(message.startsWith(u"提示：备份数据成功 "_s));
+        const QStringList files = entries(root.path());
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(columnOf(root.filePath(files.constFirst()), u"select ReceiptNO from tb_ReceiptMain"_s),
+                 QVariantList{u"CLOSE1"_s});
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // Esc and 退出 close the window.
+    void escapeAndExitClose()
+    {
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.path());
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        w.show();
+        QTest::mouseClick(w.btnClose, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QINGHE_TEST_CLASS(TestDatabaseBackup)
+#include "tst_Backup.moc"

@@ -1,0 +1,253 @@
+#include "AdminTestSupport.h"
+
+#include "admin/DatabaseBackup.h"
+#include "admin/ufrmDatabaseRestore.h"
+#include "app/Session.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppPaths.h"
+#include "schema/Schema.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace AdminTest;
+using namespace TestSupport;
+
+namespace {
+
+const QString Admin = u"管理员"_s;
+
+// A backup of the test database holding the receipts B0001..B0040, written into folder.
+QString makeBackup(const QString &folder)
+{
+    for (int i = 1; i <= 40; ++i)
+        addReceipt(u"B%1"_s.arg(i, 4, 10, QLatin1Char('0')));
+    const DatabaseBackup::Outcome outcome = DatabaseBackup::Backup(folder, QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)));
+    return outcome.ok ? outcome.file : QString();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A window owned by a parent, with the end of the program recorded instead of done.
+struct RestoreWindow
+{
+    QWidget owner;
+    TfrmDatabaseRestore w{&owner};
+    int ended = 0;
+
+    RestoreWindow()
+    {
+        w.endProgram = [this] { ++ended; };
+        w.show();
+    }
+};
+
+QStringList dataEntries()
+{
+    return QDir(AppPaths::dataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestDatabaseRestore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A good backup replaces Data.db: the program's data are those of the backup.
+    void goodRestoreSwapsTheFile()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString backup = makeBackup(root.path());
+        QVERIFY(!backup.isEmpty());
+        addReceipt(u"AFTER"_s);
+        const QStringList entriesBefore = dataEntries();
+        BackupDir = QDir::toNativeSeparators(root.path());
+        const auto forget = qScopeGuard([] { BackupDir.clear(); });
+        SignedIn user(u"boss"_s, Admin);
+
+        RestoreWindow r;
+        QSignalSpy restored(&r.w, &TfrmDatabaseRestore::restored);
+        QVERIFY(QTest::qWaitForWindowExposed(&r.w));
+        QString offered;
+        r.w.chooseFile = [&](const QString &start) -> QString {
+            offered = start;
+            return u"  "_s + backup + u" "_s;
+        };
+        QTest::mouseClick(r.w.imgSelect, Qt::LeftButton);
+        QCOMPARE(offered, QDir::toNativeSeparators(root.path()));  // the dialog starts in the backup folder
+        QCOMPARE(r.w.edtPath->text(), QDir::toNativeSeparators(backup));
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+
+        QCOMPARE(sink.messages.size(), 2);
+        QCOMPARE(sink.messages.at(0).caption, u"确认"_s);
+        QCOMPARE(sink.messages.at(0).buttons, MessageSink::Buttons::YesNo);
+        QCOMPARE(sink.messages.at(1).caption, u"提示"_s);
+        QCOMPARE(sink.messages.at(1).text, u"提示：还原数据成功，请重新运行程序！"_s);
+        QCOMPARE(restored.count(), 1);
+        QCOMPARE(r.ended, 1);
+
+        QCOMPARE(fileBytes(AppPaths::databaseFile()), fileBytes(backup));
+        QCOMPARE(dataEntries(), entriesBefore);  // no temporary file left behind
+        QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"AFTER"_s));
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"40"_s});
+#ifndef Q_OS_WIN
+        QCOMPARE(QFileInfo(AppPaths::databaseFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+#endif
+    }
+
+    // Files that are no sound backup of this program are refused with a message; Data.db stays
+    // byte for byte, and the program goes on with it.
+    void refusesFilesThatAreNoBackup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");  // a part of the message box's text
+        QTest::newRow("text file") << u"text"_s << u"不是 SQLite 数据库文件"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"不是 SQLite 数据库文件"_s;
+        QTest::newRow("foreign SQLite database") << u"foreign"_s << u"不是本程序的数据备份"_s;
+        QTest::newRow("damaged backup") << u"corrupt"_s << u"已损坏"_s;
+        QTest::newRow("truncated backup") << u"truncated"_s << u"已损坏"_s;
+        QTest::newRow("newer program's backup") << u"newer"_s << u"较新版本"_s;
+    }
+
+    void refusesFilesThatAreNoBackup()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString good = makeBackup(root.path());
+        QVERIFY(!good.isEmpty());
+        const QString chosen = root.filePath(u"chosen.bak"_s);
+        const QByteArray goodBytes = fileBytes(good);
+        if (kind == u"text"_s) {
+            QVERIFY(writeFile(chosen, "Data_2024_03_01 receipts\r\nA0001;120.50\r\n"));
+        } else if (kind == u"empty"_s) {
+            QVERIFY(writeFile(chosen, QByteArray()));
+        } else if (kind == u"foreign"_s) {
+            withDatabase(chosen, [](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(u"create table tb_Other(x text)"_s));
+                QVERIFY(q.exec(u"insert into tb_Other values('y')"_s));
+            });
+        } else if (kind == u"corrupt"_s) {
+            // The table pages of the second half of the file overwritten; the header and the
+            // schema page stay intact.
+            QByteArray bytes = goodBytes;
+            const qsizetype pageSize = 4096;
+            QVERIFY(bytes.size() >= 4 * pageSize);
+            for (qsizetype i = 2 * pageSize; i < bytes.size(); ++i)
+                bytes[i] = char(0xA5);
+            QVERIFY(writeFile(chosen, bytes));
+        } else if (kind == u"truncated"_s) {
+            QVERIFY(writeFile(chosen, goodBytes.left(goodBytes.size() / 2)));
+        } else if (kind == u"newer"_s) {
+            QVERIFY(QFile::copy(good, chosen));
+            withDatabase(chosen, [](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(u"PRAGMA user_version = %1"_s.arg(Schema::CurrentVersion + 1)));
+            });
+        }
+        addReceipt(u"LIVE"_s);
+        ADOHelper::closeDatabase();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        const QStringList entriesBefore = dataEntries();
+        SignedIn user(u"admin"_s, Admin);
+
+        RestoreWindow r;
+        QSignalSpy restored(&r.w, &TfrmDatabaseRestore::restored);
+        r.w.edtPath->setText(chosen);
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+
+        QCOMPARE(r.w.lblMsg->text(), u"提示：还原数据失败！"_s);
+        QCOMPARE(sink.messages.size(), 2);  // the question, then why
+        QCOMPARE(sink.messages.at(1).caption, u"提示"_s);
+        QVERIFY2(sink.messages.at(1).text.contains(reason), qPrintable(sink.messages.at(1).text));
+        QCOMPARE(restored.count(), 0);
+        QCOMPARE(r.ended, 0);
+        QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+        QCOMPARE(dataEntries(), entriesBefore);
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+        QVERIFY(r.w.btnRestore->isEnabled());
+    }
+
+    // Refusals that come before anything is copied: the role, the answer "No", no file chosen.
+    void refusedBeforeCopying_data()
+    {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QString>("path");  // "backup" for a good backup
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ordinary user") << u"普通用户"_s << true << u"backup"_s << 0 << u"提示：只有管理员才能还原数据 "_s;
+        QTest::newRow("no role") << QString() << true << u"backup"_s << 0 << u"提示：只有管理员才能还原数据 "_s;
+        QTest::newRow("answer No") << Admin << false << u"backup"_s << 1 << u"提示"_s;
+        QTest::newRow("no file chosen") << Admin << true << u"  "_s << 1 << u"提示：请选择备份文件进行还原 "_s;
+        QTest::newRow("file missing") << Admin << true << u"missing.bak"_s << 1 << u"提示：请选择备份文件进行还原 "_s;
+        QTest::newRow("a folder") << Admin << true << u"."_s << 1 << u"提示：请选择备份文件进行还原 "_s;
+    }
+
+    void refusedBeforeCopying()
+    {
+        QFETCH(QString, power);
+        QFETCH(bool, answerYes);
+        QFETCH(QString, path);
+        QFETCH(int, questions);
+        QFETCH(QString, message);
+        RecordingSink sink;
+        sink.answers << (answerYes ? MessageSink::Answer::Yes : MessageSink::Answer::No);
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString backup = makeBackup(root.path());
+        QVERIFY(!backup.isEmpty());
+        addReceipt(u"LIVE"_s);
+        ADOHelper::closeDatabase();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        SignedIn user(u"someone"_s, power);
+
+        RestoreWindow r;
+        const QDateTime at(QDate(2024, 3, 1), QTime(16, 5, 9));
+        r.w.now = [at] { return at; };
+        if (path == u"backup"_s)
+            r.w.edtPath->setText(backup);
+        else if (path == u"."_s)
+            r.w.edtPath->setText(root.path());
+        else if (path.trimmed().isEmpty())
+            r.w.edtPath->setText(path);
+        else
+            r.w.edtPath->setText(root.filePath(path));
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+
+        QCOMPARE(sink.messages.size(), questions);
+        if (questions)
+            QCOMPARE(sink.messages.constFirst().caption, u"确认"_s);
+        const QString expected = message == u"提示"_s ? message : message + DatabaseBackup::LongTimeText(at.time());
+        QCOMPARE(r.w.lblMsg->text(), expected);
+        QCOMPARE(r.ended, 0);
+        QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+    }
+};
+
+QINGHE_TEST_CLASS(TestDatabaseRestore)
+#include "tst_Restore.moc"
