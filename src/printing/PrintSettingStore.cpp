@@ -1,0 +1,118 @@
+#include "printing/PrintSettingStore.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/AppPaths.h"
+#include "helpers/IniFile.h"
+#include "helpers/IniHelper.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace PrintSettingStore {
+namespace {
+
+const QString &section()
+{
+    static const QString name = u"Main"_s;
+    return name;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+} // namespace
+
+std::optional<PrintSettingRow> LoadPrintSettingRow()
+{
+    QSqlQuery query;
+    ADOHelper::GetQuery(query, u"select Logo, QRCode, ReceiptTitle, BottomRemark from tb_PrintSetting where id = 1"_s);
+    if (!query.isActive() || !query.next())
+        return std::nullopt;
+    return PrintSettingRow{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                           query.value(3).toString()};
+}
+
+bool SavePrintSettingRow(const PrintSettingRow &row)
+{
+    // One statement: updates row 1, or creates it when it is missing, so the settings can always
+    // be saved.
+    return ADOHelper::ExecUpdate(u"insert into tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark) "
+                                 u"values (1, ?, ?, ?, ?) "
+                                 u"on conflict (id) do update set Logo = excluded.Logo, QRCode = excluded.QRCode, "
+                                 u"ReceiptTitle = excluded.ReceiptTitle, BottomRemark = excluded.BottomRemark"_s,
+                                 {row.logo, row.qrCode, row.receiptTitle, row.bottomRemark});
+}
+
+MultiPartSettings LoadMultiPartSettings()
+{
+    using namespace IniHelper;
+    MultiPartSettings s;
+    s.onePaperOneLian = ReadIniBool(section(), u"isOnePaperOneLian"_s, s.onePaperOneLian);
+    s.portrait = ReadIniBool(section(), u"isPortrait"_s, s.portrait);
+    s.printCopies = ReadIniString(section(), u"PrintCopies"_s, s.printCopies);
+    s.lian2 = ReadIniBool(section(), u"isLian2"_s, s.lian2);
+    s.lian3 = ReadIniBool(section(), u"isLian3"_s, s.lian3);
+    s.lian1 = ReadIniString(section(), u"Lian1"_s, s.lian1);
+    s.lian2Caption = ReadIniString(section(), u"Lian2"_s, s.lian2Caption);
+    s.lian3Caption = ReadIniString(section(), u"Lian3"_s, s.lian3Caption);
+    return s;
+}
+
+Checked<int> ParsePrintCopies(const QString &text)
+{
+    const QString digits = text.trimmed();
+    const QString refusal = u"默认打印份数必须是 1 到 %1 之间的整数。"_s.arg(MaxPrintCopies);
+    if (digits.isEmpty())
+        return Checked<int>::failure(u"请填写默认打印份数（1 到 %1 之间的整数）。"_s.arg(MaxPrintCopies));
+    // ASCII digits only: full-width digits or signs are not what printing reads.
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return Checked<int>::failure(refusal);
+    bool ok = false;
+    const qlonglong copies = digits.toLongLong(&ok);
+    if (!ok || copies < 1 || copies > MaxPrintCopies)
+        return Checked<int>::failure(refusal);
+    return Checked<int>::success(int(copies));
+}
+
+QString SaveMultiPartSettings(const MultiPartSettings &settings)
+{
+    const Checked<int> copies = ParsePrintCopies(settings.printCopies);
+    if (!copies)
+        return copies.error;
+    const std::pair<const char16_t *, const QString *> captions[] = {
+        {u"第一联标签", &settings.lian1}, {u"第二联标签", &settings.lian2Caption}, {u"第三联标签", &settings.lian3Caption}};
+    for (const auto &[name, text] : captions) {
+        if (hasLineBreak(*text))
+            return u"%1不能包含换行。"_s.arg(QString::fromUtf16(name));
+    }
+
+    const auto yesNo = [](bool value) { return value ? u"1"_s : u"0"_s; };
+    QString error;
+    std::optional<IniFile> doc = IniFile::load(AppPaths::configFile(), &error);
+    if (!doc)
+        return u"无法读取设置文件 Config.ini：%1"_s.arg(error);
+    const std::pair<QString, QString> values[] = {
+        {u"isOnePaperOneLian"_s, yesNo(settings.onePaperOneLian)},
+        {u"isPortrait"_s, yesNo(settings.portrait)},
+        {u"PrintCopies"_s, QString::number(*copies)},
+        {u"isLian2"_s, yesNo(settings.lian2)},
+        {u"isLian3"_s, yesNo(settings.lian3)},
+        {u"Lian1"_s, settings.lian1},
+        {u"Lian2"_s, settings.lian2Caption},
+        {u"Lian3"_s, settings.lian3Caption},
+    };
+    for (const auto &[key, value] : values) {
+        if (!doc->setValue(section(), key, value))
+            return u"无法保存设置 %1。"_s.arg(key);
+    }
+    if (!doc->save(&error))
+        return u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s.arg(error);
+    return {};
+}
+
+} // namespace PrintSettingStore

@@ -1,0 +1,283 @@
+#include "printing/ufrmPrintSetting.h"
+
+#include "helpers/AutoHideMessage.h"
+#include "helpers/LanguageHelper.h"
+#include "helpers/MyHelper.h"
+#include "helpers/WindowHelper.h"
+#include "printing/PrintSettingStore.h"
+#include "ui_ufrmPrintSetting.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QTime>
+
+using namespace Qt::StringLiterals;
+using namespace PrintSettingStore;
+
+namespace {
+
+// Shows the picture file in preview. A path that names no file, or a file that is not a
+// readable picture, is said so in the preview instead of showing an older picture.
+void showPicture(QLabel *preview, const QString &path)
+{
+    const QString file = path.trimmed();
+    preview->setPixmap(QPixmap());
+    preview->setToolTip(QDir::toNativeSeparators(file));
+    if (file.isEmpty()) {
+        preview->clear();
+        return;
+    }
+    if (!QFileInfo(file).isFile()) {
+        preview->setText(u"图片不存在"_s);
+        return;
+    }
+    QImageReader reader(file);
+    const QImage image = reader.read();
+    if (image.isNull())
+        preview->setText(u"无法读取图片"_s);
+    else
+        preview->setPixmap(QPixmap::fromImage(image));
+}
+
+// The memo shows each line of the stored text on a line of its own, whichever line ends it has.
+QString memoText(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(new Ui::TfrmPrintSetting)
+{
+    ui->setupUi(this);
+    setObjectName(u"frmPrintSetting"_s);
+    setFixedSize(514, 442);
+
+    spgcntrl1 = ui->spgcntrl1;
+    imgLogo = ui->imgLogo;
+    imgQRCode = ui->imgQRCode;
+    edtLogo = ui->edtLogo;
+    imgSelectLogo = ui->imgSelectLogo;
+    edtQRCode = ui->edtQRCode;
+    imgSelectQRCode = ui->imgSelectQRCode;
+    edtRecepitTitle = ui->edtRecepitTitle;
+    mmBottomRemark = ui->mmBottomRemark;
+    btnSaveBase = ui->btnSaveBase;
+    rbtnOnePaperOneLian = ui->rbtnOnePaperOneLian;
+    rbtnOnePaperMuitiLian = ui->rbtnOnePaperMuitiLian;
+    rbtnPortrait = ui->rbtnPortrait;
+    rbtnLandscape = ui->rbtnLandscape;
+    edtPrintCopies = ui->edtPrintCopies;
+    chkLian1 = ui->chkLian1;
+    edtLian1 = ui->edtLian1;
+    chkLian2 = ui->chkLian2;
+    edtLian2 = ui->edtLian2;
+    chkLian3 = ui->chkLian3;
+    edtLian3 = ui->edtLian3;
+    btnSaveLian = ui->btnSaveLian;
+
+    // Explicit groups: automatic exclusivity would look into grp1 from the tab page and let a
+    // paper-direction button uncheck a print-method button.
+    for (const auto &[first, second] : {std::pair{rbtnOnePaperOneLian, rbtnOnePaperMuitiLian}, std::pair{rbtnPortrait, rbtnLandscape}}) {
+        auto *group = new QButtonGroup(this);
+        group->addButton(first);
+        group->addButton(second);
+    }
+
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    imgSelectLogo->setIcon(folder);
+    imgSelectQRCode->setIcon(folder);
+    edtLian1->setAccessibleName(chkLian1->text());
+    edtLian2->setAccessibleName(chkLian2->text());
+    edtLian3->setAccessibleName(chkLian3->text());
+    rbtnLandscape->setAccessibleDescription(ui->lblOrientation->text());
+    // Only digits can be typed or pasted; editing keys (Backspace, Delete) work as usual.
+    edtPrintCopies->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edtPrintCopies));
+    mmBottomRemark->setPlainText(u" "_s);  // the initial text: a single blank
+    // The previews say "missing" or show nothing: data, not captions.
+    LanguageHelper::KeepBuiltInText(imgLogo);
+    LanguageHelper::KeepBuiltInText(imgQRCode);
+    imgLogo->installEventFilter(this);
+    imgQRCode->installEventFilter(this);
+
+    // The caption is the message line; m_messageShown tells a message from the resting caption.
+    tmrAutoHideMsg = new AutoHideMessage(
+        [this](const QString &text) {
+            m_messageShown = text != tmrAutoHideMsg->restingText();
+            setWindowTitle(text);
+        },
+        windowTitle(), AutoHideMessage::Countdown, this);
+    tmrAutoHideMsg->setObjectName(u"tmrAutoHideMsg"_s);
+
+    choosePictureFile = [this](const QString &startPath) { return askPictureFile(startPath); };
+
+    connect(btnSaveBase, &QPushButton::clicked, this, &TfrmPrintSetting::btnSaveBaseClick);
+    connect(btnSaveLian, &QPushButton::clicked, this, &TfrmPrintSetting::btnSaveLianClick);
+    connect(imgSelectLogo, &QToolButton::clicked, this, &TfrmPrintSetting::imgSelectLogoClick);
+    connect(imgSelectQRCode, &QToolButton::clicked, this, &TfrmPrintSetting::imgSelectQRCodeClick);
+    // chkLian1 is always checked and cannot be changed, so edtLian1 stays enabled.
+    connect(chkLian2, &QCheckBox::toggled, edtLian2, &QWidget::setEnabled);
+    connect(chkLian3, &QCheckBox::toggled, edtLian3, &QWidget::setEnabled);
+    // A path typed by hand is previewed too, so a wrong path shows as missing before it is saved.
+    connect(edtLogo, &QLineEdit::editingFinished, this, [this] { showPicture(imgLogo, edtLogo->text()); });
+    connect(edtQRCode, &QLineEdit::editingFinished, this, [this] { showPicture(imgQRCode, edtQRCode->text()); });
+
+    WindowHelper::CloseOnEscape(this);
+    FormCreate();
+}
+
+TfrmPrintSetting::~TfrmPrintSetting()
+{
+    delete ui;
+}
+
+void TfrmPrintSetting::FormCreate()
+{
+    const MultiPartSettings s = LoadMultiPartSettings();
+    (s.onePaperOneLian ? rbtnOnePaperOneLian : rbtnOnePaperMuitiLian)->setChecked(true);
+    (s.portrait ? rbtnPortrait : rbtnLandscape)->setChecked(true);
+    edtPrintCopies->setText(s.printCopies);
+    chkLian2->setChecked(s.lian2);
+    chkLian3->setChecked(s.lian3);
+    edtLian1->setText(s.lian1);
+    edtLian2->setText(s.lian2Caption);
+    edtLian3->setText(s.lian3Caption);
+    edtLian2->setEnabled(chkLian2->isChecked());
+    edtLian3->setEnabled(chkLian3->isChecked());
+
+    // Without row 1 the edits keep their initial texts.
+    if (const std::optional<PrintSettingRow> row = LoadPrintSettingRow()) {
+        m_logoPath = row->logo;
+        edtLogo->setText(row->logo);
+        showPicture(imgLogo, row->logo);
+        m_qrCodePath = row->qrCode;
+        edtQRCode->setText(row->qrCode);
+        showPicture(imgQRCode, row->qrCode);
+        edtRecepitTitle->setText(row->receiptTitle);
+        mmBottomRemark->setPlainText(memoText(row->bottomRemark));
+    }
+}
+
+void TfrmPrintSetting::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The caption may have been translated since construction; it is the resting text then.
+    if (!m_messageShown)
+        tmrAutoHideMsg->setRestingText(windowTitle());
+    WindowHelper::CentreOnOwner(this);
+}
+
+bool TfrmPrintSetting::eventFilter(QObject *watched, QEvent *event)
+{
+    // Clicking a preview chooses its picture, like the small picture beside the path.
+    if ((watched == imgLogo || watched == imgQRCode) && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint())) {
+            if (watched == imgLogo)
+                imgSelectLogoClick();
+            else
+                imgSelectQRCodeClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TfrmPrintSetting::askPictureFile(const QString &startPath)
+{
+    QFileDialog dlgSelectLogo(this, u"选择 Logo 图片"_s);
+    dlgSelectLogo.setObjectName(u"dlgSelectLogo"_s);
+    dlgSelectLogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dlgSelectLogo.setFileMode(QFileDialog::ExistingFile);
+    dlgSelectLogo.setNameFilters({u"jpg (*.jpg *.jpeg)"_s, u"png (*.png)"_s, u"bmp (*.bmp)"_s});
+    if (!startPath.isEmpty()) {
+        const QFileInfo start(startPath);
+        if (start.absoluteDir().exists()) {
+            dlgSelectLogo.setDirectory(start.absoluteDir());
+            dlgSelectLogo.selectFile(start.fileName());
+        }
+    }
+    if (dlgSelectLogo.exec() != QDialog::Accepted || dlgSelectLogo.selectedFiles().isEmpty())
+        return {};
+    return dlgSelectLogo.selectedFiles().constFirst();
+}
+
+void TfrmPrintSetting::choosePicture(QString &rememberedPath, QLineEdit *edit, QLabel *preview)
+{
+    const QString chosen = choosePictureFile(rememberedPath.trimmed());
+    // The path is kept whole, apostrophes included: it is stored as a bound value.
+    if (!chosen.isEmpty())
+        rememberedPath = QDir::toNativeSeparators(chosen);
+    // Cancelling puts the remembered path back into the edit.
+    if (!rememberedPath.trimmed().isEmpty()) {
+        edit->setText(rememberedPath);
+        showPicture(preview, rememberedPath);
+    }
+}
+
+void TfrmPrintSetting::imgSelectLogoClick()
+{
+    choosePicture(m_logoPath, edtLogo, imgLogo);
+}
+
+void TfrmPrintSetting::imgSelectQRCodeClick()
+{
+    choosePicture(m_qrCodePath, edtQRCode, imgQRCode);
+}
+
+void TfrmPrintSetting::btnSaveBaseClick()
+{
+    const PrintSettingRow row{edtLogo->text().trimmed(), edtQRCode->text().trimmed(), edtRecepitTitle->text().trimmed(),
+                              mmBottomRemark->toPlainText().trimmed()};
+    m_logoPath = row.logo;
+    m_qrCodePath = row.qrCode;
+    showPicture(imgLogo, row.logo);
+    showPicture(imgQRCode, row.qrCode);
+    showSaveResult(SavePrintSettingRow(row));
+}
+
+void TfrmPrintSetting::btnSaveLianClick()
+{
+    const auto copies = ParsePrintCopies(edtPrintCopies->text());
+    if (!copies) {
+        MyHelper::ShowTipMsg(copies.error);
+        spgcntrl1->setCurrentWidget(ui->stbsht2);
+        edtPrintCopies->setFocus();
+        edtPrintCopies->selectAll();
+        return;
+    }
+    MultiPartSettings s;
+    s.onePaperOneLian = rbtnOnePaperOneLian->isChecked();
+    s.portrait = rbtnPortrait->isChecked();
+    s.printCopies = QString::number(*copies);
+    s.lian2 = chkLian2->isChecked();
+    s.lian3 = chkLian3->isChecked();
+    s.lian1 = edtLian1->text();
+    s.lian2Caption = edtLian2->text();
+    s.lian3Caption = edtLian3->text();
+    const QString error = SaveMultiPartSettings(s);
+    if (!error.isEmpty()) {
+        MyHelper::ShowTipMsg(error);
+        showSaveResult(false);
+        return;
+    }
+    edtPrintCopies->setText(s.printCopies);
+    showSaveResult(true);
+}
+
+void TfrmPrintSetting::showSaveResult(bool saved)
+{
+    const QString result = saved ? u" 提示: 保存成功 "_s : u" 提示: 保存失败 "_s;
+    tmrAutoHideMsg->showMessage(tmrAutoHideMsg->restingText() + result + QTime::currentTime().toString(u"HH:mm:ss"_s));
+}
