@@ -1,0 +1,103 @@
+#include "statistics/StatConditions.h"
+
+#include "helpers/IniHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace StatConditions {
+namespace {
+
+const QString &mainSection()
+{
+    static const QString section = u"Main"_s;
+    return section;
+}
+
+// The text a LIKE pattern needs to match text literally, with "\" as the escape character.
+QString likeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList showStyleCaptions()
+{
+    return {u"数值显示"_s, u"条型图表"_s, u"饼型图表"_s, u"折线图表"_s, u"区域图表"_s, u"点型图表"_s};
+}
+
+bool ReadTicked(const char16_t *key)
+{
+    return IniHelper::ReadIniBool(mainSection(), QString::fromUtf16(key), true);
+}
+
+void WriteTicked(const char16_t *key, bool ticked)
+{
+    IniHelper::WriteIniBool(mainSection(), QString::fromUtf16(key), ticked);
+}
+
+int ReadShowStyle()
+{
+    const int style = IniHelper::ReadIniInteger(mainSection(), QString::fromUtf16(KeyShowStyle), Figures);
+    return style >= 0 && style < ShowStyleCount ? style : int(Figures);
+}
+
+void WriteShowStyle(int style)
+{
+    IniHelper::WriteIniInteger(mainSection(), QString::fromUtf16(KeyShowStyle), style);
+}
+
+QString Check(const Conditions &conditions)
+{
+    if (!conditions.byDate)
+        return {};
+    if (!conditions.from.isValid() || !conditions.to.isValid())
+        return u"请输入有效的开单日期。"_s;
+    if (conditions.from > conditions.to)
+        return u"开始日期不能晚于结束日期。"_s;
+    return {};
+}
+
+std::pair<QString, QString> DateRange(const QDate &from, const QDate &to)
+{
+    const QString format = u"yyyy-MM-dd"_s;
+    return {from.toString(format) + u" 00:00:00"_s, to.toString(format) + u" 23:59:59"_s};
+}
+
+Filter ReceiptFilter(const Conditions &conditions, const QString &alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+    QStringList terms;
+    Filter filter;
+    if (conditions.byDate) {
+        const auto [from, to] = DateRange(conditions.from, conditions.to);
+        terms << prefix + u"ReceiptDate between ? and ?"_s;
+        filter.values << from << to;
+    }
+    if (const QString number = conditions.receiptNO.trimmed(); !number.isEmpty()) {
+        terms << prefix + u"ReceiptNO like ? escape '\\'"_s;
+        filter.values << QString(u'%' + likeLiteral(number) + u'%');
+    }
+    const std::pair<QString, const QString *> names[] = {{u"PayType"_s, &conditions.payType},
+                                                         {u"Accountant"_s, &conditions.accountant},
+                                                         {u"Recheck"_s, &conditions.recheck},
+                                                         {u"Cashier"_s, &conditions.cashier}};
+    for (const auto &[column, value] : names) {
+        if (value->isEmpty())
+            continue;
+        terms << prefix + column + u" = ?"_s;
+        filter.values << *value;
+    }
+    if (!terms.isEmpty())
+        filter.where = u" where "_s + terms.join(u" and "_s);
+    return filter;
+}
+
+} // namespace StatConditions

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+// The conditions both statistics windows share, their remembered state, and the SQL filter they
+// make on tb_ReceiptMain. No widgets: the condition panel reads its controls into StatConditions.
+namespace StatConditions {
+
+// Keys of section "Main" in the settings file. One set of keys serves both windows, so a change
+// made in one is what the other shows the next time it opens.
+inline constexpr char16_t KeyShowStyle[] = u"StatShowStyle";
+inline constexpr char16_t KeyReceiptDate[] = u"StatReceiptDate";
+inline constexpr char16_t KeyReceiptNO[] = u"StatReceiptNO";
+inline constexpr char16_t KeyAccount[] = u"StatAccount";
+inline constexpr char16_t KeyRecheck[] = u"StatRecheck";
+inline constexpr char16_t KeyCashier[] = u"StatCashier";
+inline constexpr char16_t KeyPayType[] = u"StatPayType";
+
+// The display modes, in the order of the display-mode list (the stored StatShowStyle).
+enum ShowStyle { Figures = 0, BarChart, PieChart, LineChart, AreaChart, PointChart, ShowStyleCount };
+// Captions of the display modes, index = ShowStyle.
+QStringList showStyleCaptions();
+
+// Reads a remembered yes/no condition key (default ticked) / writes it at once.
+bool ReadTicked(const char16_t *key);
+void WriteTicked(const char16_t *key, bool ticked);
+// The remembered display mode; a stored value outside the list reads as Figures.
+int ReadShowStyle();
+void WriteShowStyle(int style);
+
+// What "统计" selects. A condition that is not ticked, and a ticked one whose text is empty
+// (an empty lookup list offers nothing to pick), does not restrict the selection.
+struct Conditions
+{
+    bool byDate = false;
+    QDate from;  // inclusive, from 00:00:00
+    QDate to;    // inclusive, to 23:59:59
+    QString receiptNO;   // part of the receipt number, compared as plain text (no wildcards)
+    QString payType;     // the exact name (case-blind, as every text column)
+    QString accountant;
+    QString recheck;
+    QString cashier;
+};
+
+// The reason the conditions cannot run, as a sentence for the user; empty when they can.
+QString Check(const Conditions &conditions);
+
+// A where clause over the receipt headers and the values it binds, in order.
+struct Filter
+{
+    QString where;  // "" or " where ..." with one "?" per value
+    QVariantList values;
+};
+
+// The filter on tb_ReceiptMain known in the statement as alias (e.g. "m"; empty for none).
+// Every value is bound; "%", "_" and "\" in the receipt-number text match only themselves.
+Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString());
+
+// The inclusive text range of ReceiptDate for two days, in the stored form, as the receipt
+// history uses it: day from at 00:00:00 to day to at 23:59:59.
+std::pair<QString, QString> DateRange(const QDate &from, const QDate &to);
+
+} // namespace StatConditions

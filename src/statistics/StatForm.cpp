@@ -1,0 +1,138 @@
+#include "statistics/StatForm.h"
+
+#include "helpers/Guard.h"
+#include "helpers/MyHelper.h"
+#include "helpers/WindowHelper.h"
+#include "statistics/StatChart.h"
+#include "statistics/StatConditionPanel.h"
+
+#include <QChartView>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+TfrmStatBase::TfrmStatBase(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    chooseExportFile = [this](const QString &proposed, GridExport::Format format) { return askSaveFile(proposed, format); };
+    WindowHelper::CloseOnEscape(this);
+}
+
+TfrmStatBase::~TfrmStatBase() = default;
+
+void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChartView *chart,
+                             const QString &saveDialogName)
+{
+    m_panel = panel;
+    m_grid = grid;
+    m_chart = chart;
+    m_saveDialogName = saveDialogName;
+
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->hide();
+
+    connect(m_panel->btnStat, &QPushButton::clicked, this, &TfrmStatBase::btnStatClick);
+    connect(m_panel->btnExportExcel, &QPushButton::clicked, this, &TfrmStatBase::btnExportExcelClick);
+    connect(m_panel->btnExportDoc, &QPushButton::clicked, this, &TfrmStatBase::btnExportDocClick);
+    connect(m_panel->btnExportHtml, &QPushButton::clicked, this, &TfrmStatBase::btnExportHtmlClick);
+    connect(m_panel, &TStatConditionPanel::showStyleChanged, this, &TfrmStatBase::cbShowStyleChange);
+}
+
+void TfrmStatBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;  // the window manager restoring a minimised window is not a new showing
+    WindowHelper::CentreOnOwner(this);
+    FormShow();
+}
+
+void TfrmStatBase::FormShow()
+{
+    m_panel->FormShow(today());
+}
+
+void TfrmStatBase::btnStatClick()
+{
+    RunGuarded([this] {
+        const StatConditions::Conditions conditions = m_panel->conditions();
+        if (const QString problem = StatConditions::Check(conditions); !problem.isEmpty()) {
+            MyHelper::ShowTipMsg(problem);
+            return;
+        }
+        runStatistics(conditions);
+        if (m_panel->showStyle() != StatConditions::Figures)
+            refreshChart();
+    });
+}
+
+void TfrmStatBase::cbShowStyleChange(int style)
+{
+    const bool figures = style == StatConditions::Figures;
+    if (!figures)
+        refreshChart();
+    m_grid->setVisible(figures);
+    m_chart->setVisible(!figures);
+}
+
+void TfrmStatBase::refreshChart()
+{
+    StatChart::Show(m_chart, m_panel->showStyle(), chartData());
+}
+
+void TfrmStatBase::btnExportExcelClick()
+{
+    exportGrid(GridExport::Format::Excel);
+}
+
+void TfrmStatBase::btnExportDocClick()
+{
+    exportGrid(GridExport::Format::Word);
+}
+
+void TfrmStatBase::btnExportHtmlClick()
+{
+    exportGrid(GridExport::Format::Html);
+}
+
+void TfrmStatBase::exportGrid(GridExport::Format format)
+{
+    RunGuarded([this, format] {
+        const QString path = chooseExportFile(GridExport::ProposedFileName(windowTitle(), today()), format);
+        if (path.trimmed().isEmpty())
+            return;
+        QList<int> widths;
+        for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+            widths << m_grid->columnWidth(c);
+        const auto written = GridExport::Write(format, path, *m_grid->model(), widths, windowTitle());
+        if (written)
+            MyHelper::ShowDoneMsg(u"导出成功！"_s);
+        else
+            MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(written.error));
+    });
+}
+
+QString TfrmStatBase::askSaveFile(const QString &proposedFileName, GridExport::Format format)
+{
+    QFileDialog dialog(this, windowTitle());
+    dialog.setObjectName(m_saveDialogName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(GridExport::DefaultSuffix(format));
+    dialog.setNameFilter(GridExport::NameFilter(format));
+    dialog.setDirectory(m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                              : m_exportDir);
+    dialog.selectFile(proposedFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog.selectedFiles().constFirst();
+    m_exportDir = QFileInfo(chosen).absolutePath();
+    return chosen;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "statistics/GridExport.h"
+#include "statistics/StatChartData.h"
+#include "statistics/StatConditions.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QChartView;
+class QShowEvent;
+class QTableView;
+class TStatConditionPanel;
+
+// What the two statistics windows share: the condition panel's wiring, the run behind "统计",
+// the switch between the figures grid and the chart, and the exports of the grid.
+//
+// A window is created once and shown non-modally; closing (close box or Esc) only hides it. Each
+// showing resets the panel (remembered ticks and display mode, this month's dates, fresh lists);
+// the result grid keeps its rows while the window is hidden.
+class TfrmStatBase : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ~TfrmStatBase() override;
+
+    // The day the dates start from and that names export files; today unless a test sets another.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Asks where to export, proposing proposedFileName in format; empty when the operator
+    // cancels. By default the save dialog; tests answer it themselves.
+    std::function<QString(const QString &proposedFileName, GridExport::Format format)> chooseExportFile;
+
+    TStatConditionPanel *conditionPanel() const { return m_panel; }
+
+protected:
+    explicit TfrmStatBase(QWidget *parent);
+
+    // Called once by the window's constructor after its controls exist. grid shows the result
+    // model and is what the exports write; chart stands over the same place; saveDialogName is
+    // the object name of the save dialog.
+    void setUpStat(TStatConditionPanel *panel, QTableView *grid, QChartView *chart, const QString &saveDialogName);
+
+    // Runs the statistics into the grid's model for the conditions (already checked); false when
+    // it could not be read.
+    virtual bool runStatistics(const StatConditions::Conditions &conditions) = 0;
+    // What the chart modes plot for the current result.
+    virtual StatChartData chartData() const = 0;
+    // After each showing has reset the panel.
+    virtual void FormShow();
+
+    void showEvent(QShowEvent *event) override;
+
+    void btnStatClick();
+    void cbShowStyleChange(int style);
+    void btnExportExcelClick();
+    void btnExportDocClick();
+    void btnExportHtmlClick();
+
+private:
+    void exportGrid(GridExport::Format format);
+    void refreshChart();
+    QString askSaveFile(const QString &proposedFileName, GridExport::Format format);
+
+    TStatConditionPanel *m_panel = nullptr;
+    QTableView *m_grid = nullptr;
+    QChartView *m_chart = nullptr;
+    QString m_saveDialogName;
+    QString m_exportDir;
+};

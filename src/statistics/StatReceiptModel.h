@@ -1,0 +1,65 @@
+#pragma once
+
+#include "statistics/StatChartData.h"
+#include "statistics/StatConditions.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+// The result of the receipt statistics: every receipt header that meets the conditions, oldest
+// first (by date, then number), one row each, followed by one totals row ("合计" with the sum of
+// the totals) when at least one receipt matched.
+//
+// The model reads lazily, as the receipt history does: a run fetches the row identities in list
+// order, the count and the sum (a few queries); a row's columns are read, a page at a time, when
+// a view or an export asks for them. The chart data (the sum of the totals per day, named "MM-dd"
+// when all days fall in one year, or per month "yyyy-MM" when the receipts fall on more than
+// MaxChartDays days) is read with the run, so the chart and
+// the grid always show the same selection.
+class StatReceiptModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        ColIndex = 0, ColReceiptNO, ColReceiptDate, ColPayType, ColAccountant, ColRecheck, ColCashier, ColTotal,
+        ColRemark, ColumnCount
+    };
+    static constexpr int PageSize = 100;
+    static constexpr int MaxChartDays = 62;
+
+    explicit StatReceiptModel(QObject *parent = nullptr);
+
+    // Runs the statistics; returns the number of receipts, or -1 when the database could not be
+    // read (reported by the database layer; the model is then empty).
+    int run(const StatConditions::Conditions &conditions);
+    void clear();
+
+    int receiptCount() const { return int(m_rowIds.size()); }
+    double grandTotal() const { return m_grandTotal; }
+    bool isTotalsRow(int row) const { return !m_rowIds.isEmpty() && row == m_rowIds.size(); }
+    // The receipt number of a row; empty for the totals row and outside the list.
+    QString receiptNO(int row) const;
+    const StatChartData &chartData() const { return m_chart; }
+
+    static QStringList defaultHeaders();
+    static QString totalsCaption();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Headings are replaced by the language file after creation.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+
+private:
+    const QVector<QVariant> *rowValues(int row) const;
+
+    QStringList m_headers;
+    QVector<qint64> m_rowIds;
+    double m_grandTotal = 0;
+    StatChartData m_chart;
+    mutable QHash<int, QHash<qint64, QVector<QVariant>>> m_pages;
+};

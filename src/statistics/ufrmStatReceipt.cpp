@@ -1,0 +1,141 @@
+#include "statistics/ufrmStatReceipt.h"
+
+#include "helpers/ListGrid.h"
+#include "statistics/StatConditionPanel.h"
+#include "statistics/StatDetail.h"
+#include "statistics/StatReceiptModel.h"
+#include "ui_ufrmStatReceipt.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DetailCaption = u"收据明细"_s;
+
+} // namespace
+
+TfrmStatReceipt::TfrmStatReceipt(QWidget *parent)
+    : TfrmStatBase(parent)
+    , ui(new Ui::TfrmStatReceipt)
+    , m_model(new StatReceiptModel(this))
+{
+    ui->setupUi(this);
+    setObjectName(u"frmStatReceipt"_s);
+    gbCondition = ui->gbCondition;
+    chkReceiptDate = gbCondition->chkReceiptDate;
+    deBegein = gbCondition->deBegein;
+    deEnd = gbCondition->deEnd;
+    chkReceiptNO = gbCondition->chkReceiptNO;
+    edtReceiptNO = gbCondition->edtReceiptNO;
+    chkPayType = gbCondition->chkPayType;
+    cbPayType = gbCondition->cbPayType;
+    chkAccountant = gbCondition->chkAccountant;
+    cbAccountant = gbCondition->cbAccountant;
+    chkRecheck = gbCondition->chkRecheck;
+    cbRecheck = gbCondition->cbRecheck;
+    chkCashier = gbCondition->chkCashier;
+    cbCashier = gbCondition->cbCashier;
+    cbShowStyle = gbCondition->cbShowStyle;
+    btnStat = gbCondition->btnStat;
+    btnExportExcel = gbCondition->btnExportExcel;
+    btnExportDoc = gbCondition->btnExportDoc;
+    btnExportHtml = gbCondition->btnExportHtml;
+    gbResult = ui->gbResult;
+    gbMain = ui->gbMain;
+    sgMain = ui->sgMain;
+    dbcht1 = ui->dbcht1;
+    spltr2 = ui->spltr2;
+    grpDetail = ui->grpDetail;
+    sgDetail = ui->sgDetail;
+
+    sgMain->setModel(m_model);
+    sgMain->verticalHeader()->setVisible(false);
+    sgMain->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgMain->verticalHeader()->setDefaultSectionSize(RowHeight);
+    sgMain->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgMain->horizontalHeader()->setStretchLastSection(true);
+    const int mainWidths[] = {50, 120, 170, 100, 100, 100, 100, 100, 100};
+    for (int c = 0; c < StatReceiptModel::ColumnCount; ++c)
+        sgMain->setColumnWidth(c, mainWidths[c]);
+
+    ListGrid::setUp(sgDetail, RowHeight);
+    sgDetail->setColumnCount(StatDetail::ColumnCount);
+    sgDetail->setHorizontalHeaderLabels(StatDetail::headers());
+    const QList<int> detailWidths = StatDetail::columnWidths();
+    for (int c = 0; c < StatDetail::ColumnCount; ++c)
+        sgDetail->setColumnWidth(c, detailWidths.at(c));
+
+    // The detail group starts 150 pixels high; the splitter gives the rest to the receipts.
+    grpDetail->setMinimumHeight(80);
+    spltr2->setStretchFactor(0, 1);
+    spltr2->setStretchFactor(1, 0);
+    spltr2->setSizes({10000, 150});
+
+    setUpStat(gbCondition, sgMain, dbcht1, u"dlgSave"_s);
+
+    connect(sgMain, &QTableView::clicked, this, &TfrmStatReceipt::sgMainClick);
+    // Moving through the receipts with the keyboard shows their lines as clicks do.
+    connect(sgMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (sgMain->hasFocus())
+                    sgMainClick(current);
+            });
+}
+
+TfrmStatReceipt::~TfrmStatReceipt()
+{
+    delete ui;
+}
+
+bool TfrmStatReceipt::runStatistics(const StatConditions::Conditions &conditions)
+{
+    const int count = m_model->run(conditions);
+    clearLines();  // the lines shown belonged to the previous result
+    return count >= 0;
+}
+
+StatChartData TfrmStatReceipt::chartData() const
+{
+    return m_model->chartData();
+}
+
+void TfrmStatReceipt::sgMainClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    // The totals row stands for no receipt: it has no lines.
+    showLines(m_model->receiptNO(index.row()));
+}
+
+void TfrmStatReceipt::clearLines()
+{
+    sgDetail->setRowCount(0);
+    grpDetail->setTitle(DetailCaption);
+}
+
+void TfrmStatReceipt::showLines(const QString &receiptNO)
+{
+    QList<StatDetail::Line> lines;
+    if (!receiptNO.isEmpty()) {
+        const std::optional<QList<StatDetail::Line>> read = StatDetail::ReadLines(receiptNO);
+        if (!read)
+            return;  // reported by the database layer; the grid keeps what it held
+        lines = *read;
+    }
+    const Qt::Alignment alignments[] = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignHCenter,
+                                        Qt::AlignHCenter, Qt::AlignRight,   Qt::AlignRight, Qt::AlignHCenter};
+    sgDetail->setRowCount(int(lines.size()));
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList cells = StatDetail::CellTexts(lines.at(r), r + 1);
+        for (int c = 0; c < StatDetail::ColumnCount; ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            item->setTextAlignment(alignments[c] | Qt::AlignVCenter);
+            sgDetail->setItem(r, c, item);
+        }
+    }
+    grpDetail->setTitle(u"收据明细 - 明细总数: "_s + QString::number(lines.size()));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "statistics/StatForm.h"
+
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+class QToolButton;
+class StatReceiptModel;
+
+namespace Ui {
+class TfrmStatReceipt;
+}
+
+// The receipt statistics "收据统计": the receipts that meet the conditions in the master grid
+// (oldest first, with a totals row), the course lines of the receipt under the cursor in the
+// detail grid, the sum of the totals per day (or month) in the chart modes, and exports of the
+// master grid.
+class TfrmStatReceipt : public TfrmStatBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmStatReceipt(QWidget *parent = nullptr);
+    ~TfrmStatReceipt() override;
+
+    TStatConditionPanel *gbCondition;
+    QCheckBox *chkReceiptDate;
+    QDateEdit *deBegein;
+    QDateEdit *deEnd;
+    QCheckBox *chkReceiptNO;
+    QLineEdit *edtReceiptNO;
+    QCheckBox *chkPayType;
+    QComboBox *cbPayType;
+    QCheckBox *chkAccountant;
+    QComboBox *cbAccountant;
+    QCheckBox *chkRecheck;
+    QComboBox *cbRecheck;
+    QCheckBox *chkCashier;
+    QComboBox *cbCashier;
+    QComboBox *cbShowStyle;
+    QPushButton *btnStat;
+    QPushButton *btnExportExcel;
+    QPushButton *btnExportDoc;
+    QPushButton *btnExportHtml;
+    QGroupBox *gbResult;
+    QGroupBox *gbMain;
+    QTableView *sgMain;
+    QChartView *dbcht1;
+    QSplitter *spltr2;
+    QGroupBox *grpDetail;
+    QTableWidget *sgDetail;
+
+    StatReceiptModel *model() const { return m_model; }
+
+    static constexpr int RowHeight = 30;
+
+protected:
+    bool runStatistics(const StatConditions::Conditions &conditions) override;
+    StatChartData chartData() const override;
+
+private:
+    void sgMainClick(const QModelIndex &index);
+    void showLines(const QString &receiptNO);
+    void clearLines();
+
+    Ui::TfrmStatReceipt *ui;
+    StatReceiptModel *m_model;
+};

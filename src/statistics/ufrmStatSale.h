@@ -1,0 +1,64 @@
+#pragma once
+
+#include "statistics/StatForm.h"
+
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class StatSaleModel;
+
+namespace Ui {
+class TfrmStatSale;
+}
+
+// The sales statistics "销量统计": what was sold under the conditions, summed per course, unit
+// and unit price (largest amount first, with a totals row); the amount per course in the chart
+// modes; exports of the grid. Clicking a row does nothing.
+class TfrmStatSale : public TfrmStatBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmStatSale(QWidget *parent = nullptr);
+    ~TfrmStatSale() override;
+
+    TStatConditionPanel *gbCondition;
+    QCheckBox *chkReceiptDate;
+    QDateEdit *deBegein;
+    QDateEdit *deEnd;
+    QCheckBox *chkReceiptNO;
+    QLineEdit *edtReceiptNO;
+    QCheckBox *chkPayType;
+    QComboBox *cbPayType;
+    QCheckBox *chkAccountant;
+    QComboBox *cbAccountant;
+    QCheckBox *chkRecheck;
+    QComboBox *cbRecheck;
+    QCheckBox *chkCashier;
+    QComboBox *cbCashier;
+    QComboBox *cbShowStyle;
+    QPushButton *btnStat;
+    QPushButton *btnExportExcel;
+    QPushButton *btnExportDoc;
+    QPushButton *btnExportHtml;
+    QGroupBox *gbResult;
+    QTableView *sg1;
+    QChartView *dbcht1;
+
+    StatSaleModel *model() const { return m_model; }
+
+    static constexpr int RowHeight = 30;
+
+protected:
+    bool runStatistics(const StatConditions::Conditions &conditions) override;
+    StatChartData chartData() const override;
+
+private:
+    Ui::TfrmStatSale *ui;
+    StatSaleModel *m_model;
+};

@@ -1,0 +1,695 @@
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include "helpers/ADOHelper.h"
+#include "helpers/IniFile.h"
+#include "helpers/IniHelper.h"
+#include "helpers/LanguageHelper.h"
+#include "statistics/StatConditionPanel.h"
+#include "statistics/StatReceiptModel.h"
+#include "statistics/StatSaleModel.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
+
+#include <QAbstractItemModel>
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using TestSupport::RecordingSink;
+using TestSupport::TempDataDir;
+
+namespace {
+
+const QDate Today(2016, 5, 20);
+
+// ---- Fixture ----
+
+struct Line
+{
+    QString major;
+    QString unit;
+    double num;
+    double price;
+    QString remark;
+};
+
+struct FixtureReceipt
+{
+    QString number;
+    QString date;  // as stored
+    QString payType;
+    QString accountant;
+    QString remark;
+    QList<Line> lines;
+};
+
+// Receipts on both sides of the edges of May 2016. Names hold quotes and percent signs, and one
+// receipt number holds "_", to show they are matched as plain text.
+const QList<FixtureReceipt> &fixture()
+{
+    static const QList<FixtureReceipt> receipts = {
+        {u"QH160430001"_s, u"2016-04-30 23:59:59"_s, u"现金"_s, u"王会计"_s, {}, {{u"钢琴课"_s, u"课时"_s, 1, 100, {}}}},
+        {u"QH160501001"_s, u"2016-05-01 00:00:00"_s, u"现金"_s, u"王会计"_s, u"首次<报名>"_s,
+         {{u"钢琴课"_s, u"课时"_s, 10, 12.5, u"上午"_s}, {u"教材"_s, u"本"_s, 1, 30, {}},
+          {u"钢琴课"_s, u"课时"_s, 2, 12.5, u"补课"_s}}},
+        {u"QH_0515"_s, u"2016-05-15 12:00:00"_s, u"微信"_s, u"O'Brien 100%"_s, {},
+         {{u"舞蹈 '芭蕾' 100%"_s, u"月"_s, 1, 300, {}}}},
+        {u"QH160531001"_s, u"2016-05-31 23:59:59"_s, u"现金"_s, u"王会计"_s, {}, {{u"钢琴课"_s, u"课时"_s, 4, 15, {}}}},
+        {u"QH160601001"_s, u"2016-06-01 00:00:00"_s, u"现金"_s, u"王会计"_s, {}, {{u"教材"_s, u"本"_s, 2, 30, {}}}},
+    };
+    return receipts;
+}
+
+void insertFixture()
+{
+    for (const FixtureReceipt &r : fixture()) {
+        double total = 0;
+        int index = 0;
+        for (const Line &l : r.lines) {
+            total += l.num * l.price;
+            QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark)"
+                                    " values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                                    {++index, r.number, l.major, l.unit, l.num, l.price, l.num * l.price, l.remark}));
+        }
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, Remark)"
+                                " values (?, ?, ?, ?, '', '', ?, ?)"_s,
+                                {r.number, r.date, r.payType, r.accountant, total, r.remark}));
+    }
+    // Oldest first: the newest name is what the lists select first.
+    for (const QString &name : {u"O'Brien 100%"_s, u"王会计"_s})
+        QVERIFY(ADOHelper::exec(u"insert into tb_Accountant(Name) values (?)"_s, {name}));
+}
+
+// The texts of one column of a model, every row.
+QStringList columnTexts(const QAbstractItemModel *model, int column)
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, column).data().toString();
+    return out;
+}
+
+// The conditions a test sets on a window's panel; an empty optional leaves the condition unticked.
+struct Setting
+{
+    std::optional<std::pair<QDate, QDate>> dates;
+    std::optional<QString> receiptNO;
+    std::optional<QString> payType;
+    std::optional<QString> accountant;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setting)
+
+namespace {
+
+void apply(TStatConditionPanel *panel, const Setting &s)
+{
+    panel->chkReceiptDate->setChecked(s.dates.has_value());
+    if (s.dates) {
+        panel->deBegein->setDate(s.dates->first);
+        panel->deEnd->setDate(s.dates->second);
+    }
+    panel->chkReceiptNO->setChecked(s.receiptNO.has_value());
+    panel->edtReceiptNO->setText(s.receiptNO.value_or(QString()));
+    panel->chkPayType->setChecked(s.payType.has_value());
+    if (s.payType)
+        panel->cbPayType->setCurrentIndex(panel->cbPayType->findText(*s.payType));
+    panel->chkAccountant->setChecked(s.accountant.has_value());
+    if (s.accountant)
+        panel->cbAccountant->setCurrentIndex(panel->cbAccountant->findText(*s.accountant));
+    // The lists of these two are empty in the fixture; ticking them restricts nothing.
+    panel->chkRecheck->setChecked(true);
+    panel->chkCashier->setChecked(true);
+}
+
+const Setting May{{{QDate(2016, 5, 1), QDate(2016, 5, 31)}}, {}, {}, {}};
+
+// ---- Zip containers ----
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            out.resize(qsizetype(st.size));
+            if (zip_fread(file, out.data(), st.size) != zip_int64_t(st.size))
+                out.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return out;
+}
+
+// All character data of an XML part, concatenated per element of the given local name.
+QStringList xmlTexts(const QByteArray &xml, const QString &element)
+{
+    QStringList out;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == element)
+            out << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return reader.hasError() ? QStringList{u"<not well-formed>"_s} : out;
+}
+
+} // namespace
+
+// ---- The shared conditions ----
+
+class TestStatConditions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<TempDataDir>();
+        QVERIFY(m_data->isValid());
+        m_sink = std::make_unique<RecordingSink>();
+    }
+    void cleanup()
+    {
+        m_sink.reset();
+        m_data.reset();
+    }
+
+    void freshSettingsOpenEverythingTicked()
+    {
+        TfrmStatReceipt w;
+        w.today = [] { return Today; };
+        w.show();
+        for (QCheckBox *box : {w.chkReceiptDate, w.chkReceiptNO, w.chkPayType, w.chkAccountant, w.chkRecheck, w.chkCashier})
+            QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
+        for (QWidget *input : {static_cast<QWidget *>(w.deBegein), static_cast<QWidget *>(w.deEnd),
+                               static_cast<QWidget *>(w.edtReceiptNO), static_cast<QWidget *>(w.cbCashier)})
+            QVERIFY2(input->isEnabled(), qPrintable(input->objectName()));
+        QCOMPARE(w.cbShowStyle->currentText(), u"数值显示"_s);
+        QCOMPARE(w.deBegein->date(), QDate(2016, 5, 1));
+        QCOMPARE(w.deEnd->date(), Today);
+        QCOMPARE(w.cbPayType->currentText(), u"现金"_s);  // the newest payment method
+        QVERIFY(w.sgMain->isVisibleTo(&w));
+        QVERIFY(!w.dbcht1->isVisibleTo(&w));
+    }
+
+    // A condition changed in one window is how the other opens, in both directions.
+    void tickSharedBetweenWindows_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("fromReceipt");
+        QTest::newRow("会计老师, receipt -> sale") << u"chkAccountant"_s << u"cbAccountant"_s << true;
+        QTest::newRow("付款方式, sale -> receipt") << u"chkPayType"_s << u"cbPayType"_s << false;
+        QTest::newRow("开单日期, receipt -> sale") << u"chkReceiptDate"_s << u"deEnd"_s << true;
+        QTest::newRow("收据编号, sale -> receipt") << u"chkReceiptNO"_s << u"edtReceiptNO"_s << false;
+        QTest::newRow("复核老师, receipt -> sale") << u"chkRecheck"_s << u"cbRecheck"_s << true;
+        QTest::newRow("出纳老师, sale -> receipt") << u"chkCashier"_s << u"cbCashier"_s << false;
+    }
+    void tickSharedBetweenWindows()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, input);
+        QFETCH(bool, fromReceipt);
+        TfrmStatReceipt receipt;
+        TfrmStatSale sale;
+        QDialog *first = fromReceipt ? static_cast<QDialog *>(&receipt) : static_cast<QDialog *>(&sale);
+        QDialog *second = fromReceipt ? static_cast<QDialog *>(&sale) : static_cast<QDialog *>(&receipt);
+
+        first->show();
+        auto *check = first->findChild<QCheckBox *>(box);
+        QVERIFY(check && check->isChecked());
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+        QVERIFY(!check->isChecked());
+        QVERIFY(!first->findChild<QWidget *>(input)->isEnabled());
+        first->close();
+
+        second->show();
+        QVERIFY(!second->findChild<QCheckBox *>(box)->isChecked());
+        QVERIFY(!second->findChild<QWidget *>(input)->isEnabled());
+        QTest::mouseClick(second->findChild<QCheckBox *>(box), Qt::LeftButton, {}, QPoint(8, 8));
+        second->close();
+
+        // Ticked again in the second window: the first opens ticked.
+        first->show();
+        QVERIFY(check->isChecked());
+        QVERIFY(first->findChild<QWidget *>(input)->isEnabled());
+    }
+
+    // A display mode chosen in one window is where the other opens; a chart mode hides the grid,
+    // shows the chart and disables the exports, and the figures mode undoes all three.
+    void showStyleShared()
+    {
+        TfrmStatReceipt receipt;
+        TfrmStatSale sale;
+        sale.show();
+        sale.cbShowStyle->setCurrentText(u"折线图表"_s);
+        QVERIFY(!sale.btnExportExcel->isEnabled() && !sale.btnExportDoc->isEnabled() && !sale.btnExportHtml->isEnabled());
+        QVERIFY(sale.dbcht1->isVisible());
+        QVERIFY(!sale.sg1->isVisible());
+        sale.close();
+
+        receipt.show();
+        QCOMPARE(receipt.cbShowStyle->currentText(), u"折线图表"_s);
+        QVERIFY(!receipt.btnExportExcel->isEnabled());
+        QVERIFY(receipt.dbcht1->isVisible());
+        QVERIFY(!receipt.sgMain->isVisible());
+        QVERIFY(receipt.grpDetail->isVisible());  // the lines stay in every mode
+
+        receipt.cbShowStyle->setCurrentText(u"数值显示"_s);
+        QVERIFY(receipt.btnExportExcel->isEnabled() && receipt.btnExportDoc->isEnabled() && receipt.btnExportHtml->isEnabled());
+        QVERIFY(!receipt.dbcht1->isVisible());
+        QVERIFY(receipt.sgMain->isVisible());
+        QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"StatShowStyle"_s, -5), 0);
+    }
+
+    void refreshIconRefillsItsList()
+    {
+        TfrmStatSale w;
+        w.show();
+        QCOMPARE(w.cbCashier->count(), 0);
+        QVERIFY(ADOHelper::exec(u"insert into tb_Cashier(Name) values ('赵出纳')"_s));
+        QTest::mouseClick(w.findChild<QWidget *>(u"imgRefreshCashier"_s), Qt::LeftButton);
+        QCOMPARE(w.cbCashier->currentText(), u"赵出纳"_s);
+    }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
+    std::unique_ptr<RecordingSink> m_sink;
+};
+
+// ---- The computations ----
+
+class TestStatResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<TempDataDir>();
+        QVERIFY(m_data->isValid());
+        m_sink = std::make_unique<RecordingSink>();
+        insertFixture();
+    }
+    void cleanup()
+    {
+        m_sink.reset();
+        m_data.reset();
+    }
+
+    // The receipts listed for a set of conditions, oldest first, then the totals row.
+    void receiptSelection_data()
+    {
+        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("May: both day edges in, the seconds beside them out")
+            << May << QStringList{u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s} << u"540.00"_s;
+        QTest::newRow("one day") << Setting{{{QDate(2016, 5, 31), QDate(2016, 5, 31)}}, {}, {}, {}}
+                                 << QStringList{u"QH160531001"_s} << u"60.00"_s;
+        QTest::newRow("nothing ticked: every receipt")
+            << Setting{} << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s, u"QH160601001"_s}
+            << u"700.00"_s;
+        QTest::newRow("number part, '_' only itself") << Setting{{}, u"h_"_s, {}, {}} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("number part, '%' only itself") << Setting{{}, u"%"_s, {}, {}} << QStringList{} << QString();
+        QTest::newRow("number part and date") << Setting{May.dates, u"0531"_s, {}, {}} << QStringList{u"QH160531001"_s} << u"60.00"_s;
+        QTest::newRow("payment method") << Setting{May.dates, {}, u"现金"_s, {}}
+                                        << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
+        QTest::newRow("accountant with quote and percent")
+            << Setting{{}, {}, {}, u"O'Brien 100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+    }
+    void receiptSelection()
+    {
+        QFETCH(Setting, setting);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, total);
+        TfrmStatReceipt w;
+        w.today = [] { return Today; };
+        w.show();
+        apply(w.gbCondition, setting);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+
+        const QAbstractItemModel *model = w.sgMain->model();
+        if (numbers.isEmpty()) {
+            QCOMPARE(model->rowCount(), 0);
+            return;
+        }
+        QStringList expected = numbers;
+        expected << u"合计"_s;
+        QCOMPARE(columnTexts(model, StatReceiptModel::ColReceiptNO), expected);
+        QCOMPARE(model->index(0, StatReceiptModel::ColIndex).data().toString(), u"1"_s);
+        QCOMPARE(model->index(model->rowCount() - 1, StatReceiptModel::ColTotal).data().toString(), total);
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    void receiptRowColumns()
+    {
+        TfrmStatReceipt w;
+        w.show();
+        apply(w.gbCondition, Setting{{}, u"QH_0515"_s, {}, {}});
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        const QAbstractItemModel *m = w.sgMain->model();
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << m->index(0, c).data().toString();
+        QCOMPARE(row, (QStringList{u"1"_s, u"QH_0515"_s, u"2016-05-15 12:00:00"_s, u"微信"_s, u"O'Brien 100%"_s, {}, {},
+                                   u"300.00"_s, {}}));
+    }
+
+    void beginAfterEndIsRefused()
+    {
+        TfrmStatReceipt w;
+        w.show();
+        apply(w.gbCondition, Setting{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        QCOMPARE(m_sink->messages.size(), 1);
+        QCOMPARE(m_sink->messages.at(0).caption, u"提示"_s);
+        QCOMPARE(w.sgMain->model()->rowCount(), 0);
+    }
+
+    // Clicking a listed receipt shows its lines; the totals row has none.
+    void linesOfListedReceipt()
+    {
+        TfrmStatReceipt w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        apply(w.gbCondition, May);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+
+        auto clickRow = [&w](int row) {
+            const QRect cell = w.sgMain->visualRect(w.sgMain->model()->index(row, 1));
+            QTest::mouseClick(w.sgMain->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        clickRow(0);
+        QCOMPARE(w.grpDetail->title(), u"收据明细 - 明细总数: 3"_s);
+        QCOMPARE(w.sgDetail->rowCount(), 3);
+        const QStringList first = {u"1"_s, u"QH160501001"_s, u"钢琴课"_s, u"课时"_s, u"10"_s, u"12.50"_s, u"125.00"_s, u"上午"_s};
+        for (int c = 0; c < first.size(); ++c)
+            QCOMPARE(w.sgDetail->item(0, c)->text(), first.at(c));
+        QCOMPARE(w.sgDetail->item(1, 0)->text(), u"2"_s);
+        QCOMPARE(w.sgDetail->item(2, 0)->text(), u"3"_s);
+        QCOMPARE(w.sgDetail->item(2, 7)->text(), u"补课"_s);
+
+        clickRow(1);
+        QCOMPARE(w.sgDetail->item(0, 2)->text(), u"舞蹈 '芭蕾' 100%"_s);
+        QCOMPARE(w.grpDetail->title(), u"收据明细 - 明细总数: 1"_s);
+
+        clickRow(w.sgMain->model()->rowCount() - 1);  // 合计
+        QCOMPARE(w.sgDetail->rowCount(), 0);
+        QCOMPARE(w.grpDetail->title(), u"收据明细 - 明细总数: 0"_s);
+    }
+
+    // Lines of one course, unit and price are summed; rows by amount, largest first.
+    void salesPerCourse_data()
+    {
+        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("May") << May
+                             << QList<QStringList>{
+                                    {u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
+                                    {u"2"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
+                                    {u"3"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
+                                    {u"4"_s, u"教材"_s, u"本"_s, u"1"_s, u"30.00"_s, u"30.00"_s},
+                                    {{}, u"合计"_s, {}, {}, {}, u"540.00"_s}};
+        QTest::newRow("June 1st only") << Setting{{{QDate(2016, 6, 1), QDate(2016, 6, 1)}}, {}, {}, {}}
+                                       << QList<QStringList>{{u"1"_s, u"教材"_s, u"本"_s, u"2"_s, u"30.00"_s, u"60.00"_s},
+                                                             {{}, u"合计"_s, {}, {}, {}, u"60.00"_s}};
+        QTest::newRow("accountant with quote and percent")
+            << Setting{{}, {}, {}, u"O'Brien 100%"_s}
+            << QList<QStringList>{{u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
+                                  {{}, u"合计"_s, {}, {}, {}, u"300.00"_s}};
+        QTest::newRow("no match") << Setting{{}, u"none"_s, {}, {}} << QList<QStringList>{};
+    }
+    void salesPerCourse()
+    {
+        QFETCH(Setting, setting);
+        QFETCH(QList<QStringList>, rows);
+        TfrmStatSale w;
+        w.show();
+        apply(w.gbCondition, setting);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        const QAbstractItemModel *m = w.sg1->model();
+        QList<QStringList> shown;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row << m->index(r, c).data().toString();
+            shown << row;
+        }
+        QCOMPARE(shown, rows);
+    }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
+    std::unique_ptr<RecordingSink> m_sink;
+};
+
+// ---- Charts and exports ----
+
+class TestStatOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<TempDataDir>();
+        QVERIFY(m_data->isValid());
+        m_sink = std::make_unique<RecordingSink>();
+        insertFixture();
+    }
+    void cleanup()
+    {
+        m_sink.reset();
+        m_data.reset();
+    }
+
+    // Every chart mode plots one value per day of the receipts (the receipt window) or per course
+    // (the sales window) in one series "TotalMoney".
+    void chartModes_data()
+    {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QList<double>>("values");
+        const QStringList days = {u"05-01"_s, u"05-15"_s, u"05-31"_s};
+        const QList<double> dayValues = {180, 300, 60};
+        const QStringList courses = {u"舞蹈 '芭蕾' 100%"_s, u"钢琴课"_s, u"教材"_s};
+        const QList<double> courseValues = {300, 210, 30};
+        for (const QString &style : {u"条型图表"_s, u"饼型图表"_s, u"折线图表"_s, u"区域图表"_s, u"点型图表"_s}) {
+            QTest::addRow("receipts, %s", qUtf8Printable(style)) << false << style << days << dayValues;
+            QTest::addRow("sales, %s", qUtf8Printable(style)) << true << style << courses << courseValues;
+        }
+    }
+    void chartModes()
+    {
+        QFETCH(bool, sales);
+        QFETCH(QString, style);
+        QFETCH(QStringList, categories);
+        QFETCH(QList<double>, values);
+        std::unique_ptr<TfrmStatBase> w;
+        if (sales)
+            w = std::make_unique<TfrmStatSale>();
+        else
+            w = std::make_unique<TfrmStatReceipt>();
+        w->show();
+        TStatConditionPanel *panel = w->conditionPanel();
+        apply(panel, May);
+        QTest::mouseClick(panel->btnStat, Qt::LeftButton);
+        panel->cbShowStyle->setCurrentText(style);
+
+        auto *view = w->findChild<QChartView *>(u"dbcht1"_s);
+        QVERIFY(view->isVisible());
+        const QList<QAbstractSeries *> series = view->chart()->series();
+        QCOMPARE(series.size(), 1);
+        QCOMPARE(series.at(0)->name(), u"TotalMoney"_s);
+
+        QStringList shownCategories;
+        QList<double> shownValues;
+        if (auto *bars = qobject_cast<QStackedBarSeries *>(series.at(0))) {
+            // One set per bar, so that every bar has its own colour.
+            for (qsizetype i = 0; i < bars->barSets().size(); ++i) {
+                shownCategories << bars->barSets().at(i)->label();
+                shownValues << bars->barSets().at(i)->at(i);
+            }
+        } else if (auto *pie = qobject_cast<QPieSeries *>(series.at(0))) {
+            for (const QPieSlice *slice : pie->slices()) {
+                shownCategories << slice->label().section(u"  "_s, 0, 0);
+                shownValues << slice->value();
+            }
+        } else {
+            QXYSeries *xy = qobject_cast<QXYSeries *>(series.at(0));
+            if (auto *area = qobject_cast<QAreaSeries *>(series.at(0)))
+                xy = area->upperSeries();
+            QVERIFY(xy);
+            for (const QPointF &p : xy->points())
+                shownValues << p.y();
+            shownCategories = categories;  // the category axis is checked through the bars and slices
+        }
+        QCOMPARE(shownCategories, categories);
+        QCOMPARE(shownValues, values);
+        QVERIFY(style != u"条型图表"_s || qobject_cast<QStackedBarSeries *>(series.at(0)));
+        QVERIFY(style != u"饼型图表"_s || qobject_cast<QPieSeries *>(series.at(0)));
+        QVERIFY(style != u"点型图表"_s || qobject_cast<QScatterSeries *>(series.at(0)));
+        QVERIFY(style != u"区域图表"_s || qobject_cast<QAreaSeries *>(series.at(0)));
+    }
+
+    void exports_data()
+    {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("suffix");
+        for (const bool sales : {false, true}) {
+            const char *window = sales ? "sales" : "receipts";
+            QTest::addRow("%s, Excel", window) << sales << u"btnExportExcel"_s << u"xlsx"_s;
+            QTest::addRow("%s, Word", window) << sales << u"btnExportDoc"_s << u"docx"_s;
+            QTest::addRow("%s, Html", window) << sales << u"btnExportHtml"_s << u"html"_s;
+        }
+    }
+    void exports()
+    {
+        QFETCH(bool, sales);
+        QFETCH(QString, button);
+        QFETCH(QString, suffix);
+        std::unique_ptr<TfrmStatBase> w;
+        if (sales)
+            w = std::make_unique<TfrmStatSale>();
+        else
+            w = std::make_unique<TfrmStatReceipt>();
+        w->today = [] { return QDate(2016, 5, 1); };
+        QTemporaryDir out;
+        const QString path = out.filePath(u"导出."_s + suffix);
+        QString proposed;
+        GridExport::Format format{};
+        w->chooseExportFile = [&](const QString &name, GridExport::Format f) {
+            proposed = name;
+            format = f;
+            return path;
+        };
+        w->show();
+        apply(w->conditionPanel(), May);
+        QTest::mouseClick(w->conditionPanel()->btnStat, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
+
+        QCOMPARE(proposed, (sales ? u"销量统计"_s : u"收据统计"_s) + u"(统计时间2016年05月01日)"_s);
+        QCOMPARE(GridExport::DefaultSuffix(format), suffix);
+        QCOMPARE(m_sink->messages.size(), 1);
+        QCOMPARE(m_sink->messages.at(0).caption, u"完成"_s);
+        QCOMPARE(m_sink->messages.at(0).text, u"导出成功！"_s);
+
+        // Header, every row and the totals row, as the grid shows them.
+        const QStringList header = sales ? StatSaleModel::defaultHeaders() : StatReceiptModel::defaultHeaders();
+        const QString firstRowKey = sales ? u"舞蹈 '芭蕾' 100%"_s : u"QH160501001"_s;
+        const QString lastAmount = u"540.00"_s;
+        if (suffix == u"xlsx") {
+            QVERIFY(!zipEntry(path, "[Content_Types].xml").isEmpty());
+            QVERIFY(!zipEntry(path, "xl/workbook.xml").isEmpty());
+            // Strings are written inline or shared, as the writer chooses.
+            const QByteArray sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
+            const QStringList strings = xmlTexts(sheet, u"t"_s) + xmlTexts(zipEntry(path, "xl/sharedStrings.xml"), u"si"_s);
+            for (const QString &h : header)
+                QVERIFY2(strings.contains(h), qPrintable(h));
+            QVERIFY(strings.contains(firstRowKey));
+            QVERIFY(strings.contains(u"合计"_s));
+            // Amounts are number cells, so the workbook can sum them.
+            QVERIFY(xmlTexts(sheet, u"v"_s).contains(u"540"_s));
+        } else if (suffix == u"docx") {
+            QVERIFY(!zipEntry(path, "[Content_Types].xml").isEmpty());
+            QVERIFY(!zipEntry(path, "_rels/.rels").isEmpty());
+            const QStringList cells = xmlTexts(zipEntry(path, "word/document.xml"), u"tc"_s);
+            QCOMPARE(cells.mid(0, header.size()), header);
+            QVERIFY(cells.contains(firstRowKey));
+            QCOMPARE(cells.constLast(), sales ? lastAmount : QString());  // the remark column ends the receipt grid
+            QVERIFY(cells.contains(lastAmount));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            for (const QString &h : header)
+                QVERIFY(html.contains(u'>' + h + u"</th>"_s));
+            QVERIFY(html.contains(u'>' + firstRowKey + u"</td>"_s));
+            QVERIFY(html.contains(u">合计</td>"_s));
+            QVERIFY(html.contains(u"<td align=\"right\">"_s + lastAmount + u"</td>"_s));
+            if (!sales)
+                QVERIFY(html.contains(u">首次&lt;报名&gt;</td>"_s));
+        }
+    }
+
+    void cancelledExportWritesNothing()
+    {
+        TfrmStatReceipt w;
+        bool asked = false;
+        w.chooseExportFile = [&](const QString &, GridExport::Format) {
+            asked = true;
+            return QString();
+        };
+        w.show();
+        QTest::mouseClick(w.btnExportHtml, Qt::LeftButton);
+        QVERIFY(asked);
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    // The file name starts with the caption as the language file shows it.
+    void translatedCaptionNamesTheExport()
+    {
+        IniFile language;
+        QVERIFY(language.setValue(u"Translations"_s, u"销量统计"_s, u"Sales"_s));
+        QVERIFY(language.setValue(u"Translations"_s, u"金额"_s, u"Amount"_s));
+        TfrmStatSale w;
+        LanguageHelper::TranslateForm(&w, language);
+        w.today = [] { return QDate(2016, 5, 1); };
+        QTemporaryDir out;
+        QString proposed;
+        w.chooseExportFile = [&](const QString &name, GridExport::Format) {
+            proposed = name;
+            return out.filePath(u"s.html"_s);
+        };
+        w.show();
+        QTest::mouseClick(w.btnExportHtml, Qt::LeftButton);
+        QCOMPARE(proposed, u"Sales(统计时间2016年05月01日)"_s);
+        QFile file(out.filePath(u"s.html"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(u">Amount</th>"_s));
+    }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
+    std::unique_ptr<RecordingSink> m_sink;
+};
+
+QINGHE_TEST_CLASS(TestStatConditions)
+QINGHE_TEST_CLASS(TestStatResults)
+QINGHE_TEST_CLASS(TestStatOutput)
+
+#include "tst_Statistics.moc"
