@@ -10,6 +10,14 @@
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/ufrmDatabaseBackup.h"
+#include "admin/ufrmDatabaseRestore.h"
+#include "admin/ufrmUser.h"
+#include "printing/ufrmPrintSetting.h"
+#include "printing/ufrmTemplate.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 #include "printing/ReceiptPrinter.h"
 #include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
@@ -38,15 +46,6 @@
 
 namespace {
 const QString Main = QStringLiteral("Main");
-
-QString defaultBackupDir()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("D:\\青禾培训收据助手（备份目录）");
-#else
-    return QDir::home().filePath(QStringLiteral("青禾培训收据助手（备份目录）"));
-#endif
-}
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
@@ -196,12 +195,7 @@ void TfrmMain::mniSystemClick(QAction *item)
     case 1: showWindow(QStringLiteral("TfrmUser")); break;
     case 2: showWindow(QStringLiteral("TfrmDatabaseBackup")); break;
     case 3: showWindow(QStringLiteral("TfrmDatabaseRestore")); break;
-    case 4:
-        if (QDir(BackupDir).exists() && !BackupDir.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(BackupDir));
-        else
-            MyHelper::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
-        break;
+    case 4: OpenBackupFolder(&QDesktopServices::openUrl); break;
     case 5: showWindow(QStringLiteral("TfrmTranslate")); break;
     default: break;
     }
@@ -266,6 +260,14 @@ void TfrmMain::mniSkinClick(QAction *item)
         break;
     default: break;
     }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    // One backup copy of the database on the way out, as the backup window's button makes it;
+    // its result is not shown (the program is ending).
+    DatabaseBackup::BackupOnClose();
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::writeWindowState()
@@ -365,7 +367,8 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::CreateWindows()
 {
-    // Each window is created once, hidden, and translated after its own texts are set.
+    // Each window is created once, hidden, in this order, and translated after its own texts
+    // are set.
     auto add = [this](const char *className, QWidget *window) {
         LanguageHelper::TranslateForm(window);
         registerWindow(QString::fromLatin1(className), window);
@@ -382,6 +385,11 @@ void TfrmMain::CreateWindows()
     addLookup("TfrmAccountant", new TfrmAccountant(this));
     addLookup("TfrmReCheck", new TfrmReCheck(this));
     addLookup("TfrmRemark", new TfrmRemark(this));
+    add("TfrmPrintSetting", new TfrmPrintSetting(this));
+    add("TfrmUser", new TfrmUser(this));
+    add("TfrmStatSale", new TfrmStatSale(this));
+    add("TfrmStatReceipt", new TfrmStatReceipt(this));
+    add("TfrmTemplate", new TfrmTemplate(this));
     addLookup("TfrmCashier", new TfrmCashier(this));
     addLookup("TfrmSchool", new TfrmSchool(this));
     addLookup("TfrmGrade", new TfrmGrade(this));
@@ -389,8 +397,10 @@ void TfrmMain::CreateWindows()
     addLookup("TfrmTeacher", new TfrmTeacher(this));
     addLookup("TfrmClasstime", new TfrmClasstime(this));
     addLookup("TfrmClassroom", new TfrmClassroom(this));
+    add("TfrmDatabaseBackup", new TfrmDatabaseBackup(this));
+    add("TfrmDatabaseRestore", new TfrmDatabaseRestore(this));
     add("TfrmHelp", new TfrmHelp(this));
-    registerWindow(QStringLiteral("TfrmTranslate"), new TfrmTranslate(this));  // translates itself
+    registerWindow(QStringLiteral("TfrmTranslate"), new TfrmTranslate(this));  // keeps its built-in texts
     LanguageHelper::TranslateForm(frmReceiptNO());
 }
 
@@ -435,7 +445,7 @@ void TfrmMain::FormShow()
     if (templateIndex >= 0 && templateIndex < tsList->cbbTemplate->count())
         tsList->cbbTemplate->setCurrentIndex(templateIndex);
     tsList->LoadHistory();
-    BackupDir = IniHelper::ReadIniString(Main, QStringLiteral("DatabaseBackupPath"), defaultBackupDir());
+    BackupDir = IniHelper::ReadIniString(Main, QStringLiteral("DatabaseBackupPath"), DatabaseBackup::DefaultBackupDir());
 }
 
 void TfrmMain::updateHistoryCaption(int count)

@@ -45,12 +45,15 @@ private slots:
         QCOMPARE(item(&main, "mniCashieer")->data().toInt(), 15);
         QCOMPARE(item(&main, "mniN9")->text(), QStringLiteral("上课地点"));
         QCOMPARE(main.mniSkin->menuAction()->data().toInt(), 99999);
-        // windows that do not exist yet stand disabled; those that do are enabled
-        QVERIFY(!item(&main, "mniUserMgr")->isEnabled());
-        QVERIFY(!main.mniPrintSetting->isEnabled());
-        QVERIFY(item(&main, "mniReceiptNO")->isEnabled());
-        QVERIFY(item(&main, "mniHelp")->isEnabled());
-        QVERIFY(item(&main, "mniOpenBackupFolder")->isEnabled());
+        // every item opens its window, created once with the main window
+        for (const char *name : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniTranslate", "mniReceiptNO",
+                                 "mniStudent", "mniProduct", "mniRemark", "mniStatDelivery", "mniStatSale", "mniHelp"})
+            QVERIFY2(item(&main, name)->isEnabled(), name);
+        QVERIFY(main.mniPrintSetting->isEnabled());
+        QVERIFY(main.mniTemplate->isEnabled());
+        item(&main, "mniStatSale")->trigger();
+        QVERIFY(main.window(QStringLiteral("TfrmStatSale"))->isVisible());
+        QCOMPARE(main.window(QStringLiteral("TfrmStatSale"))->metaObject()->className(), "TfrmStatSale");
     }
 
     void skinMenu()

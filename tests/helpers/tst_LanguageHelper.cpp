@@ -4,11 +4,18 @@
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/UfrmTranslate.h"
+#include "admin/ufrmDatabaseBackup.h"
+#include "admin/ufrmDatabaseRestore.h"
+#include "admin/ufrmUser.h"
 #include "app/ufrmHelp.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
+#include "printing/ufrmPrintSetting.h"
+#include "printing/ufrmTemplate.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -273,10 +280,16 @@ const QList<TranslatedWindow> &translatedWindows()
         {"TfrmReCheck", [] { return std::unique_ptr<QWidget>(new TfrmReCheck); }},
         {"TfrmCashier", [] { return std::unique_ptr<QWidget>(new TfrmCashier); }},
         {"TfrmRemark", [] { return std::unique_ptr<QWidget>(new TfrmRemark); }},
-        // ---- Add every further window here as it is written: ----
-        // TfrmPrintSetting, TfrmTemplate, TfrmUser, TfrmStatReceipt, TfrmStatSale,
-        // TfrmDatabaseBackup, TfrmDatabaseRestore.
-        // (The login window is created before a language is chosen and is not listed.)
+        {"TfrmPrintSetting", [] { return std::unique_ptr<QWidget>(new TfrmPrintSetting); }},
+        {"TfrmTemplate", [] { return std::unique_ptr<QWidget>(new TfrmTemplate); }},
+        {"TfrmUser", [] { return std::unique_ptr<QWidget>(new TfrmUser); }},
+        {"TfrmStatReceipt", [] { return std::unique_ptr<QWidget>(new TfrmStatReceipt); }},
+        {"TfrmStatSale", [] { return std::unique_ptr<QWidget>(new TfrmStatSale); }},
+        {"TfrmDatabaseBackup", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseBackup); }},
+        {"TfrmDatabaseRestore", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseRestore); }},
+        // ---- Add every further window here as it is written. ----
+        // (The login window is created before a language is chosen and is not listed;
+        // TfrmTranslate keeps its built-in texts.)
     };
     return list;
 }
