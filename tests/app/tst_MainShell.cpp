@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -123,6 +124,20 @@ private slots:
         QCOMPARE(main.tlbrCalculator->text(), QStringLiteral("计算器"));
         QCOMPARE(main.tlbrCalculator->toolTip(), QStringLiteral("打开系统计算器"));
         QCOMPARE(main.centralWidget()->size(), QSize(TfrmMain::ClientWidth, TfrmMain::ClientHeight));
+    }
+
+    void closingBacksTheDatabaseUp()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        const QString folder = data.filePath(QStringLiteral("backups"));
+        IniHelper::WriteIniString(Main, QStringLiteral("DatabaseBackupPath"), folder);
+        TfrmMain main;
+        main.show();
+        QVERIFY(main.close());
+        const QStringList files = QDir(folder).entryList({QStringLiteral("Data_*.bak")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(sink.messages.isEmpty());
     }
 
     void helpAndBackupFolder()
