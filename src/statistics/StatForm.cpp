@@ -30,6 +30,26 @@ TfrmStatBase::~TfrmStatBase() = default;
 void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChartView *chart,
                              const QString &saveDialogName)
 {
+    gbCondition = panel;
+    chkReceiptDate = gbCondition->chkReceiptDate;
+    deBegein = gbCondition->deBegein;
+    deEnd = gbCondition->deEnd;
+    chkReceiptNO = gbCondition->chkReceiptNO;
+    edtReceiptNO = gbCondition->edtReceiptNO;
+    chkPayType = gbCondition->chkPayType;
+    cbPayType = gbCondition->cbPayType;
+    chkAccountant = gbCondition->chkAccountant;
+    cbAccountant = gbCondition->cbAccountant;
+    chkRecheck = gbCondition->chkRecheck;
+    cbRecheck = gbCondition->cbRecheck;
+    chkCashier = gbCondition->chkCashier;
+    cbCashier = gbCondition->cbCashier;
+    cbShowStyle = gbCondition->cbShowStyle;
+    btnStat = gbCondition->btnStat;
+    btnExportExcel = gbCondition->btnExportExcel;
+    btnExportDoc = gbCondition->btnExportDoc;
+    btnExportHtml = gbCondition->btnExportHtml;
+
     m_panel = panel;
     m_grid = grid;
     m_chart = chart;

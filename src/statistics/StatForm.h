@@ -11,6 +11,11 @@
 #include <functional>
 
 class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
 class QShowEvent;
 class QTableView;
 class TStatConditionPanel;
@@ -35,6 +40,27 @@ public:
     std::function<QString(const QString &proposedFileName, GridExport::Format format)> chooseExportFile;
 
     TStatConditionPanel *conditionPanel() const { return m_panel; }
+
+    // The condition panel's controls, by their design names (set by setUpStat).
+    TStatConditionPanel *gbCondition = nullptr;
+    QCheckBox *chkReceiptDate = nullptr;
+    QDateEdit *deBegein = nullptr;
+    QDateEdit *deEnd = nullptr;
+    QCheckBox *chkReceiptNO = nullptr;
+    QLineEdit *edtReceiptNO = nullptr;
+    QCheckBox *chkPayType = nullptr;
+    QComboBox *cbPayType = nullptr;
+    QCheckBox *chkAccountant = nullptr;
+    QComboBox *cbAccountant = nullptr;
+    QCheckBox *chkRecheck = nullptr;
+    QComboBox *cbRecheck = nullptr;
+    QCheckBox *chkCashier = nullptr;
+    QComboBox *cbCashier = nullptr;
+    QComboBox *cbShowStyle = nullptr;
+    QPushButton *btnStat = nullptr;
+    QPushButton *btnExportExcel = nullptr;
+    QPushButton *btnExportDoc = nullptr;
+    QPushButton *btnExportHtml = nullptr;
 
 protected:
     explicit TfrmStatBase(QWidget *parent);

@@ -25,25 +25,6 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"frmStatReceipt"_s);
-    gbCondition = ui->gbCondition;
-    chkReceiptDate = gbCondition->chkReceiptDate;
-    deBegein = gbCondition->deBegein;
-    deEnd = gbCondition->deEnd;
-    chkReceiptNO = gbCondition->chkReceiptNO;
-    edtReceiptNO = gbCondition->edtReceiptNO;
-    chkPayType = gbCondition->chkPayType;
-    cbPayType = gbCondition->cbPayType;
-    chkAccountant = gbCondition->chkAccountant;
-    cbAccountant = gbCondition->cbAccountant;
-    chkRecheck = gbCondition->chkRecheck;
-    cbRecheck = gbCondition->cbRecheck;
-    chkCashier = gbCondition->chkCashier;
-    cbCashier = gbCondition->cbCashier;
-    cbShowStyle = gbCondition->cbShowStyle;
-    btnStat = gbCondition->btnStat;
-    btnExportExcel = gbCondition->btnExportExcel;
-    btnExportDoc = gbCondition->btnExportDoc;
-    btnExportHtml = gbCondition->btnExportHtml;
     gbResult = ui->gbResult;
     gbMain = ui->gbMain;
     sgMain = ui->sgMain;
@@ -75,7 +56,7 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget *parent)
     spltr2->setStretchFactor(1, 0);
     spltr2->setSizes({10000, 150});
 
-    setUpStat(gbCondition, sgMain, dbcht1, u"dlgSave"_s);
+    setUpStat(ui->gbCondition, sgMain, dbcht1, u"dlgSave"_s);
 
     connect(sgMain, &QTableView::clicked, this, &TfrmStatReceipt::sgMainClick);
     // Moving through the receipts with the keyboard shows their lines as clicks do.

@@ -32,25 +32,6 @@ public:
     explicit TfrmStatReceipt(QWidget *parent = nullptr);
     ~TfrmStatReceipt() override;
 
-    TStatConditionPanel *gbCondition;
-    QCheckBox *chkReceiptDate;
-    QDateEdit *deBegein;
-    QDateEdit *deEnd;
-    QCheckBox *chkReceiptNO;
-    QLineEdit *edtReceiptNO;
-    QCheckBox *chkPayType;
-    QComboBox *cbPayType;
-    QCheckBox *chkAccountant;
-    QComboBox *cbAccountant;
-    QCheckBox *chkRecheck;
-    QComboBox *cbRecheck;
-    QCheckBox *chkCashier;
-    QComboBox *cbCashier;
-    QComboBox *cbShowStyle;
-    QPushButton *btnStat;
-    QPushButton *btnExportExcel;
-    QPushButton *btnExportDoc;
-    QPushButton *btnExportHtml;
     QGroupBox *gbResult;
     QGroupBox *gbMain;
     QTableView *sgMain;

@@ -15,25 +15,6 @@ TfrmStatSale::TfrmStatSale(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(u"frmStatSale"_s);
-    gbCondition = ui->gbCondition;
-    chkReceiptDate = gbCondition->chkReceiptDate;
-    deBegein = gbCondition->deBegein;
-    deEnd = gbCondition->deEnd;
-    chkReceiptNO = gbCondition->chkReceiptNO;
-    edtReceiptNO = gbCondition->edtReceiptNO;
-    chkPayType = gbCondition->chkPayType;
-    cbPayType = gbCondition->cbPayType;
-    chkAccountant = gbCondition->chkAccountant;
-    cbAccountant = gbCondition->cbAccountant;
-    chkRecheck = gbCondition->chkRecheck;
-    cbRecheck = gbCondition->cbRecheck;
-    chkCashier = gbCondition->chkCashier;
-    cbCashier = gbCondition->cbCashier;
-    cbShowStyle = gbCondition->cbShowStyle;
-    btnStat = gbCondition->btnStat;
-    btnExportExcel = gbCondition->btnExportExcel;
-    btnExportDoc = gbCondition->btnExportDoc;
-    btnExportHtml = gbCondition->btnExportHtml;
     gbResult = ui->gbResult;
     sg1 = ui->sg1;
     dbcht1 = ui->dbcht1;
@@ -48,7 +29,7 @@ TfrmStatSale::TfrmStatSale(QWidget *parent)
     for (int c = 0; c < StatSaleModel::ColumnCount; ++c)
         sg1->setColumnWidth(c, widths[c]);
 
-    setUpStat(gbCondition, sg1, dbcht1, u"dlg1"_s);
+    setUpStat(ui->gbCondition, sg1, dbcht1, u"dlg1"_s);
 }
 
 TfrmStatSale::~TfrmStatSale()

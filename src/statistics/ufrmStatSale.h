@@ -27,25 +27,6 @@ public:
     explicit TfrmStatSale(QWidget *parent = nullptr);
     ~TfrmStatSale() override;
 
-    TStatConditionPanel *gbCondition;
-    QCheckBox *chkReceiptDate;
-    QDateEdit *deBegein;
-    QDateEdit *deEnd;
-    QCheckBox *chkReceiptNO;
-    QLineEdit *edtReceiptNO;
-    QCheckBox *chkPayType;
-    QComboBox *cbPayType;
-    QCheckBox *chkAccountant;
-    QComboBox *cbAccountant;
-    QCheckBox *chkRecheck;
-    QComboBox *cbRecheck;
-    QCheckBox *chkCashier;
-    QComboBox *cbCashier;
-    QComboBox *cbShowStyle;
-    QPushButton *btnStat;
-    QPushButton *btnExportExcel;
-    QPushButton *btnExportDoc;
-    QPushButton *btnExportHtml;
     QGroupBox *gbResult;
     QTableView *sg1;
     QChartView *dbcht1;

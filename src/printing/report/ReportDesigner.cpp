@@ -2,6 +2,7 @@
 
 #include "helpers/MyHelper.h"
 #include "printing/report/ReportEngine.h"
+#include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportUndoCommands.h"
@@ -54,15 +55,6 @@ constexpr double MaxZoom = 6.0;
 
 // The data set through which the design view shows texts as they are written.
 const QString DesignDataSet = u"__design"_s;
-
-// The engine's field expressions ([DataSet."Field"], [DataSet.Field], [Line#], [Page#],
-// [TotalPages#]); the design view shows them as written instead of their values.
-const QRegularExpression &expressionPattern()
-{
-    static const QRegularExpression re(
-        uR"re(\[\s*(?:(Line#|Page#|TotalPages#)|([^\[\]."\s]+)\s*\.\s*(?:"([^"\]]+)"|([^\[\]."\s]+)))\s*\])re"_s);
-    return re;
-}
 
 QString bandCaption(const ReportBand &band)
 {
@@ -159,7 +151,7 @@ PreparedPage layoutDesignPage(const ReportPage &page, double designHeight)
                 o.format.clear();
             } else if (o.kind == ObjectKind::Cells) {
                 // One character per box: expressions would fill the boxes with their spelling.
-                o.text.remove(expressionPattern());
+                o.text.remove(ReportExpression::expressionPattern());
                 o.format.clear();
             }
             shown.objects.append(o);
@@ -1341,7 +1333,7 @@ QList<DataSetFields> ReportDesigner::pickerFields() const
     for (const ReportPage &page : m_document->reportTemplate().pages) {
         for (const ReportBand &band : page.bands) {
             for (const ReportObject &o : band.objects) {
-                auto it = expressionPattern().globalMatch(o.text);
+                auto it = ReportExpression::expressionPattern().globalMatch(o.text);
                 while (it.hasNext()) {
                     const QRegularExpressionMatch m = it.next();
                     if (!m.hasCaptured(2))

@@ -8,7 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace ReportExpression {
-namespace {
 
 const QRegularExpression &expressionPattern()
 {
@@ -17,6 +16,8 @@ const QRegularExpression &expressionPattern()
         uR"re(\[\s*(?:(Line#|Page#|TotalPages#)|([^\[\]."\s]+)\s*\.\s*(?:"([^"\]]+)"|([^\[\]."\s]+)))\s*\])re"_s);
     return re;
 }
+
+namespace {
 
 bool isNumeric(const QVariant &v)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 
@@ -40,5 +41,9 @@ bool hasPageVariables(const QString &text);
 QString formatValue(const QVariant &value, const QString &format);
 
 bool isKnownFormat(const QString &format);
+
+// The pattern of a field expression: [Line#], [Page#], [TotalPages#] (group 1), or a dataset
+// (group 2) with a quoted (group 3) or bare (group 4) field name.
+const QRegularExpression &expressionPattern();
 
 } // namespace ReportExpression
