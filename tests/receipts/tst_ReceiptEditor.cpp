@@ -110,6 +110,9 @@ private slots:
         QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
         QCOMPARE(f.main->tlbrCurrentUser->text(), QStringLiteral("当前用户：系统管理员 [ 管理员 ]"));
         QCOMPARE(f.edit->cbbPayType->currentText(), QStringLiteral("现金"));
+        // a new installation prints on the usual form
+        QCOMPARE(f.list->cbbTemplate->currentText(), QStringLiteral("三等分（固定行数）"));
+        QCOMPARE(f.list->cbbTemplate->count(), 8);
 
         f.edit->edtStudentNO->setText(QStringLiteral("S01"));
         f.edit->cbbStudentName->setEditText(QStringLiteral("张三"));
