@@ -38,6 +38,7 @@ QString selectColumns()
 
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_rows(QStringLiteral("tb_ReceiptMain"), selectColumns(), ColumnCount)
 {
 }
 
@@ -93,47 +94,15 @@ int ReceiptHistoryModel::reload()
     while (q.isActive() && q.next())
         ids.append(q.value(0).toLongLong());
     beginResetModel();
-    m_rowIds = std::move(ids);
-    m_pages.clear();
+    m_rows.reset(std::move(ids));
     endResetModel();
-    emit reloaded(int(m_rowIds.size()));
-    return int(m_rowIds.size());
+    emit reloaded(m_rows.size());
+    return m_rows.size();
 }
 
 const QVector<QVariant> *ReceiptHistoryModel::rowValues(int row) const
 {
-    if (row < 0 || row >= m_rowIds.size())
-        return nullptr;
-    const int page = row / PageSize;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        // Keep memory modest on long scrolls: forget cached pages once there are many.
-        if (m_pages.size() > 64)
-            m_pages.clear();
-        const int first = page * PageSize;
-        const int last = std::min<int>(first + PageSize, int(m_rowIds.size()));
-        QStringList marks;
-        QVariantList ids;
-        for (int i = first; i < last; ++i) {
-            marks << QStringLiteral("?");
-            ids << m_rowIds.at(i);
-        }
-        QHash<qint64, QVector<QVariant>> values;
-        QSqlQuery q;
-        if (ADOHelper::select(q, QStringLiteral("select ") + selectColumns() + QStringLiteral(" from tb_ReceiptMain where rowid in (")
-                                     + marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-                              ids)) {
-            while (q.next()) {
-                QVector<QVariant> v(ColumnCount);
-                for (int c = 1; c < ColumnCount; ++c)
-                    v[c] = q.value(c);
-                values.insert(q.value(0).toLongLong(), std::move(v));
-            }
-        }
-        it = m_pages.insert(page, std::move(values));
-    }
-    const auto found = it->constFind(m_rowIds.at(row));
-    return found == it->constEnd() ? nullptr : &*found;
+    return m_rows.row(row);
 }
 
 QString ReceiptHistoryModel::receiptNO(int row) const
@@ -144,7 +113,7 @@ QString ReceiptHistoryModel::receiptNO(int row) const
 
 int ReceiptHistoryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rowIds.size());
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int ReceiptHistoryModel::columnCount(const QModelIndex &parent) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/RowIdPages.h"
+
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHash>
@@ -28,7 +30,6 @@ public:
     };
     // The stored value of a cell (number, date text) rather than its display text.
     static constexpr int RawRole = Qt::UserRole + 1;
-    static constexpr int PageSize = 100;
 
     explicit ReceiptHistoryModel(QObject *parent = nullptr);
 
@@ -64,6 +65,5 @@ private:
     QDate m_today;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
-    QVector<qint64> m_rowIds;
-    mutable QHash<int, QHash<qint64, QVector<QVariant>>> m_pages;
+    RowIdPages m_rows;
 };

@@ -51,6 +51,7 @@ void shortenDayLabels(StatChartData &chart)
 StatReceiptModel::StatReceiptModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers(defaultHeaders())
+    , m_rows(u"tb_ReceiptMain"_s, pageColumns(), ColumnCount)
 {
 }
 
@@ -68,8 +69,7 @@ QString StatReceiptModel::totalsCaption()
 void StatReceiptModel::clear()
 {
     beginResetModel();
-    m_rowIds.clear();
-    m_pages.clear();
+    m_rows.clear();
     m_grandTotal = 0;
     m_chart.clear();
     endResetModel();
@@ -110,48 +110,16 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
     }
 
     beginResetModel();
-    m_rowIds = std::move(ids);
-    m_pages.clear();
+    m_rows.reset(std::move(ids));
     m_grandTotal = sum;
     m_chart = std::move(chart);
     endResetModel();
-    return int(m_rowIds.size());
+    return m_rows.size();
 }
 
 const QVector<QVariant> *StatReceiptModel::rowValues(int row) const
 {
-    if (row < 0 || row >= m_rowIds.size())
-        return nullptr;
-    const int page = row / PageSize;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        // Memory stays modest on long scrolls and exports: cached pages are forgotten once many.
-        if (m_pages.size() > 64)
-            m_pages.clear();
-        const int first = page * PageSize;
-        const int last = std::min<int>(first + PageSize, int(m_rowIds.size()));
-        QStringList marks;
-        QVariantList ids;
-        for (int i = first; i < last; ++i) {
-            marks << u"?"_s;
-            ids << m_rowIds.at(i);
-        }
-        QHash<qint64, QVector<QVariant>> values;
-        QSqlQuery q;
-        if (ADOHelper::select(q, u"select "_s + pageColumns() + u" from tb_ReceiptMain where rowid in ("_s
-                                     + marks.join(u',') + u")"_s,
-                              ids)) {
-            while (q.next()) {
-                QVector<QVariant> v(ColumnCount);
-                for (int c = ColReceiptNO; c < ColumnCount; ++c)
-                    v[c] = q.value(c);
-                values.insert(q.value(0).toLongLong(), std::move(v));
-            }
-        }
-        it = m_pages.insert(page, std::move(values));
-    }
-    const auto found = it->constFind(m_rowIds.at(row));
-    return found == it->constEnd() ? nullptr : &*found;
+    return m_rows.row(row);
 }
 
 QString StatReceiptModel::receiptNO(int row) const
@@ -162,9 +130,9 @@ QString StatReceiptModel::receiptNO(int row) const
 
 int StatReceiptModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || m_rowIds.isEmpty())
+    if (parent.isValid() || m_rows.isEmpty())
         return 0;
-    return int(m_rowIds.size()) + 1;
+    return m_rows.size() + 1;
 }
 
 int StatReceiptModel::columnCount(const QModelIndex &parent) const

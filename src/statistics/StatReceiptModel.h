@@ -3,6 +3,8 @@
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 
+#include "helpers/RowIdPages.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
@@ -27,7 +29,6 @@ public:
         ColIndex = 0, ColReceiptNO, ColReceiptDate, ColPayType, ColAccountant, ColRecheck, ColCashier, ColTotal,
         ColRemark, ColumnCount
     };
-    static constexpr int PageSize = 100;
     static constexpr int MaxChartDays = 62;
 
     explicit StatReceiptModel(QObject *parent = nullptr);
@@ -37,9 +38,9 @@ public:
     int run(const StatConditions::Conditions &conditions);
     void clear();
 
-    int receiptCount() const { return int(m_rowIds.size()); }
+    int receiptCount() const { return m_rows.size(); }
     double grandTotal() const { return m_grandTotal; }
-    bool isTotalsRow(int row) const { return !m_rowIds.isEmpty() && row == m_rowIds.size(); }
+    bool isTotalsRow(int row) const { return !m_rows.isEmpty() && row == m_rows.size(); }
     // The receipt number of a row; empty for the totals row and outside the list.
     QString receiptNO(int row) const;
     const StatChartData &chartData() const { return m_chart; }
@@ -58,8 +59,7 @@ private:
     const QVector<QVariant> *rowValues(int row) const;
 
     QStringList m_headers;
-    QVector<qint64> m_rowIds;
+    RowIdPages m_rows;
     double m_grandTotal = 0;
     StatChartData m_chart;
-    mutable QHash<int, QHash<qint64, QVector<QVariant>>> m_pages;
 };
