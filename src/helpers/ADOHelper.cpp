@@ -3,6 +3,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MessageSink.h"
+#include "helpers/SqlErrorText.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -42,7 +43,8 @@ QString errorTypeName(const QSqlError &error)
 QString errorText(const QSqlError &error)
 {
     const QString text = error.text().trimmed();
-    return text.isEmpty() ? error.nativeErrorCode() : text;
+    // what happened and what to do, in front of the engine's own text
+    return SqlErrorText::Explain(text.isEmpty() ? error.nativeErrorCode() : text, error.nativeErrorCode());
 }
 
 Result failure(const QSqlError &error)
