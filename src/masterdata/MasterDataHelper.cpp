@@ -1,5 +1,7 @@
 #include "masterdata/MasterDataHelper.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace MasterDataHelper {
@@ -23,6 +25,20 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
     if (*number < 0)
         return Result::failure(field + u"不能是负数：%1"_s.arg(trimmed));
     return number;
+}
+
+QString StoredAmountText(const QVariant &stored)
+{
+    if (stored.isNull())
+        return u""_s;
+    if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray) {
+        const QString text = stored.toString();
+        const auto number = GlobalHelper::ParseNumber(text);
+        return number ? GlobalHelper::MoneyText(*number) : text;
+    }
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    return ok && std::isfinite(value) ? GlobalHelper::MoneyText(value) : stored.toString();
 }
 
 QString ExportFileName(const QString &caption, const QDate &day)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 // Small rules shared by the student and course windows.
 namespace MasterDataHelper {
@@ -16,6 +17,11 @@ QString FieldText(const QString &text);
 // with "." as decimal separator, not negative. The refusal is a sentence for the user that names
 // the field by its caption.
 GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QString &text);
+
+// The text of an amount read from the database (tuition, price), as the lists and the edit boxes
+// show it: the money text (100000 -> "100000.00", never "1e+05"). A NULL shows as an empty text;
+// a stored text that is no number shows as it stands.
+QString StoredAmountText(const QVariant &stored);
 
 // The file name an export proposes: caption + "(统计时间" + day as yyyy年MM月dd日 + ")".
 QString ExportFileName(const QString &caption, const QDate &day);

@@ -38,7 +38,7 @@ std::optional<QList<ProductRow>> ProductRows()
         p.classroom = query.value(5).toString();
         p.productUnit = query.value(6).toString();
         p.price = query.value(7).toDouble();
-        row.priceText = query.value(7).toString();
+        row.priceText = MasterDataHelper::StoredAmountText(query.value(7));
         p.remark = query.value(8).toString();
         rows.append(row);
     }

@@ -25,7 +25,7 @@ struct ProductRow
 {
     qint64 id = 0;
     ProductRecord record;
-    QString priceText;  // the price as the database gives it back as text
+    QString priceText;  // the price as the list and the edit box show it (MasterDataHelper::StoredAmountText)
 };
 
 // Every course, newest first; nullopt when the catalogue cannot be read (after the data layer's

@@ -47,7 +47,7 @@ StudentRow readRow(const QSqlQuery &q)
     for (QString *t : texts)
         *t = q.value(field++).toString();
     s.tuition = q.value(field).toDouble();
-    row.tuitionText = q.value(field).toString();
+    row.tuitionText = MasterDataHelper::StoredAmountText(q.value(field));
     return row;
 }
 

@@ -49,7 +49,7 @@ struct StudentRow
 {
     qint64 id = 0;
     StudentRecord record;
-    QString tuitionText;  // the tuition as the database gives it back as text
+    QString tuitionText;  // the tuition as the list and the edit box show it (MasterDataHelper::StoredAmountText)
 
     // The text of a list column (ColNumber has none: the list numbers its rows).
     QString text(int column) const;

@@ -70,8 +70,12 @@ QVariant StudentListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter | (index.column() == ColNumber ? Qt::AlignHCenter : Qt::AlignLeft));
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment across = index.column() == ColNumber ? Qt::AlignHCenter
+                                     : index.column() == ColTuition ? Qt::AlignRight
+                                                                    : Qt::AlignLeft;
+        return QVariant::fromValue(Qt::AlignVCenter | across);
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (index.column() == ColNumber)

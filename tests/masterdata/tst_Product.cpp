@@ -1,10 +1,12 @@
 #include "MasterDataTestSupport.h"
 
+#include "masterdata/StudentHelper.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -49,7 +51,7 @@ private slots:
         QCOMPARE(w.sgList->item(1, TfrmProduct::ColMajor)->text(), u"钢琴"_s);
         for (int row : {0, 1}) {
             QCOMPARE(w.sgList->item(row, TfrmProduct::ColCode)->text(), u"C01"_s);
-            QCOMPARE(w.sgList->item(row, TfrmProduct::ColPrice)->text(), u"12.5"_s);
+            QCOMPARE(w.sgList->item(row, TfrmProduct::ColPrice)->text(), u"12.50"_s);
         }
 
         clickCell(w.sgList, 1, TfrmProduct::ColCode);
@@ -84,6 +86,10 @@ class TestAmountFields : public QObject
         QPushButton *add;
         QString table;
         QString caption;
+        QPushButton *update;
+        QAbstractItemView *list;
+        int listColumn;  // the amount's column in the list
+        QString field;   // the amount's database column
     };
 
     static Window open(const QString &which)
@@ -91,11 +97,13 @@ class TestAmountFields : public QObject
         if (which == u"tuition") {
             auto *w = new TfrmStudent;
             w->edtStudentNO->setText(u"S01"_s);
-            return {std::unique_ptr<QWidget>(w), w->edtTuition, w->btnAdd, u"tb_Student"_s, u"学费"_s};
+            return {std::unique_ptr<QWidget>(w), w->edtTuition, w->btnAdd, u"tb_Student"_s, u"学费"_s,
+                    w->btnUpdate, w->sgList, StudentHelper::ColTuition, u"Tuition"_s};
         }
         auto *w = new TfrmProduct;
         w->edtCode->setText(u"C01"_s);
-        return {std::unique_ptr<QWidget>(w), w->edtPrice, w->btnAdd, u"tb_Product"_s, u"单价"_s};
+        return {std::unique_ptr<QWidget>(w), w->edtPrice, w->btnAdd, u"tb_Product"_s, u"单价"_s,
+                w->btnUpdate, w->sgList, TfrmProduct::ColPrice, u"Price"_s};
     }
 
 private slots:
@@ -124,6 +132,51 @@ private slots:
         w.amount->clear();
         typeText(w.amount, typed);
         QCOMPARE(w.amount->text(), shown);
+    }
+
+    // An amount is shown as money text in the list and in the edit box, however large (never
+    // "1e+05"), and an update that leaves the box as shown keeps the stored value.
+    void amountsShowAsMoneyText_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        for (const QString &which : {u"tuition"_s, u"price"_s}) {
+            const QByteArray w = which.toLatin1();
+            QTest::addRow("%s 100000", w.constData()) << which << u"100000"_s << 100000.0 << u"100000.00"_s;
+            QTest::addRow("%s 1000000", w.constData()) << which << u"1000000"_s << 1000000.0 << u"1000000.00"_s;
+            QTest::addRow("%s 1234567.5", w.constData()) << which << u"1234567.5"_s << 1234567.5 << u"1234567.50"_s;
+            QTest::addRow("%s 0", w.constData()) << which << u"0"_s << 0.0 << u"0.00"_s;
+        }
+    }
+
+    void amountsShowAsMoneyText()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        RecordingSink sink;
+        TempDataDir data;
+        Window w = open(which);
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        w.amount->clear();
+        typeText(w.amount, typed);
+        QTest::mouseClick(w.add, Qt::LeftButton);
+        const QString select = u"select "_s + w.field + u" from "_s + w.table;
+        QCOMPARE(column(select), QVariantList{stored});
+
+        const QModelIndex cell = w.list->model()->index(0, w.listColumn);
+        QCOMPARE(cell.data().toString(), shown);
+        QVERIFY(cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        clickCell(w.list, 0, w.listColumn);
+        QCOMPARE(w.amount->text(), shown);
+        QTest::mouseClick(w.update, Qt::LeftButton);
+        QCOMPARE(column(select), QVariantList{stored});
+        QCOMPARE(w.list->model()->index(0, w.listColumn).data().toString(), shown);
+        QVERIFY(sink.messages.isEmpty());
     }
 
     void amountThatIsNoNumberIsRefused_data()

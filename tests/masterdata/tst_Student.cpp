@@ -80,7 +80,7 @@ private slots:
         // Newest first: row 0 is 李四. Updating it to 张三's pair is accepted.
         clickCell(w.sgList, 0, StudentHelper::ColStudentName);
         QCOMPARE(w.edtStudentName->text(), u"李四"_s);
-        QCOMPARE(w.edtTuition->text(), u"0"_s);
+        QCOMPARE(w.edtTuition->text(), u"0.00"_s);
         QVERIFY(w.btnUpdate->isEnabled());
         w.edtStudentName->clear();
         typeText(w.edtStudentName, u"张三"_s);
