@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6: widgets, SQL (SQLite and PostgreSQL drivers), charts, tools
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
+  # Qt's own dialogs (print, page setup, files) in Chinese: qtbase_zh_CN.qm
+  qt6-translations-l10n
   # exports, password hashing
   libxlsxwriter-dev libzip-dev libsodium-dev
   # Chinese glyphs on screen and in PDFs

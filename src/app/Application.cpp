@@ -2,12 +2,19 @@
 
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
+#include "helpers/IniHelper.h"
+#include "helpers/LanguageHelper.h"
 #include "helpers/MessageBoxSink.h"
 #include "helpers/MessageSink.h"
 #include "schema/DataFolder.h"
 
+#include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include <exception>
 #include <memory>
@@ -44,12 +51,74 @@ void setUp(QApplication &app)
     MessageBoxSink::install();
 }
 
+QString qtLocaleOfLanguage(const QString &languageName)
+{
+    const QString name = languageName.trimmed();
+    const QString lower = name.toLower();
+    const auto containsAny = [&](std::initializer_list<const char16_t *> words) {
+        for (const char16_t *word : words) {
+            if (lower.contains(QString::fromUtf16(word)))
+                return true;
+        }
+        return false;
+    };
+    if (name.isEmpty() || containsAny({u"英文", u"英语", u"英語"}))
+        return {};
+    const bool localeCode = lower.startsWith(u"zh") && (lower.size() == 2 || lower.at(2) == u'_' || lower.at(2) == u'-');
+    if (localeCode || containsAny({u"中文", u"汉语", u"漢語", u"华语", u"華語", u"简体", u"簡體", u"繁体", u"繁體", u"chinese"})) {
+        const bool traditional = containsAny({u"繁", u"正體", u"traditional", u"hant", u"_tw", u"-tw", u"_hk", u"-hk", u"台灣", u"香港"});
+        return traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
+    }
+    // Another language: named in English or in its own words, or by its code.
+    QLocale::Language language = QLocale::AnyLanguage;
+    for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (locale.language() == QLocale::C)
+            continue;
+        if (lower == QLocale::languageToString(locale.language()).toLower() || lower == locale.nativeLanguageName().toLower()) {
+            language = locale.language();
+            break;
+        }
+    }
+    if (language == QLocale::AnyLanguage) {
+        static const QRegularExpression code(QStringLiteral("^[a-z]{2,3}([_-][a-z0-9]{2,4})*$"));
+        if (!code.match(lower).hasMatch())
+            return {};
+        language = QLocale(name).language();
+        if (language == QLocale::C)
+            return {};
+    }
+    if (language == QLocale::English)
+        return {};
+    return QLocale(language).name().section(u'_', 0, 0);
+}
+
+QTranslator *installQtTranslations(QCoreApplication &app)
+{
+    const QString languageName =
+        IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("CurrentLanguage"),
+                                 QString::fromUtf16(LanguageHelper::DefaultLanguageName));
+    const QString locale =
+        qtLocaleOfLanguage(languageName.trimmed().isEmpty() ? QString::fromUtf16(LanguageHelper::DefaultLanguageName)
+                                                            : languageName);
+    if (locale.isEmpty())
+        return nullptr;
+    const QString file = QStringLiteral("qtbase_") + locale;
+    auto translator = std::make_unique<QTranslator>(&app);
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))}) {
+        if (translator->load(file, folder) && QCoreApplication::installTranslator(translator.get()))
+            return translator.release();
+    }
+    return nullptr;
+}
+
 int run(QApplication &app)
 {
     if (QString error; !DataFolder::ensure(&error)) {
         MessageSink::showGeneralError(QStringLiteral("无法创建数据文件夹：") + error);
         return 1;
     }
+    installQtTranslations(app);
 
     {
         TfrmLogin login;
