@@ -7,7 +7,9 @@
 #include "schema/Schema.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -55,19 +57,38 @@ Result failure(const QSqlError &error)
     return r;
 }
 
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    // An empty text is stored as '' rather than NULL, so text columns compare and concatenate
+    // the same whether a field was never touched or cleared.
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, v);
+    }
+}
+
 bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
         return false;
-    // An empty text is stored as '' rather than NULL, so text columns compare and concatenate
-    // the same whether a field was never touched or cleared.
-    for (const QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            query.addBindValue(QStringLiteral(""));
-        else
-            query.addBindValue(v);
-    }
+    bindAll(query, values);
     return true;
+}
+
+// Statements kept prepared on the shared connection, by their text.
+QHash<QString, QSqlQuery> &preparedStatements()
+{
+    static QHash<QString, QSqlQuery> statements;
+    // released while the application object still lives, before the driver goes away
+    static const bool releasedAtExit = [] {
+        qAddPostRoutine([] { preparedStatements().clear(); });
+        return true;
+    }();
+    Q_UNUSED(releasedAtExit);
+    return statements;
 }
 
 // Opens the file read-write through an SQLite URI with mode=rw, so a missing Data.db is an
@@ -166,6 +187,7 @@ QSqlDatabase database()
 
 void closeDatabase()
 {
+    preparedStatements().clear();  // they belong to the connection that closes
     if (!QSqlDatabase::contains(connectionName()))
         return;
     {
@@ -225,6 +247,48 @@ Result exec(const QString &sql, const QVariantList &values)
     return r;
 }
 
+Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList &values)
+{
+    query = nullptr;
+    QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        Result r;
+        r.errorType = QStringLiteral("ConnectionError");
+        r.error = lastConnectError();
+        return r;
+    }
+    auto &statements = preparedStatements();
+    auto it = statements.find(sql);
+    if (it == statements.end()) {
+        QSqlQuery prepared(db);
+        prepared.setForwardOnly(true);
+        if (!prepared.prepare(sql))
+            return failure(prepared.lastError());
+        it = statements.insert(sql, prepared);
+    }
+    QSqlQuery &q = it.value();
+    q.finish();
+    bindAll(q, values);
+    if (!q.exec())
+        return failure(q.lastError());
+    query = &q;
+    Result r;
+    r.ok = true;
+    return r;
+}
+
+Result execPrepared(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery *query = nullptr;
+    Result r = selectPrepared(query, sql, values);
+    if (!r)
+        return r;
+    r.rowsAffected = query->numRowsAffected();
+    r.lastInsertId = query->lastInsertId();
+    query->finish();
+    return r;
+}
+
 Result transaction(const std::function<Result()> &body)
 {
     QSqlDatabase db = database();
@@ -253,6 +317,18 @@ Result transaction(const std::function<Result()> &body)
         return failed;
     }
     return r;
+}
+
+QString likeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
 }
 
 bool isIdentifier(const QString &name)

@@ -95,10 +95,21 @@ Result exec(const QString &sql, const QVariantList &values = {});
 // Runs a read statement; on success the query is active and before its first row.
 Result select(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
 
+// The same two for statements a caller runs again and again (the save of a receipt and its
+// lines): each text is prepared once per connection and kept until the connection closes. A
+// read through selectPrepared hands out the kept query: read it before the next call with the
+// same text, and finish() it when done so it holds no read lock.
+Result execPrepared(const QString &sql, const QVariantList &values = {});
+Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList &values = {});
+
 // Runs body inside one transaction on the shared connection: committed when body returns an ok
 // Result, rolled back otherwise (and when body throws, after which the exception goes on).
 // Transactions do not nest: a body must not start another one.
 Result transaction(const std::function<Result()> &body);
+
+// The text a LIKE pattern needs to match text literally, with "\" as the escape character
+// (write the statement's LIKE with escape '\').
+QString likeLiteral(const QString &text);
 
 // True when name is a plain SQL identifier (letters, digits, underscore; not starting with a
 // digit), so it can stand in SQL text as a table or column name.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The student register's two shared operations: is a (number, name) pair registered, and add a
 // student. A student is identified by the pair only: one number may carry two names and one
 // name two numbers.
@@ -35,6 +37,10 @@ struct StudentRecord
 // case) is registered; false also when the database cannot be reached or the query fails (after
 // the data layer's error report).
 bool StudentExists(const QString &studentNO, const QString &studentName);
+
+// The first registered student (lowest ID) with this name, compared without regard to letter
+// case; empty when there is none or the database cannot be read.
+std::optional<StudentRecord> FindStudentByName(const QString &studentName);
 
 // Adds one row to tb_Student; true when it was inserted (errors shown by the data layer).
 bool InsertStudent(const StudentRecord &student);

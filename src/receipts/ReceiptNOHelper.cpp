@@ -2,6 +2,7 @@
 
 #include "helpers/IniHelper.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ReceiptNOHelper {
@@ -72,21 +73,59 @@ QString DatePart(const QDate &day)
     return day.toString(QStringLiteral("yyMMdd"));
 }
 
-Checked<QString> GenerateReceiptNO(const QDate &today)
+QString Numbering::base(const QDate &day) const
 {
-    const QString prefix = readSetting(u"ReceiptNOPreCustom");
+    return prefix + (withDate ? DatePart(day) : QString());
+}
+
+QString Numbering::number(const QDate &day, qint64 counter) const
+{
+    return base(day) + QStringLiteral("%1").arg(counter, width, 10, QLatin1Char('0'));
+}
+
+Checked<Numbering> ReadNumbering()
+{
+    Numbering n;
+    n.prefix = readSetting(u"ReceiptNOPreCustom");
     const Checked<bool> withDate = ParsePreDate(readSetting(u"ReceiptNOPreDate"));
     if (!withDate)
-        return Checked<QString>::failure(withDate.error);
+        return Checked<Numbering>::failure(withDate.error);
+    n.withDate = *withDate;
     const QString counter = readSetting(u"ReceiptNOBeginNum").trimmed();
-    if (const Checked<int> n = ParseCounter(counter); !n)
+    const Checked<int> value = ParseCounter(counter);
+    if (!value)
+        return Checked<Numbering>::failure(value.error);
+    n.width = int(counter.size());
+    n.value = *value;
+    return Checked<Numbering>::success(n);
+}
+
+Checked<QString> GenerateReceiptNO(const QDate &today)
+{
+    const Checked<Numbering> n = ReadNumbering();
+    if (!n)
         return Checked<QString>::failure(n.error);
-    return Checked<QString>::success(prefix + (*withDate ? DatePart(today) : QString()) + counter);
+    return Checked<QString>::success(n->number(today, n->value));
 }
 
 Checked<QString> PeekNextCounter()
 {
     return NextCounter(readSetting(u"ReceiptNOBeginNum"));
+}
+
+Checked<QString> AdvanceCounterPast(qint64 used)
+{
+    const QString stored = readSetting(u"ReceiptNOBeginNum").trimmed();
+    const Checked<int> value = ParseCounter(stored);
+    if (!value)
+        return Checked<QString>::failure(value.error);
+    const qint64 next = std::max<qint64>(*value, used) + 1;
+    if (next > std::numeric_limits<int>::max())
+        return Checked<QString>::failure(QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"));
+    const QString text = QStringLiteral("%1").arg(next, int(stored.size()), 10, QLatin1Char('0'));
+    if (!IniHelper::WriteIniString(mainSection(), QStringLiteral("ReceiptNOBeginNum"), text))
+        return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
+    return Checked<QString>::success(text);
 }
 
 Checked<QString> IncreaseReceiptNO()

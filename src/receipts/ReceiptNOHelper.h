@@ -26,6 +26,23 @@ Checked<QString> NextCounter(const QString &text);
 // The date part of a day: "yyMMdd".
 QString DatePart(const QDate &day);
 
+// The three settings, read and checked together.
+struct Numbering
+{
+    QString prefix;
+    bool withDate = false;
+    int width = 0;  // the counter's display width: the length of its stored text
+    int value = 0;  // the counter's value
+
+    // prefix + date part of day (when the date part is on)
+    QString base(const QDate &day) const;
+    // base + counter zero-padded to width (a wider value is written in full)
+    QString number(const QDate &day, qint64 counter) const;
+};
+
+// Refused, with a message naming the setting, when the date flag or the counter cannot be read.
+Checked<Numbering> ReadNumbering();
+
 // The number the next new receipt gets, from the settings as they are now and the given day.
 // Refused, with a message naming the setting, when the date flag or the counter cannot be read;
 // nothing is changed either way.
@@ -33,6 +50,11 @@ Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 
 // The counter IncreaseReceiptNO would store next, without storing it.
 Checked<QString> PeekNextCounter();
+
+// Moves the stored counter past a receipt just stored that used counter value `used`: the new
+// counter is the larger of (stored + 1) and (used + 1), keeping the stored width. Returns the new
+// counter text; refused (and nothing written) when the stored counter cannot be advanced.
+Checked<QString> AdvanceCounterPast(qint64 used);
 
 // Advances the stored counter by one, keeping its width. Returns the new counter text; refused
 // (and nothing written) when the stored counter cannot be advanced.

@@ -8,13 +8,16 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+#include <limits>
+
 namespace ReceiptStore {
+
+using GlobalHelper::Checked;
+
 namespace {
 
 using ADOHelper::Result;
-
-// How many generated numbers a save tries before it gives up on finding a free one.
-constexpr int MaxNumberAttempts = 1000;
 
 Result fail(const QString &message)
 {
@@ -64,19 +67,24 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
     values << r.remark << s.studentNO << s.studentName << s.studentPhone << s.fatherPhone << s.motherPhone << s.weixin
            << s.qq << s.email << s.idCard << s.address << s.school << s.grade << s.major << s.teacher << s.classtime
            << s.classroom << s.tuition;
-    return ADOHelper::exec(QStringLiteral(" insert into tb_ReceiptMain ( ") + headerColumns() + QStringLiteral(" ) values( ")
-                               + placeholders(int(values.size())) + QStringLiteral(")"),
-                           values);
+    static const QString sql = QStringLiteral(" insert into tb_ReceiptMain ( ") + headerColumns()
+                               + QStringLiteral(" ) values( ") + placeholders(int(values.size())) + QStringLiteral(")");
+    return ADOHelper::execPrepared(sql, values);
 }
 
-Result insertLines(const Receipt &r, const QString &number)
+QString insertLineSql()
 {
     QString columns = QStringLiteral("[index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal");
     for (int i = 9; i >= 1; --i)
         columns += QStringLiteral(", SubTotal%1").arg(i);
     columns += QStringLiteral(", Remark");
-    const QString sql = QStringLiteral(" insert into tb_ReceiptDetail ( ") + columns + QStringLiteral(" ) values ( ")
-                        + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + QStringLiteral(")");
+    return QStringLiteral(" insert into tb_ReceiptDetail ( ") + columns + QStringLiteral(" ) values ( ")
+           + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + QStringLiteral(")");
+}
+
+Result insertLines(const Receipt &r, const QString &number)
+{
+    static const QString sql = insertLineSql();
     int index = 0;
     for (const ReceiptLine &line : r.lines) {
         const double subTotal = money(line.subTotal);
@@ -87,7 +95,7 @@ Result insertLines(const Receipt &r, const QString &number)
         for (int i = 8; i >= 0; --i)  // SubTotal9 .. SubTotal1
             values << digits[std::size_t(i)];
         values << line.remark.trimmed();
-        const Result result = ADOHelper::exec(sql, values);
+        const Result result = ADOHelper::execPrepared(sql, values);
         if (!result)
             return result;
     }
@@ -127,40 +135,118 @@ Outcome fromResult(const Result &r, const QString &what)
 
 bool ReceiptExists(const QString &receiptNO)
 {
-    QSqlQuery q;
-    return ADOHelper::select(q, QStringLiteral("select 1 from tb_ReceiptMain where lower(ReceiptNO) = ? limit 1"),
-                             {receiptNO.toLower()})
-           && q.next();
+    // The column and its unique index compare without regard to letter case.
+    QSqlQuery *q = nullptr;
+    const bool found = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1"),
+                                                 {receiptNO})
+                       && q->next();
+    if (q)
+        q->finish();
+    return found;
 }
 
-Outcome SaveNewReceipt(const Receipt &receipt)
+namespace {
+
+// The first counter value at or after the setting's whose number for that day is free, read in
+// one pass over the number index: the taken numbers from the counter on come in order, and the
+// first gap is the answer. When every number of the counter's width is taken, the count goes on
+// one digit wider.
+Checked<qint64> nextFreeCounter(const ReceiptNOHelper::Numbering &numbering, const QDate &day)
+{
+    const QString base = numbering.base(day);
+    qint64 expected = numbering.value;
+    for (int width = numbering.width; width <= 10; ++width) {
+        const qint64 widest = QStringLiteral("9").repeated(width).toLongLong();
+        if (expected > widest)
+            continue;
+        QSqlQuery *q = nullptr;
+        const Result r = ADOHelper::selectPrepared(
+            q,
+            QStringLiteral("select ReceiptNO from tb_ReceiptMain where ReceiptNO >= ? and ReceiptNO <= ? and length(ReceiptNO) = ? order by ReceiptNO"),
+            {QString(base + QStringLiteral("%1").arg(expected, width, 10, QLatin1Char('0'))),
+             QString(base + QStringLiteral("9").repeated(width)), int(base.size()) + width});
+        if (!r)
+            return Checked<qint64>::failure(r.error);
+        bool gap = false;
+        while (q->next()) {
+            bool ok = false;
+            const qint64 value = q->value(0).toString().mid(base.size()).toLongLong(&ok);
+            if (!ok || value < expected)
+                continue;  // the same number in other letters, or not a counter
+            if (value > expected) {
+                gap = true;
+                break;
+            }
+            ++expected;
+        }
+        q->finish();
+        if (gap || expected <= widest)
+            break;
+    }
+    if (expected > std::numeric_limits<int>::max())
+        return Checked<qint64>::failure(QStringLiteral("找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"));
+    return Checked<qint64>::success(expected);
+}
+
+bool hasStudent(const GlobalHelper::StudentRecord &s)
+{
+    return !s.studentNO.isEmpty() || !s.studentName.isEmpty();
+}
+
+// The receipt as it is stored: number and student identity without surrounding blanks, so
+// "张三 " and "张三" are one student.
+Receipt normalized(Receipt r)
+{
+    r.receiptNO = r.receiptNO.trimmed();
+    r.student.studentNO = r.student.studentNO.trimmed();
+    r.student.studentName = r.student.studentName.trimmed();
+    return r;
+}
+
+} // namespace
+
+Checked<QString> NextFreeReceiptNO(const QDate &day)
+{
+    const auto numbering = ReceiptNOHelper::ReadNumbering();
+    if (!numbering)
+        return Checked<QString>::failure(numbering.error);
+    // Without the database the counter's own number is proposed; the save checks it again.
+    const auto counter = nextFreeCounter(*numbering, day);
+    return Checked<QString>::success(numbering->number(day, counter ? *counter : numbering->value));
+}
+
+QString EmptyReceiptMessage()
+{
+    return QStringLiteral("收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。");
+}
+
+Outcome SaveNewReceipt(const Receipt &entered)
 {
     // Everything that can refuse the receipt is checked before anything is written.
-    const auto generated = ReceiptNOHelper::GenerateReceiptNO();
-    if (!generated)
-        return failed(QStringLiteral("收据未保存：") + generated.error);
+    const Receipt receipt = normalized(entered);
+    if (receipt.lines.isEmpty())
+        return failed(EmptyReceiptMessage());
+    if (receipt.receiptNO.isEmpty())
+        return failed(QStringLiteral("收据编号不能为空！"));
+    const auto numbering = ReceiptNOHelper::ReadNumbering();
+    if (!numbering)
+        return failed(QStringLiteral("收据未保存：") + numbering.error);
     if (const auto next = ReceiptNOHelper::PeekNextCounter(); !next)
         return failed(QStringLiteral("收据未保存：") + next.error);
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
         return failed(QStringLiteral("收据未保存：") + capital.error);
+    const QDate day = receipt.receiptDate.date();
 
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
     const Result stored = ADOHelper::transaction([&]() -> Result {
         if (ReceiptExists(outcome.receiptNO)) {
+            const auto counter = nextFreeCounter(*numbering, day);
+            if (!counter)
+                return fail(counter.error);
             outcome.numberReplaced = true;
-            auto number = ReceiptNOHelper::GenerateReceiptNO();
-            for (int attempt = 0; number && ReceiptExists(*number); ++attempt) {
-                if (attempt == MaxNumberAttempts)
-                    return fail(QStringLiteral("找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"));
-                if (const auto advanced = ReceiptNOHelper::IncreaseReceiptNO(); !advanced)
-                    return fail(advanced.error);
-                number = ReceiptNOHelper::GenerateReceiptNO();
-            }
-            if (!number)
-                return fail(number.error);
-            outcome.receiptNO = *number;
+            outcome.receiptNO = numbering->number(day, *counter);
         }
         Result r = insertHeader(receipt, outcome.receiptNO, *capital);
         if (!r)
@@ -169,13 +255,16 @@ Outcome SaveNewReceipt(const Receipt &receipt)
         if (!r)
             return r;
         const GlobalHelper::StudentRecord &s = receipt.student;
-        QSqlQuery q;
-        r = ADOHelper::select(q, QStringLiteral("select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"),
-                              {s.studentNO, s.studentName});
+        if (!hasStudent(s))
+            return r;  // a receipt without a student registers nobody
+        QSqlQuery *q = nullptr;
+        r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"),
+                                      {s.studentNO, s.studentName});
         if (!r)
             return r;
-        if (!q.next()) {
-            q.finish();
+        const bool known = q->next();
+        q->finish();
+        if (!known) {
             r = GlobalHelper::InsertStudentInTransaction(s);
             if (!r)
                 return r;
@@ -187,18 +276,27 @@ Outcome SaveNewReceipt(const Receipt &receipt)
         return failed(QStringLiteral("收据未保存，数据库中没有写入任何内容。\r\r") + databaseError(stored));
     }
     outcome.ok = true;
-    if (const auto advanced = ReceiptNOHelper::IncreaseReceiptNO(); !advanced)
+    // The counter moves only now: one on, and on past numbers already stored, so that it names
+    // the next free number of the receipt's day.
+    ReceiptNOHelper::Numbering after = *numbering;
+    after.value = numbering->value + 1;  // below the top: PeekNextCounter said so
+    const auto next = nextFreeCounter(after, day);
+    const qint64 used = (next ? *next : after.value) - 1;
+    if (const auto advanced = ReceiptNOHelper::AdvanceCounterPast(used); !advanced)
         outcome.warning = QStringLiteral("收据已保存，但收据编号的起始数未能前进：") + advanced.error;
     return outcome;
 }
 
-Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &receipt)
+Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 {
     const QString remembered = rememberedNO.trimmed();
     if (remembered.isEmpty() || remembered == QLatin1String("0"))
         return failed(QStringLiteral("没有要修改的收据：请先在【收据记录】中双击要修改的收据。"));
-    if (receipt.receiptNO.trimmed().isEmpty())
+    const Receipt receipt = normalized(entered);
+    if (receipt.receiptNO.isEmpty())
         return failed(QStringLiteral("收据编号不能为空！"));
+    if (receipt.lines.isEmpty())
+        return failed(EmptyReceiptMessage());
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
         return failed(QStringLiteral("收据未修改：") + capital.error);
@@ -271,9 +369,12 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
     s.classroom = text("Classroom");
     s.tuition = q.value(QStringLiteral("Tuition")).toDouble();
 
+    // A receipt shown without its lines would lose them on the next 修改: no lines read, no receipt.
     QSqlQuery lines;
-    if (ADOHelper::select(lines, QStringLiteral(" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"),
-                          {r.receiptNO})) {
+    if (!ADOHelper::select(lines, QStringLiteral(" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"),
+                           {r.receiptNO}))
+        return std::nullopt;
+    {
         while (lines.next()) {
             auto t = [&lines](const char *field) { return lines.value(QString::fromLatin1(field)).toString(); };
             ReceiptLine line;

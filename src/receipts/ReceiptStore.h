@@ -1,7 +1,9 @@
 #pragma once
 
+#include "helpers/GlobalHelper.h"
 #include "receipts/Receipt.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -25,11 +27,20 @@ struct Outcome
 // True when a receipt with this number exists, compared without regard to letter case.
 bool ReceiptExists(const QString &receiptNO);
 
-// Stores a new receipt. A number that is taken (in any letter case) is replaced by the next
-// free generated number. The student is registered when the (number, name) pair is new. After
-// the receipt is stored, the number counter advances by one. Refused before anything is written
-// when the numbering settings cannot produce or advance a number, or an amount cannot be
-// written in capitals.
+// The number a new receipt of that day gets: the counter's number, or the first one after it
+// that no stored receipt carries. Nothing is changed.
+GlobalHelper::Checked<QString> NextFreeReceiptNO(const QDate &day);
+
+// The refusal of a receipt without any line that has an amount.
+QString EmptyReceiptMessage();
+
+// Stores a new receipt. A number that is taken (in any letter case) is replaced by the first free
+// number from the counter on, for the receipt's day. The student (number and name trimmed) is
+// registered when the (number, name) pair is new and not both empty. Only after the receipt is
+// stored does the counter move: past the number used when that came from the counter, else by
+// one. Refused before anything is written when the receipt has no line, the number is empty,
+// the numbering settings cannot produce or advance a number, or an amount cannot be written in
+// capitals.
 Outcome SaveNewReceipt(const Receipt &receipt);
 
 // Replaces the receipt stored under rememberedNO by the given one (possibly under another
@@ -42,7 +53,8 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &receipt);
 Outcome DeleteReceipt(const QString &receiptNO);
 Outcome DeleteAllReceipts();
 
-// The stored receipt with its lines in stored order; empty when there is none.
+// The stored receipt with its lines in stored order; empty when there is none, or when its
+// lines cannot be read (a receipt must never be shown, and then stored again, without them).
 std::optional<Receipt> LoadReceipt(const QString &receiptNO);
 
 } // namespace ReceiptStore

@@ -69,7 +69,7 @@ private slots:
         TempDataDir data;
         setCounter(QStringLiteral("001"));
         QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001"))));  // counter -> 002
-        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A003"))));  // typed by hand; counter -> 003
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A003"))));  // typed by hand; counter -> 004, past it
         // "a001" is taken in other letter case; the generated A003 is taken too, so A004 it is
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("a001")));
         QVERIFY2(o, qPrintable(o.error));
@@ -83,25 +83,92 @@ private slots:
     {
         QTest::addColumn<QString>("counter");
         QTest::addColumn<double>("total");
+        QTest::addColumn<bool>("withLines");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("counter cannot advance") << QStringLiteral("abc") << 10.0 << QStringLiteral("起始数");
-        QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << QStringLiteral("位");
+        QTest::newRow("counter cannot advance") << QStringLiteral("abc") << 10.0 << true << QStringLiteral("起始数");
+        QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << true << QStringLiteral("位");
+        QTest::newRow("no line with an amount") << QStringLiteral("001") << 0.0 << false << QStringLiteral("明细");
     }
 
     void refusedSavesWriteNothing()
     {
         QFETCH(QString, counter);
         QFETCH(double, total);
+        QFETCH(bool, withLines);
         QFETCH(QString, mentions);
         TempDataDir data;
         setCounter(counter);
         Receipt r = sampleReceipt(QStringLiteral("A001"));
         r.total = total;
+        if (!withLines)
+            r.lines.clear();
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
         QVERIFY(!o);
         QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
         QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
         QVERIFY(textColumn(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), counter);
+    }
+
+    void nextFreeNumberSkipsARunOfTakenOnes()
+    {
+        TempDataDir data;
+        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("NO-"));
+        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("-1"));
+        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QStringLiteral("001"));
+        const QDate day(2026, 12, 13);
+        // 001..999 of that day taken (in both letter cases here and there), 001 of the day before free
+        QVERIFY(ADOHelper::transaction([&] {
+            ADOHelper::Result r;
+            r.ok = true;
+            for (int i = 1; i <= 999 && r; ++i)
+                r = ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO) values(?)"),
+                                    {(i % 7 ? QStringLiteral("NO-261213%1") : QStringLiteral("no-261213%1")).arg(i, 3, 10, QLatin1Char('0'))});
+            return r;
+        }));
+        QCOMPARE(*ReceiptStore::NextFreeReceiptNO(day), QStringLiteral("NO-2612131000"));  // one digit wider
+        QCOMPARE(*ReceiptStore::NextFreeReceiptNO(day.addDays(-1)), QStringLiteral("NO-261212001"));
+
+        // a save onto a taken number of its day takes the first free one, and the counter moves past it
+        Receipt r = sampleReceipt(QStringLiteral("no-261213500"), QStringLiteral("2026-12-13 00:00:14"));
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
+        QVERIFY2(o, qPrintable(o.error));
+        QVERIFY(o.numberReplaced);
+        QCOMPARE(o.receiptNO, QStringLiteral("NO-2612131000"));
+        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("1001"));
+    }
+
+    void studentIsRegisteredOnlyWithANumberOrAName()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        Receipt blank = sampleReceipt(QStringLiteral("A001"));
+        blank.student.studentNO = QStringLiteral("  ");
+        blank.student.studentName = QString();
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(blank);
+        QVERIFY2(o, qPrintable(o.error));
+        QVERIFY(!o.studentAdded);
+        QVERIFY(textColumn(QStringLiteral("select ID from tb_Student")).isEmpty());
+        // blanks around the name or number do not make another student
+        Receipt padded = sampleReceipt(QStringLiteral("A002"));
+        padded.student.studentName = QStringLiteral("张三 ");
+        QVERIFY(ReceiptStore::SaveNewReceipt(padded).studentAdded);
+        padded.receiptNO = QStringLiteral(" A003 ");
+        padded.student.studentNO = QStringLiteral(" S01");
+        QVERIFY(!ReceiptStore::SaveNewReceipt(padded).studentAdded);
+        QCOMPARE(textColumn(QStringLiteral("select StudentNO || '|' || StudentName from tb_Student")), QStringList{QStringLiteral("S01|张三")});
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain where StudentName = '张三' order by rowid")),
+                 (QStringList{QStringLiteral("A002"), QStringLiteral("A003")}));
+    }
+
+    void receiptWhoseLinesCannotBeReadIsNotLoaded()
+    {
+        TempDataDir data;
+        setCounter(QStringLiteral("001"));
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001"))));
+        QVERIFY(ADOHelper::exec(QStringLiteral("alter table tb_ReceiptDetail rename to tb_Gone")));
+        RecordingSink sink;
+        QVERIFY(!ReceiptStore::LoadReceipt(QStringLiteral("A001")));
     }
 
     void failedStatementRollsTheWholeReceiptBack()

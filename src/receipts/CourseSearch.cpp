@@ -1,0 +1,37 @@
+#include "receipts/CourseSearch.h"
+
+#include "helpers/ADOHelper.h"
+
+#include <QSqlQuery>
+
+namespace CourseSearch {
+
+QList<Course> Find(const QString &text, int limit, int offset)
+{
+    const QString needle = text.trimmed();
+    QString sql = QStringLiteral(" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product");
+    QVariantList values;
+    if (!needle.isEmpty()) {
+        const QString pattern = QLatin1Char('%') + ADOHelper::likeLiteral(needle) + QLatin1Char('%');
+        sql += QStringLiteral(" where Code like ? escape '\\' or Major like ? escape '\\'");
+        values << pattern << pattern;
+    }
+    // newest first along the row id: the scan stops as soon as the page is full
+    sql += QStringLiteral(" order by ID desc limit ? offset ?");
+    values << limit << offset;
+    QList<Course> courses;
+    QSqlQuery *q = nullptr;
+    if (const ADOHelper::Result r = ADOHelper::selectPrepared(q, sql, values); !r) {
+        if (r.errorType != QLatin1String("ConnectionError"))  // an unreachable database shows nothing
+            ADOHelper::ShowErrorReport(QStringLiteral("GetQuery"), r.errorType, r.error);
+        return courses;
+    }
+    while (q->next()) {
+        courses.append({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
+                        q->value(4).toString(), q->value(5).toString(), q->value(6).toDouble(), q->value(7).toString()});
+    }
+    q->finish();
+    return courses;
+}
+
+} // namespace CourseSearch
