@@ -33,7 +33,11 @@ QString TfrmHelp::HelpText()
                        QStringLiteral("2、管理员用户"),
                        QStringLiteral("   （1）拥有管理用户帐号的权限"),
                        QStringLiteral("   （2）可以进行还原数据库操作  "),
-                       QStringLiteral("   （3）可以添加、修改、删除收据 ")}
+                       QStringLiteral("   （3）可以添加、修改、删除收据 "),
+                       QString(),
+                       QStringLiteral("3、收据编辑的快捷键"),
+                       QStringLiteral("   F2 或 Ctrl+S：新增    Ctrl+P：新增并打印    Ctrl+N：清空"),
+                       QStringLiteral("   明细表格：Tab 到下一格，Ctrl+Delete 删除当前行，Esc 取消正在输入的内容")}
         .join(QStringLiteral("\r\n"));
 }
 

@@ -26,6 +26,9 @@
 #include "receipts/ReceiptStore.h"
 #include "receipts/ufrmReceiptNO.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -453,30 +456,73 @@ void TfrmMain::updateHistoryCaption(int count)
     pgc1->setTabText(pgc1->indexOf(tsList), QStringLiteral("【收据记录：%1】").arg(count));
 }
 
-QString TfrmMain::SaveNewReceipt()
+template <typename F>
+void TfrmMain::whileSaving(F &&save)
 {
+    if (m_saving)
+        return;  // a save in progress ignores further clicks and keys
+    m_saving = true;
+    const QList<QPushButton *> buttons = {tsEdit->btnOnlyAdd, tsEdit->btnAddPrint, tsEdit->btnEdit, tsEdit->btnClean};
+    QList<bool> enabled;
+    for (QPushButton *b : buttons) {
+        enabled << b->isEnabled();
+        b->setEnabled(false);
+    }
+    bool editEnabled = enabled[2];
+    save(editEnabled);  // a completed edit switches 修改 off
+    enabled[2] = editEnabled;
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setEnabled(enabled[i]);
+    m_saving = false;
+}
+
+std::optional<Receipt> TfrmMain::receiptToSave()
+{
+    tsEdit->FinishEditing();
     const auto receipt = tsEdit->CollectReceiptValues();
     if (!receipt) {
         MyHelper::ShowTipMsg(receipt.error);
+        return std::nullopt;
+    }
+    const bool negative = receipt->total < 0
+                          || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
+                                         [](const ReceiptLine &line) { return line.subTotal < 0; });
+    if (negative && !MyHelper::ShowConfirmMsg(QStringLiteral("金额为负数，确定保存吗？")))
+        return std::nullopt;
+    return *receipt;
+}
+
+QString TfrmMain::SaveNewReceipt()
+{
+    // The second click of a double click (or a key repeated as fast) finds the form the first
+    // one has just cleared: it is not a receipt of its own.
+    if (m_lastSave.isValid() && m_lastSave.elapsed() < QApplication::doubleClickInterval() && !tsEdit->HasAmounts())
         return QString();
-    }
-    const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
-    if (!outcome) {
-        MyHelper::ShowTipMsg(outcome.error);
-        return QString();
-    }
-    tsList->LoadHistory();
-    tsEdit->ProposeReceiptNO();
-    tsEdit->Clear();
-    if (outcome.studentAdded) {
-        // the new student can be picked at once; the cleared name field stays empty
-        tsEdit->RefreshLookupCombo(QStringLiteral("tb_Student"));
-        tsEdit->cbbStudentName->setCurrentIndex(-1);
-        tsEdit->cbbStudentName->setEditText(QString());
-    }
-    if (!outcome.warning.isEmpty())
-        MyHelper::ShowTipMsg(outcome.warning);
-    return outcome.receiptNO;
+    QString number;
+    whileSaving([&](bool &) {
+        const auto receipt = receiptToSave();
+        if (!receipt)
+            return;
+        const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
+        if (!outcome) {
+            MyHelper::ShowTipMsg(outcome.error);
+            return;
+        }
+        tsList->LoadHistory();
+        tsEdit->Clear();
+        tsEdit->ProposeReceiptNO();
+        if (outcome.studentAdded) {
+            // the new student can be picked at once; the cleared name field stays empty
+            tsEdit->RefreshLookupCombo(QStringLiteral("tb_Student"));
+            tsEdit->cbbStudentName->setCurrentIndex(-1);
+            tsEdit->cbbStudentName->setEditText(QString());
+        }
+        if (!outcome.warning.isEmpty())
+            MyHelper::ShowTipMsg(outcome.warning);
+        number = outcome.receiptNO;
+        m_lastSave.start();
+    });
+    return number;
 }
 
 void TfrmMain::btnOnlyAddClick()
@@ -494,20 +540,20 @@ void TfrmMain::btnAddPrintClick()
 
 void TfrmMain::btnEditClick()
 {
-    const auto receipt = tsEdit->CollectReceiptValues();
-    if (!receipt) {
-        MyHelper::ShowTipMsg(receipt.error);
-        return;
-    }
-    const ReceiptStore::Outcome outcome = ReceiptStore::ReplaceReceipt(tsEdit->rememberedReceiptNO(), *receipt);
-    if (!outcome) {
-        MyHelper::ShowTipMsg(outcome.error);
-        return;
-    }
-    tsList->LoadHistory();
-    tsEdit->ProposeReceiptNO();
-    tsEdit->btnEdit->setEnabled(false);
-    tsEdit->Clear();
+    whileSaving([&](bool &editEnabled) {
+        const auto receipt = receiptToSave();
+        if (!receipt)
+            return;
+        const ReceiptStore::Outcome outcome = ReceiptStore::ReplaceReceipt(tsEdit->rememberedReceiptNO(), *receipt);
+        if (!outcome) {
+            MyHelper::ShowTipMsg(outcome.error);
+            return;
+        }
+        tsList->LoadHistory();
+        editEnabled = false;
+        tsEdit->Clear();
+        tsEdit->ProposeReceiptNO();
+    });
 }
 
 void TfrmMain::sgListDblClick(const QString &receiptNO)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "receipts/Receipt.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -88,6 +92,13 @@ private:
     void centreOnScreen();
     // Stores the editor's receipt as a new one; returns its number, empty when nothing was stored.
     QString SaveNewReceipt();
+    // The editor's receipt, read for a save: the open cell committed, numbers checked, and a
+    // negative amount confirmed by the user. Empty when refused or declined.
+    std::optional<Receipt> receiptToSave();
+    // Runs a save with the editor's buttons disabled and further saves ignored until it ends.
+    // save(bool &editEnabled) may switch 修改 off for when the buttons come back.
+    template <typename F>
+    void whileSaving(F &&save);
     void previewFromHistory();
     void updateHistoryCaption(int count);
 
@@ -96,4 +107,6 @@ private:
     // The window each menu item opens, by the item.
     QHash<QAction *, QString> m_itemWindows;
     bool m_shownOnce = false;
+    bool m_saving = false;
+    QElapsedTimer m_lastSave;  // since the last receipt was stored
 };

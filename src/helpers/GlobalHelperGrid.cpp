@@ -73,7 +73,8 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
             const auto price = cellNumber(grid, row, LineGrid::ColPrice, priceText, result);
             if (!price)
                 return result;
-            const double amount = *quantity * *price;
+            // The price counts as it is printed, in cents, so a printed line always multiplies out.
+            const double amount = *quantity * MoneyText(*price).toDouble();
             if (!std::isfinite(amount))
                 return failure(grid, row, LineGrid::ColAmount, u"金额超出了可以计算的范围。"_s);
 
@@ -86,6 +87,10 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 grid->setItem(row, LineGrid::ColAmount, item);
             }
+        } else if (quantityText.isEmpty() && priceText.isEmpty()) {
+            // both cleared: the line is removed, and its amount with it
+            if (QTableWidgetItem *item = grid->item(row, LineGrid::ColAmount))
+                item->setText(QString());
         }
     }
 

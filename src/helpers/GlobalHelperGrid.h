@@ -44,8 +44,9 @@ struct RecalcResult
 // Recomputes the current line's amount and then the total, on a table laid out as LineGrid.
 // 1. On the current row, quantity and price are read trimmed. A price of exactly "-" (the first
 //    key of a negative price) leaves the amount and the total untouched.
-// 2. When both are non-empty, amount = quantity x price is written as money text; when either is
-//    empty the amount keeps its text.
+// 2. When both are non-empty, amount = quantity x price is written as money text, the price
+//    counted in cents as it is printed (3 x 33.335 is 3 x 33.34 = 100.02); when both are empty the
+//    amount is emptied (the line is removed); when only one is empty the amount keeps its text.
 // 3. The total, the sum of every non-empty amount cell, is written as money text into
 //    totalField; its textChanged signal lets the editor refresh the capital text.
 // Without a current row only the total is recomputed. A cell that is not a number stops the work

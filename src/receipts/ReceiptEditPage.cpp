@@ -7,9 +7,12 @@
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
+#include "receipts/CourseSearch.h"
 #include "receipts/ReceiptNOHelper.h"
+#include "receipts/ReceiptStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QStyle>
@@ -91,6 +95,9 @@ public:
         }
         if (column == ColQuantity || column == ColPrice) {
             auto *edit = new QLineEdit(parent);
+            edit->setObjectName(QStringLiteral("edtLineNumber"));
+            // typing writes the cell at once (live amounts): Esc puts this text back
+            edit->setProperty("originalText", index.data().toString());
             edit->setAlignment(lineAlignment(column));
             edit->setValidator(new QRegularExpressionValidator(numberPattern(), edit));
             QObject::connect(edit, &QLineEdit::textEdited, m_page,
@@ -125,6 +132,13 @@ public:
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, combo->currentText());
+            return;
+        }
+        // a price is kept in cents, as it is stored and printed
+        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && index.column() == ColPrice) {
+            const QString text = edit->text().trimmed();
+            const auto price = GlobalHelper::ParseNumber(text);
+            model->setData(index, !text.isEmpty() && price ? GlobalHelper::MoneyText(*price) : text);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -162,6 +176,57 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
     grid->setItem(row, column, item);
 }
 
+// The line grid: Tab and Shift+Tab walk the cells a person types into (not the line number or
+// the computed amount) and leave the grid past its first or last such cell, also from an open
+// editor, instead of wrapping around.
+class LineGridTable : public QTableWidget
+{
+public:
+    using QTableWidget::QTableWidget;
+
+    // Called when an editor is about to close, with the reason (Esc reverts, Tab moves on).
+    std::function<void(QWidget *editor, const QModelIndex &index, QAbstractItemDelegate::EndEditHint hint)> closing;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action != MoveNext && action != MovePrevious)
+            return QTableWidget::moveCursor(action, modifiers);
+        const QModelIndex current = currentIndex();
+        int row = current.isValid() ? current.row() : 0;
+        int column = current.isValid() ? current.column() : ColLineNo;
+        const int step = action == MoveNext ? 1 : -1;
+        do {
+            column += step;
+            if (column >= ColumnCount) {
+                column = 0;
+                ++row;
+            } else if (column < 0) {
+                column = ColumnCount - 1;
+                --row;
+            }
+            if (row < 0 || row >= rowCount())
+                return {};
+        } while (column == ColLineNo || column == ColAmount);
+        return model()->index(row, column);
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (closing)
+            closing(editor, currentIndex(), hint);
+        if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+            const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+            if (!moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid()) {
+                QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QWidget::focusNextPrevChild(forward);
+                return;
+            }
+        }
+        QTableWidget::closeEditor(editor, hint);
+    }
+};
+
 } // namespace
 
 ReceiptEditPage::ReceiptEditPage(QWidget *parent)
@@ -171,6 +236,12 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     buildForm();
     buildLineGrid();
     buildPopup();
+    // the form, then the lines, then the buttons
+    setTabOrder(cbbRemarkMain, sgAdd);
+    setTabOrder(sgAdd, btnOnlyAdd);
+    setTabOrder(btnOnlyAdd, btnAddPrint);
+    setTabOrder(btnAddPrint, btnEdit);
+    setTabOrder(btnEdit, btnClean);
 
     tmrCurTime = new QTimer(this);
     tmrCurTime->setObjectName(QStringLiteral("tmrCurTime"));
@@ -407,6 +478,38 @@ void ReceiptEditPage::buildForm()
     for (int i = 1; i < fields.size(); ++i)
         setTabOrder(fields.at(i - 1), fields.at(i));
 
+    // The number follows the receipt's day (past midnight, or a date typed) while it is the
+    // proposed one; a number typed by hand stays.
+    connect(edtReceiptDate, &QDateEdit::dateChanged, this, [this] {
+        if (!holdsLoadedReceipt() && edtReceiptNO->text() == m_proposedNO)
+            ProposeReceiptNO();
+    });
+
+    // The keys of the buttons, shown in their hints.
+    struct Key
+    {
+        QPushButton *button;
+        QList<QKeySequence> keys;
+    };
+    const Key keys[] = {
+        {btnOnlyAdd, {QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {btnAddPrint, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {btnClean, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+    };
+    for (const Key &k : keys) {
+        QStringList names;
+        for (const QKeySequence &sequence : k.keys) {
+            auto *shortcut = new QShortcut(sequence, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, k.button, [button = k.button] {
+                if (button->isEnabled())
+                    button->click();
+            });
+            names << sequence.toString(QKeySequence::PortableText);
+        }
+        k.button->setToolTip(k.button->toolTip() + (k.button->toolTip().isEmpty() ? QString() : QStringLiteral("  "))
+                             + QStringLiteral("(") + names.join(QStringLiteral(" / ")) + QStringLiteral(")"));
+    }
+
     // "清空学生信息" on the form.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *clearStudent = new QAction(QStringLiteral("清空学生信息"), this);
@@ -417,7 +520,8 @@ void ReceiptEditPage::buildForm()
 
 void ReceiptEditPage::buildLineGrid()
 {
-    sgAdd = new QTableWidget(LineCount, ColumnCount, this);
+    auto *grid = new LineGridTable(LineCount, ColumnCount, this);
+    sgAdd = grid;
     sgAdd->setObjectName(QStringLiteral("sgAdd"));
     sgAdd->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
                                       QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
@@ -451,13 +555,25 @@ void ReceiptEditPage::buildLineGrid()
     static_cast<QVBoxLayout *>(layout())->setStretch(1, 1);
 
     connect(sgAdd, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == ColCode || column == ColMajor) {
+        if (column == ColCode) {
             SearchCourses(cell(sgAdd, row, column).trimmed());
             showPopupUnderRow(row);
         } else {
             hidePopup();
         }
     });
+    grid->closing = [this](QWidget *editor, const QModelIndex &index, QAbstractItemDelegate::EndEditHint hint) {
+        const bool revert = hint == QAbstractItemDelegate::RevertModelCache;
+        // Esc: a number typed live into its cell goes back to what the cell held
+        if (revert && editor->objectName() == QLatin1String("edtLineNumber") && index.isValid()) {
+            setCell(sgAdd, index.row(), index.column(), editor->property("originalText").toString());
+            recalc();
+        }
+        // Esc and Tab leave the course search without picking anything
+        if (editor->objectName() == QLatin1String("edtLineCode")
+            && (revert || hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
+            hidePopup();
+    };
     connect(sgAdd, &QTableWidget::cellChanged, this, [this](int, int column) {
         if (column == ColQuantity || column == ColPrice)
             recalc();
@@ -468,6 +584,12 @@ void ReceiptEditPage::buildLineGrid()
     auto *clearLines = new QAction(QStringLiteral("清空全部明细"), sgAdd);
     clearLines->setObjectName(QStringLiteral("mniClearLines"));
     connect(clearLines, &QAction::triggered, this, &ReceiptEditPage::ClearLines);
+    auto *deleteLine = new QAction(QStringLiteral("删除当前行"), sgAdd);
+    deleteLine->setObjectName(QStringLiteral("mniDeleteLine"));
+    deleteLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    deleteLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteLine, &QAction::triggered, this, [this] { DeleteLine(sgAdd->currentRow()); });
+    sgAdd->addAction(deleteLine);
     sgAdd->addAction(clearLines);
 }
 
@@ -489,8 +611,19 @@ void ReceiptEditPage::buildPopup()
     sgSelect->setSelectionMode(QAbstractItemView::SingleSelection);
     sgSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgSelect->setFrameShape(QFrame::Box);
+    sgSelect->setFocusPolicy(Qt::ClickFocus);  // keys reach it through the code editor
     sgSelect->installEventFilter(this);
     sgSelect->hide();
+    // more matches are read when the list is scrolled to its end
+    connect(sgSelect->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == sgSelect->verticalScrollBar()->maximum())
+            fetchMoreCourses();
+    });
+    // the popup belongs to the grid: it goes when the focus leaves the grid for anything else
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (sgSelect->isVisible() && now && now != sgSelect && !sgAdd->isAncestorOf(now) && now != sgAdd)
+            hidePopup();
+    });
     connect(sgSelect, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (sgSelect->rowCount() == 0 || row < 0) {
             hidePopup();
@@ -520,9 +653,11 @@ void ReceiptEditPage::RefreshLookupCombo(const QString &table)
 
 void ReceiptEditPage::ProposeReceiptNO()
 {
-    const auto number = ReceiptNOHelper::GenerateReceiptNO();
+    // the number of the receipt's own day, past the numbers already stored
+    const auto number = ReceiptStore::NextFreeReceiptNO(edtReceiptDate->date());
     if (number) {
         edtReceiptNO->setText(*number);
+        m_proposedNO = *number;
         return;
     }
     MyHelper::ShowTipMsg(number.error);
@@ -537,8 +672,15 @@ void ReceiptEditPage::SetCurrentDateTime()
 
 void ReceiptEditPage::tmrCurTimeTimer()
 {
-    if (chkUpdateCurTime->isChecked())
+    // a receipt loaded for editing keeps its stored date and time
+    if (chkUpdateCurTime->isChecked() && !holdsLoadedReceipt())
         SetCurrentDateTime();
+}
+
+bool ReceiptEditPage::holdsLoadedReceipt() const
+{
+    const QString remembered = lblReceiptNO->text();
+    return !remembered.isEmpty() && remembered != QLatin1String("0");
 }
 
 void ReceiptEditPage::LoadStudentByName()
@@ -546,85 +688,97 @@ void ReceiptEditPage::LoadStudentByName()
     const QString name = cbbStudentName->currentText().trimmed();
     if (name.isEmpty())
         return;
-    QSqlQuery q;
-    ADOHelper::GetQuery(q, QStringLiteral(" select * from tb_Student where StudentName = ? order by ID"), {name});
-    if (!q.isActive() || !q.next())
+    const auto student = GlobalHelper::FindStudentByName(name);
+    if (!student)
         return;
-    auto text = [&q](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
-    edtStudentNO->setText(text("StudentNO"));
-    cbbStudentName->setEditText(text("StudentName"));
-    edtStudentPhone->setText(text("StudentPhone"));
-    edtFatherPhone->setText(text("FatherPhone"));
-    edtMotherPhone->setText(text("MotherPhone"));
-    edtWeixin->setText(text("Weixin"));
-    edtQQ->setText(text("QQ"));
-    edtEmail->setText(text("Email"));
-    edtIDCard->setText(text("IDCard"));
-    edtAddress->setText(text("Address"));
-    cbbSchool->setEditText(text("School"));
-    cbbGrade->setEditText(text("Grade"));
-    cbbMajor->setEditText(text("Major"));
-    cbbTeacher->setEditText(text("Teacher"));
-    cbbClasstime->setEditText(text("Classtime"));
-    cbbClassroom->setEditText(text("Classroom"));
-    edtTuition->setText(QString::number(q.value(QStringLiteral("Tuition")).toDouble(), 'g', 15));
+    showStudent(*student);
+}
+
+void ReceiptEditPage::showStudent(const GlobalHelper::StudentRecord &s)
+{
+    edtStudentNO->setText(s.studentNO);
+    cbbStudentName->setEditText(s.studentName);
+    edtStudentPhone->setText(s.studentPhone);
+    edtFatherPhone->setText(s.fatherPhone);
+    edtMotherPhone->setText(s.motherPhone);
+    edtWeixin->setText(s.weixin);
+    edtQQ->setText(s.qq);
+    edtEmail->setText(s.email);
+    edtIDCard->setText(s.idCard);
+    edtAddress->setText(s.address);
+    cbbSchool->setEditText(s.school);
+    cbbGrade->setEditText(s.grade);
+    cbbMajor->setEditText(s.major);
+    cbbTeacher->setEditText(s.teacher);
+    cbbClasstime->setEditText(s.classtime);
+    cbbClassroom->setEditText(s.classroom);
+    edtTuition->setText(QString::number(s.tuition, 'g', 15));
 }
 
 void ReceiptEditPage::SearchCourses(const QString &text)
 {
-    const QString needle = text.trimmed();
-    QString sql = QStringLiteral(" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product");
-    QVariantList values;
-    if (!needle.isEmpty()) {
-        // '%' and '_' typed by the user are plain text: escaped for LIKE
-        QString pattern = needle;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-        sql += QStringLiteral(" where Code like ? escape '\\' or Major like ? escape '\\'");
-        values << pattern << pattern;
-    }
-    sql += QStringLiteral(" order by id desc");
-    QSqlQuery q;
-    ADOHelper::GetQuery(q, sql, values);
-    QList<QStringList> rows;
-    while (q.isActive() && q.next()) {
-        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), q.value(5).toString(), GlobalHelper::MoneyText(q.value(6).toDouble()),
-                     q.value(7).toString()});
-    }
+    m_searchText = text.trimmed();
+    m_searchExhausted = false;
     sgSelect->setRowCount(0);
-    sgSelect->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        auto *number = new QTableWidgetItem(QString::number(r + 1));
-        number->setTextAlignment(Qt::AlignCenter);
-        sgSelect->setItem(r, 0, number);
-        for (int c = 0; c < 8; ++c) {
-            auto *item = new QTableWidgetItem(rows[r][c]);
-            item->setTextAlignment((c == 6 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
-            sgSelect->setItem(r, c + 1, item);
+    fetchMoreCourses();
+    if (sgSelect->rowCount() > 0)
+        sgSelect->setCurrentCell(0, 1);
+}
+
+void ReceiptEditPage::fetchMoreCourses()
+{
+    if (m_searchExhausted)
+        return;
+    const int first = sgSelect->rowCount();
+    const QList<CourseSearch::Course> courses = CourseSearch::Find(m_searchText, PopupPageSize, first);
+    m_searchExhausted = courses.size() < PopupPageSize;
+    if (courses.isEmpty())
+        return;
+    const QSignalBlocker blocker(sgSelect->verticalScrollBar());
+    sgSelect->setRowCount(first + int(courses.size()));
+    for (int i = 0; i < courses.size(); ++i) {
+        const CourseSearch::Course &c = courses.at(i);
+        const QString texts[] = {QString::number(first + i + 1), c.code, c.major, c.teacher, c.classtime,
+                                 c.classroom, c.productUnit, GlobalHelper::MoneyText(c.price), c.remark};
+        for (int column = 0; column < 9; ++column) {
+            auto *item = new QTableWidgetItem(texts[column]);
+            item->setTextAlignment((column == 7 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+            sgSelect->setItem(first + i, column, item);
         }
     }
-    if (!rows.isEmpty())
-        sgSelect->setCurrentCell(0, 1);
 }
 
 void ReceiptEditPage::showPopupUnderRow(int row)
 {
+    // As high as its matches, at most ten rows; only the header row when nothing matches.
     const int rowHeight = sgSelect->verticalHeader()->defaultSectionSize();
-    const int height = sgSelect->horizontalHeader()->sizeHint().height() + 10 * rowHeight + 2 * sgSelect->frameWidth();
+    const int rows = std::min(sgSelect->rowCount(), PopupRows);
+    const int chrome = sgSelect->horizontalHeader()->sizeHint().height() + 2 * sgSelect->frameWidth();
+    int height = chrome + rows * rowHeight;
     int width = 2 * sgSelect->frameWidth();
     for (int c = 0; c < sgSelect->columnCount(); ++c)
         width += sgSelect->columnWidth(c);
     width = std::min(width + sgSelect->verticalScrollBar()->sizeHint().width(), this->width() - 4);
 
+    // Below the row when it fits there, above it otherwise; the first lines never open it over
+    // the student form, so for them "above" ends at the top of the grid.
     const QRect cellRect = sgAdd->visualRect(sgAdd->model()->index(row, ColCode));
-    const QPoint below = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.bottom() + 1));
-    const QPoint above = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.top()));
-    int y = below.y();
-    if (y + height > this->height())
-        y = std::max(0, above.y() - height);
+    const int rowTop = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.top())).y();
+    const int rowBottom = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.bottom() + 1)).y();
+    const int ceiling = row < 3 ? sgAdd->mapTo(this, QPoint(0, 0)).y() : 0;
+    const int roomBelow = this->height() - rowBottom;
+    const int roomAbove = rowTop - ceiling;
+    int y = rowBottom;
+    if (height > roomBelow) {
+        if (height <= roomAbove) {
+            y = rowTop - height;
+        } else if (roomAbove > roomBelow) {
+            height = std::max(chrome + rowHeight, roomAbove);
+            y = rowTop - height;
+        } else {
+            height = std::max(chrome + rowHeight, roomBelow);
+        }
+    }
     const int x = sgAdd->mapTo(this, QPoint(0, 0)).x();
     sgSelect->setGeometry(x, y, width, height);
     sgSelect->show();
@@ -713,10 +867,48 @@ void ReceiptEditPage::ClearLines()
     sgAdd->setCurrentCell(0, ColCode);
 }
 
+void ReceiptEditPage::DeleteLine(int row)
+{
+    if (row < 0 || row >= LineCount)
+        return;
+    FinishEditing();
+    {
+        // the lines below move up one; the line numbers stay
+        const QSignalBlocker blocker(sgAdd);
+        for (int r = row; r < LineCount; ++r)
+            for (int column = ColCode; column < ColumnCount; ++column)
+                setCell(sgAdd, r, column, r + 1 < LineCount ? cell(sgAdd, r + 1, column) : QString());
+    }
+    sgAdd->viewport()->update();
+    hidePopup();
+    sgAdd->setCurrentCell(row, ColCode);
+    recalc();
+}
+
+void ReceiptEditPage::FinishEditing()
+{
+    QWidget *editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != sgAdd->viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    // what is typed in an open cell counts, as if the operator had left the cell
+    emit sgAdd->itemDelegate()->commitData(editor);
+    emit sgAdd->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void ReceiptEditPage::Clear()
 {
     ClearStudentSection();
     ClearLines();
+}
+
+bool ReceiptEditPage::HasAmounts() const
+{
+    for (int row = 0; row < LineCount; ++row)
+        if (!cell(sgAdd, row, ColAmount).trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 QString ReceiptEditPage::rememberedReceiptNO() const
@@ -849,6 +1041,7 @@ void ReceiptEditPage::LoadReceipt(const Receipt &r)
 
 bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
 {
+
     if (watched == edtReceiptNO) {
         if (event->type() == QEvent::MouseButtonPress)
             ProposeReceiptNO();

@@ -88,6 +88,12 @@ public:
     void ClearStudentSection();
     void ClearLines();
     void Clear();
+    // Removes a line: the lines below it move up, the totals follow.
+    void DeleteLine(int row);
+    // True when a line has an amount (a receipt to store).
+    bool HasAmounts() const;
+    // Commits what is typed in an open cell editor and closes it (before a save reads the grid).
+    void FinishEditing();
 
     // The receipt as the form holds it; refused with a message naming the field, line and
     // column when a number cannot be read.
@@ -117,6 +123,16 @@ private:
     void recalc();
     void updateCapital();
     void tmrCurTimeTimer();
+    bool holdsLoadedReceipt() const;
+    void showStudent(const GlobalHelper::StudentRecord &student);
+    void fetchMoreCourses();
+
+    // The popup shows up to ten rows and reads its matches a page at a time.
+    static constexpr int PopupRows = 10;
+    static constexpr int PopupPageSize = 20;
+    QString m_searchText;
+    bool m_searchExhausted = true;
+    QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
 
     QList<LookupCombo> m_lookupCombos;
 };

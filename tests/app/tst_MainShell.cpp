@@ -154,8 +154,9 @@ private slots:
         auto *help = static_cast<TfrmHelp *>(main.window(QStringLiteral("TfrmHelp")));
         QVERIFY(help->isVisible());
         QCOMPARE(help->windowTitle(), QStringLiteral("使用说明"));
-        QCOMPARE(TfrmHelp::HelpText().split(QStringLiteral("\r\n")).size(), 7);
-        QVERIFY(TfrmHelp::HelpText().endsWith(QStringLiteral("   （3）可以添加、修改、删除收据 ")));
+        QCOMPARE(TfrmHelp::HelpText().split(QStringLiteral("\r\n")).size(), 11);
+        QVERIFY(TfrmHelp::HelpText().contains(QStringLiteral("   （3）可以添加、修改、删除收据 \r\n")));
+        QVERIFY(TfrmHelp::HelpText().contains(QStringLiteral("F2 或 Ctrl+S：新增")));
         QTest::keyClick(help, Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         item(&main, "mniHelp")->trigger();

@@ -6,21 +6,26 @@
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ReceiptStore.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QHeaderView>
 #include <QTest>
 
 using namespace TestSupport;
@@ -99,6 +104,12 @@ class TestReceiptEditor : public QObject
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        // an editor handed to the wrong view means a cell that was typed and then lost
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData|closeEditor")));
+    }
+
     void wholeReceiptThroughThePopup()
     {
         MainFixture f;
@@ -142,8 +153,11 @@ private slots:
         QCOMPARE(f.edit->edtTotalMoneyBig->text(), QStringLiteral("伍拾玖元玖角柒分"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-        // a click into the content column searches with its text; a click in the popup fills line 2
+        // a click into the content column opens nothing; one into the code column searches, and
+        // a click in the popup fills line 2
         clickCell(f.edit->sgAdd, 1, ColMajor);
+        QVERIFY(!f.edit->sgSelect->isVisible());
+        clickCell(f.edit->sgAdd, 1, ColCode);
         QVERIFY(f.edit->sgSelect->isVisible());
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
         clickCell(f.edit->sgSelect, 0, 2);
@@ -330,6 +344,230 @@ private slots:
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
         QCOMPARE(previewed, QStringList{QStringLiteral("NO-0001")});
         QCOMPARE(f.list->model->rowCount(), 0);
+    }
+
+    void doubleClickAndEnterOnAClearedFormStoreNothing()
+    {
+        MainFixture f;
+        f.show();
+        QStringList previewed;
+        f.main->previewReceipt = [&previewed](const QString &number, const QString &) { previewed << number; };
+        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
+        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        // the second click of a double click finds the cleared form: no blank receipt, no message
+        // through the window, so the events come as a real double click does: press, release, press
+        // (with its double-click event), release
+        QTest::mouseDClick(f.main->windowHandle(), Qt::LeftButton, {},
+                           f.edit->btnOnlyAdd->mapTo(f.main.get(), f.edit->btnOnlyAdd->rect().center()));
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")), QStringList{QStringLiteral("NO-0001")});
+        // a stray Enter later on the cleared form is refused with a word, and previews nothing
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::keyClick(f.edit->edtStudentNO, Qt::Key_Return);
+        QCOMPARE(f.sink.messages.size(), 1);
+        QVERIFY2(f.sink.lastText().contains(QStringLiteral("明细")), qPrintable(f.sink.lastText()));
+        QVERIFY(previewed.isEmpty());
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0002"));
+        QVERIFY(f.edit->btnOnlyAdd->isEnabled());
+    }
+
+    void editKeepsTheStoredDate()
+    {
+        MainFixture f;
+        IniHelper::WriteIniBool(QStringLiteral("Main"), QStringLiteral("UpdateCurTime"), true);
+        Receipt r;
+        r.receiptNO = QStringLiteral("NO-0050");
+        r.receiptDate = ReceiptDateFromText(QStringLiteral("2026-12-11 10:00:00"));
+        r.lines = {ReceiptLine{QStringLiteral("C1"), {}, {}, {}, {}, {}, 1, 10, 10, {}}};
+        r.total = 10;
+        QVERIFY(ReceiptStore::SaveNewReceipt(r));
+        f.show();
+        QVERIFY(f.edit->chkUpdateCurTime->isChecked());
+        f.main->sgListDblClick(QStringLiteral("NO-0050"));
+        QTest::qWait(1200);  // the clock ticks at least once
+        QCOMPARE(f.edit->edtReceiptDate->date(), QDate(2026, 12, 11));
+        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("2"));
+        QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(QStringLiteral("select ReceiptDate || '|' || Total from tb_ReceiptMain")),
+                 QStringList{QStringLiteral("2026-12-11 10:00:00|20.0")});
+        // the form is new again, and the clock runs
+        QTRY_COMPARE(f.edit->edtReceiptDate->date(), QDate::currentDate());
+    }
+
+    void numberFollowsTheReceiptDay()
+    {
+        MainFixture f;
+        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("-1"));
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO) values('NO-2612130001')")));
+        f.show();
+        f.edit->edtReceiptDate->setDate(QDate(2026, 12, 12));
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-2612120001"));
+        // past midnight; the first number of that day is taken, so the next free one is proposed
+        f.edit->edtReceiptDate->setDate(QDate(2026, 12, 13));
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-2612130002"));
+        // a number typed by hand stays
+        f.edit->edtReceiptNO->setText(QStringLiteral("X1"));
+        f.edit->edtReceiptDate->setDate(QDate(2026, 12, 14));
+        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("X1"));
+    }
+
+    void keyboardOnlyReceipt()
+    {
+        MainFixture f;
+        addCourse(QStringLiteral("M-01"), QStringLiteral("数学一对一"), 120);
+        f.show();
+        f.main->activateWindow();
+        f.edit->edtStudentNO->setFocus();
+        QTest::keyClicks(f.edit->edtStudentNO, QStringLiteral("S09"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Wang"));
+        // Tab on through the form to the lines
+        for (int i = 0; i < 40 && QApplication::focusWidget() != f.edit->sgAdd; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.edit->sgAdd);
+        QCOMPARE(f.edit->sgAdd->currentColumn(), int(ColCode));
+        QTest::keyClicks(f.edit->sgAdd, QStringLiteral("m-"));  // opens the editor and searches
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(f.edit->sgAdd->currentColumn(), int(ColQuantity));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // into the price
+        QCOMPARE(f.edit->sgAdd->currentColumn(), int(ColPrice));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("360.00"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(QStringLiteral("select StudentNO || StudentName || '|' || Total from tb_ReceiptMain")),
+                 QStringList{QStringLiteral("S09Wang|360.0")});
+        QVERIFY(f.edit->btnOnlyAdd->toolTip().contains(QStringLiteral("F2")));
+        QVERIFY(f.edit->btnAddPrint->toolTip().contains(QStringLiteral("Ctrl+P")));
+    }
+
+    void tabWalksTheLinesAndLeavesAtTheEnds()
+    {
+        MainFixture f;
+        f.show();
+        f.main->activateWindow();
+        QTableWidget *grid = f.edit->sgAdd;
+        // the last typed column of a line goes on to the next line's code, past the amount
+        grid->setFocus();
+        grid->setCurrentCell(0, ColPrice);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentColumn(), int(ColRemark));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), int(ColCode));
+        // from the last cell Tab leaves the grid, from the first Shift+Tab goes back to the form
+        grid->setCurrentCell(LineCount - 1, ColRemark);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.edit->btnOnlyAdd);
+        grid->setFocus();
+        grid->setCurrentCell(0, ColCode);
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != grid);
+        QVERIFY(f.edit->cbbRemarkMain->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.edit->cbbRemarkMain);
+    }
+
+    void linesCanBeRemovedAndTypingUndone()
+    {
+        MainFixture f;
+        f.show();
+        f.main->activateWindow();
+        QTableWidget *grid = f.edit->sgAdd;
+        typeIntoCell(grid, 0, ColQuantity, QStringLiteral("3"));
+        typeIntoCell(grid, 0, ColPrice, QStringLiteral("33.335"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // the price counts in cents, as it is printed: 3 x 33.34
+        QTRY_COMPARE(grid->item(0, ColPrice)->text(), QStringLiteral("33.34"));
+        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("100.02"));
+        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("1"));
+        typeIntoCell(grid, 1, ColPrice, QStringLiteral("50"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("150.02"));
+
+        // Esc while typing puts the cell and the amounts back
+        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("7"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("450.02"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(grid->item(1, ColQuantity)->text(), QStringLiteral("1"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("150.02"));
+
+        // clearing quantity and price removes the line's amount
+        typeIntoCell(grid, 0, ColQuantity, QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeIntoCell(grid, 0, ColPrice, QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(grid->item(0, ColAmount)->text().isEmpty());
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("50.00"));
+
+        // Ctrl+Delete removes the current line; the lines below move up
+        grid->setFocus();
+        grid->setCurrentCell(0, ColCode);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("50.00"));
+        QVERIFY(grid->item(1, ColAmount)->text().isEmpty());
+        QCOMPARE(grid->item(1, ColLineNo)->text(), QStringLiteral("2"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("50.00"));
+    }
+
+    void popupFitsItsMatchesAndClosesOnTab()
+    {
+        MainFixture f;
+        addCourse(QStringLiteral("M-01"), QStringLiteral("数学"), 10);
+        addCourse(QStringLiteral("M-02"), QStringLiteral("数学二"), 20);
+        for (int i = 0; i < 45; ++i)
+            addCourse(QStringLiteral("E-%1").arg(i), QStringLiteral("英语"), 30);
+        f.show();
+        f.main->activateWindow();
+        QTableWidget *grid = f.edit->sgAdd;
+        typeIntoCell(grid, 0, ColCode, QStringLiteral("M-"));
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QCOMPARE(f.edit->sgSelect->rowCount(), 2);
+        // two rows high, below line 1: never over the student form
+        const int rowHeight = f.edit->sgSelect->verticalHeader()->defaultSectionSize();
+        QVERIFY(f.edit->sgSelect->height() < 4 * rowHeight);
+        QVERIFY(f.edit->sgSelect->y() >= grid->mapTo(f.edit, QPoint(0, 0)).y());
+        // Tab closes it and fills nothing from it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!f.edit->sgSelect->isVisible());
+        QCOMPARE(grid->item(0, ColCode)->text(), QStringLiteral("M-"));
+        QVERIFY(!grid->item(0, ColMajor) || grid->item(0, ColMajor)->text().isEmpty());
+
+        // many matches: a page is read, more as the list is scrolled to its end
+        typeIntoCell(grid, 1, ColCode, QStringLiteral("E-"));
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QVERIFY(f.edit->sgSelect->rowCount() < 45);
+        QScrollBar *bar = f.edit->sgSelect->verticalScrollBar();
+        for (int i = 0; i < 10; ++i) {
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+        }
+        QCOMPARE(f.edit->sgSelect->rowCount(), 45);
+        // focus leaving the grid closes it
+        f.edit->edtStudentNO->setFocus();
+        QVERIFY(!f.edit->sgSelect->isVisible());
+    }
+
+    void negativeAmountsAreAskedAbout()
+    {
+        MainFixture f;
+        f.show();
+        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("-1"));
+        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
+        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("-10.00"));
+        f.edit->edtTotalMoney->setText(QStringLiteral("-10.00"));
+        f.sink.answers = {MessageSink::Answer::No};
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(f.sink.lastText(), QStringLiteral("金额为负数，确定保存吗？"));
+        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        f.sink.answers = {MessageSink::Answer::Yes};
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(f.sink.messages.size(), 2);
+        QCOMPARE(textColumn(QStringLiteral("select Total || '' from tb_ReceiptMain")), QStringList{QStringLiteral("-10.0")});
     }
 
     void studentPickFillsTheForm()
