@@ -1,6 +1,6 @@
 #include "printing/report/PdfTextRepair.h"
 
-#include "printing/report/ReportPainter.h"
+#include "printing/report/ReportFont.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +18,7 @@ const QHash<char16_t, char16_t> &preferredCharacters()
 {
     static const QHash<char16_t, char16_t> table = [] {
         QHash<char16_t, char16_t> result;
-        const QRawFont font = QRawFont::fromFont(ReportPainter::font(FontSpec{}));
+        const QRawFont font = QRawFont::fromFont(ReportFont::font(FontSpec{}));
         if (!font.isValid())
             return result;
         auto glyphsOf = [&font](char16_t first, char16_t last) {

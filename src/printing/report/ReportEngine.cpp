@@ -1,7 +1,7 @@
 #include "printing/report/ReportEngine.h"
 
 #include "printing/report/ReportExpression.h"
-#include "printing/report/ReportPainter.h"
+#include "printing/report/ReportFont.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -40,7 +40,7 @@ public:
 
     Broken breakText(const QString &text, const FontSpec &spec, double widthMm, bool wrap)
     {
-        const QFont font = ReportPainter::font(spec);
+        const QFont font = ReportFont::font(spec);
         const QFontMetricsF metrics(font, &m_reference);
         Broken result;
         result.lineHeight = metrics.height() * m_mmPerPx;

@@ -1,6 +1,7 @@
 #include "printing/report/ReportPainter.h"
 
 #include "printing/report/PdfTextRepair.h"
+#include "printing/report/ReportFont.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -88,26 +89,6 @@ bool touchesUnprintableMargin(const PreparedPage &page, const QMarginsF &minimum
 
 } // namespace
 
-QFont font(const FontSpec &spec)
-{
-    QFont f;
-    QStringList families;
-    if (!spec.family.trimmed().isEmpty())
-        families << spec.family.trimmed();
-    const QString fallback = QString::fromUtf16(FallbackFontFamily);
-    if (!families.contains(fallback))
-        families << fallback;
-    f.setFamilies(families);
-    f.setPointSizeF(spec.size > 0 ? spec.size : 9);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::PreferAntialias));
-    f.setKerning(false);
-    return f;
-}
-
 void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, double dotsPerMmY,
                const PaintOptions &options)
 {
@@ -149,7 +130,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
                     hit = hit.united(l.box);
                 painter.fillRect(map.rect(hit), QColor(255, 220, 0, 140));
             }
-            painter.setFont(font(item.font));
+            painter.setFont(ReportFont::font(item.font));
             painter.setPen(item.color);
             const QFontMetricsF metrics(painter.font(), painter.device());
             for (const TextLine &l : item.lines) {

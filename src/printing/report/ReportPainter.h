@@ -2,7 +2,6 @@
 
 #include "printing/report/PreparedReport.h"
 
-#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -15,12 +14,6 @@ class QPrinter;
 // The one painter of prepared pages. Preview, PDF, PNG and printer all go through paintPage,
 // so what the operator sees is what comes out of the printer.
 namespace ReportPainter {
-
-// The font of a template object: the named family, then the CJK fallback; sized in points on
-// whatever device it is used, without hinting, so widths scale exactly with the resolution.
-// Text is drawn unshaped: it needs no complex shaping, and shaped runs may pick glyphs that a
-// PDF reader cannot map back to characters.
-QFont font(const FontSpec &spec);
 
 struct PaintOptions
 {
