@@ -1078,7 +1078,11 @@ bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    // Keys on the line grid itself (no cell editor open).
+    // Keys on the line grid itself. A key a cell editor did not take (Enter in a line edit) comes
+    // on to the grid as well: that one belongs to the editor, which closes by itself; acting on it
+    // here would close the editor under the delegate's feet.
+    if (QWidget *focus = QApplication::focusWidget(); watched == sgAdd && focus != sgAdd && sgAdd->isAncestorOf(focus))
+        return false;
     if (watched == sgAdd && sgSelect->isVisible()) {
         if (enter) {
             if (sgSelect->rowCount() == 0 || sgAdd->currentColumn() != ColCode)

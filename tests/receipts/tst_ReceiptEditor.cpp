@@ -570,6 +570,28 @@ private slots:
         QCOMPARE(textColumn(QStringLiteral("select Total || '' from tb_ReceiptMain")), QStringList{QStringLiteral("-10.0")});
     }
 
+    void arrowsAndEnterPickFromThePopupAfterASave()
+    {
+        MainFixture f;
+        addCourse(QStringLiteral("M-01"), QStringLiteral("数学"), 10);
+        addCourse(QStringLiteral("M-02"), QStringLiteral("数学二"), 20);
+        f.show();
+        f.main->activateWindow();
+        QTableWidget *grid = f.edit->sgAdd;
+        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("2"));
+        typeIntoCell(grid, 1, ColPrice, QStringLiteral("5"));
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+        // the Enter that picks reaches the grid too; it must not close the editor a second time
+        typeIntoCell(grid, 0, ColCode, QStringLiteral("M"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(grid->item(0, ColCode) && grid->item(0, ColCode)->text() == QStringLiteral("M-01"));
+        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("10.00"));
+        QCOMPARE(grid->currentColumn(), int(ColQuantity));
+    }
+
     void studentPickFillsTheForm()
     {
         MainFixture f;
