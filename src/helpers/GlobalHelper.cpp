@@ -142,14 +142,40 @@ QString DigitColumn(const QString &text, int k)
     return {};
 }
 
+namespace {
+
+// The first empty column above the highest digit, or -1.
+int columnAboveDigits(const DigitColumns &columns)
+{
+    for (int i = DigitColumnCount - 1; i >= 0; --i)
+        if (!columns[std::size_t(i)].isEmpty())
+            return i + 1 < DigitColumnCount ? i + 1 : -1;
+    return 0;
+}
+
+} // namespace
+
 DigitColumns LineDigitColumns(const QString &amountText)
 {
-    return digitColumns(amountText, LineDigitColumnK);
+    if (!amountText.startsWith(u'-'))
+        return digitColumns(amountText, LineDigitColumnK);
+    // the sign stands in front of the ￥, never in a digit box of its own
+    DigitColumns columns = digitColumns(amountText.mid(1), LineDigitColumnK);
+    for (QString &column : columns)
+        if (column == u"￥")
+            column = u"-￥"_s;
+    return columns;
 }
 
 DigitColumns ReceiptDigitColumns(const QString &capitalText)
 {
-    return digitColumns(capitalText, ReceiptDigitColumnK);
+    if (!capitalText.startsWith(u'负'))
+        return digitColumns(capitalText, ReceiptDigitColumnK);
+    // the sign of the capital text goes left of the highest digit, where a line has its ￥
+    DigitColumns columns = digitColumns(capitalText.mid(1), ReceiptDigitColumnK);
+    if (const int above = columnAboveDigits(columns); above >= 0)
+        columns[std::size_t(above)] = u"负"_s;
+    return columns;
 }
 
 } // namespace GlobalHelper

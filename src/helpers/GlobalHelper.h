@@ -76,13 +76,14 @@ inline constexpr std::array<int, DigitColumnCount> LineDigitColumnK = {1, 2, 4, 
 inline constexpr std::array<int, DigitColumnCount> ReceiptDigitColumnK = {2, 4, 6, 8, 10, 12, 14, 16, 18};
 
 // SubTotal1 … SubTotal9 of a receipt line (index 0 is SubTotal1) from its amount's money text:
-// Arabic digits, "￥" left of the highest digit, empty further left; integer digits beyond the
-// seventh have no column and are dropped.
+// Arabic digits, "￥" left of the highest digit ("-￥" for a negative amount: the sign never
+// takes a digit box), empty further left; integer digits beyond the seventh have no column and
+// are dropped.
 DigitColumns LineDigitColumns(const QString &amountText);
 
 // TotalBig1 … TotalBig9 of a receipt (index 0 is TotalBig1) from the capital text of its total:
-// capital digit characters, empty above the highest digit. For a negative total the leading "负"
-// shifts the pairs; the rule is applied unchanged.
+// capital digit characters, empty above the highest digit. A negative total shows its "负" in the
+// column left of the highest digit (none when all nine columns hold digits).
 DigitColumns ReceiptDigitColumns(const QString &capitalText);
 
 } // namespace GlobalHelper

@@ -160,8 +160,10 @@ void TestGlobalHelper::capitalAndDigitColumns_data()
     // Capital text of a rounded amount; the columns follow the rounded money text.
     QTest::newRow("rounded up") << 2.675 << u"贰元陆角捌分"_s
                                 << u"· · · · · ￥ 2 6 8"_s << u"· · · · · · 贰 陆 捌"_s;
-    // Negative amounts: only the capital text is fixed (empty column strings skip the columns).
-    QTest::newRow("-12") << -12.0 << u"负壹拾贰元零角零分"_s << QString() << QString();
+    // Negative amounts: the sign never sits in a digit box of a line, and is not lost on the total.
+    QTest::newRow("-12") << -12.0 << u"负壹拾贰元零角零分"_s << u"· · · · -￥ 1 2 0 0"_s
+                         << u"· · · · 负 壹 贰 零 零"_s;
+    QTest::newRow("-0.5") << -0.5 << u"负零元伍角零分"_s << u"· · · · · -￥ 0 5 0"_s << u"· · · · · 负 零 伍 零"_s;
     QTest::newRow("-0.004 rounds to zero") << -0.004 << u"零元零角零分"_s << QString() << QString();
 }
 
