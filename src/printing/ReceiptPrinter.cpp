@@ -2,8 +2,8 @@
 
 #include "helpers/MyHelper.h"
 #include "printing/ReceiptPrint.h"
-#include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPreview.h"
+#include "printing/report/ReportPrinter.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -75,7 +75,7 @@ bool print(const QString &receiptNO, const QString &templateName)
     printer.setDocName(u"收据_%1"_s.arg(receiptNO));
     printer.setCopyCount(result.report.copies);
     QString error;
-    if (!ReportPainter::print(result.report, printer, false, nullptr, &error)) {
+    if (!ReportPrinter::print(result.report, printer, false, nullptr, &error)) {
         MyHelper::ShowTipMsg(error);
         return false;
     }

@@ -1,6 +1,6 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
-#include "printing/report/ReportPainter.h"
+#include "printing/report/ReportPrinter.h"
 #include "support/TestMain.h"
 
 #include <QPrinter>
@@ -362,7 +362,7 @@ void TestReportPrepare::printerGetsEachPageOnItsPaper()
     printer.setOutputFileName(file);
     printer.setCopyCount(2);
     QString error;
-    QVERIFY2(ReportPainter::print(engine.prepared(), printer, false, nullptr, &error), qPrintable(error));
+    QVERIFY2(ReportPrinter::print(engine.prepared(), printer, false, nullptr, &error), qPrintable(error));
 
     QProcess info;
     info.start(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"4"_s, file});

@@ -9,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 
 #include <cmath>
@@ -46,45 +45,6 @@ QPen makePen(const DrawItem &item, double dotsPerMm, const PaintOptions &options
     QPen pen(item.penColor, std::max(item.penWidth * dotsPerMm, options.minPenWidthPx), penStyle(item.penStyle),
              Qt::SquareCap, Qt::MiterJoin);
     return pen;
-}
-
-QRectF bounds(const DrawItem &item)
-{
-    switch (item.kind) {
-    case DrawItem::Line: {
-        const double half = item.penWidth / 2;
-        return QRectF(item.line.p1(), item.line.p2()).normalized().adjusted(-half, -half, half, half);
-    }
-    case DrawItem::Text: {
-        QRectF r;
-        for (const TextLine &l : item.lines)
-            r = r.united(l.box);
-        return r;
-    }
-    case DrawItem::Rect:
-    case DrawItem::Image:
-        return item.rect;
-    }
-    return {};
-}
-
-// The part of the paper outside the printer's printable area that a page's items touch.
-bool touchesUnprintableMargin(const PreparedPage &page, const QMarginsF &minimumMm)
-{
-    if (minimumMm.isNull())
-        return false;
-    const QSizeF paper = page.paperSize();
-    const QRectF printable = QRectF(QPointF(0, 0), paper).marginsRemoved(minimumMm);
-    for (const DrawItem &item : page.items) {
-        QRectF r = bounds(item);
-        if (r.isEmpty() && item.kind != DrawItem::Line)
-            continue;
-        if (page.turned)  // designed (x, y) lies at (y, W - x) on the turned paper
-            r = QRectF(r.top(), page.size.width() - r.right(), r.height(), r.width());
-        if (!printable.contains(r))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -234,56 +194,6 @@ bool writePng(const PreparedReport &report, const QString &fileName, double dpi,
         if (written)
             written->append(name);
     }
-    return true;
-}
-
-bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper, QStringList *warnings, QString *error)
-{
-    if (report.pages.isEmpty()) {
-        if (error)
-            *error = u"没有可打印的页面"_s;
-        return false;
-    }
-    printer.setFullPage(true);
-    // A PDF file cannot ask for copies: write them out.
-    int repeats = 1;
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        repeats = std::max(1, printer.copyCount());
-        printer.setCopyCount(1);
-    }
-    QPainter painter;
-    bool marginWarning = false;
-    bool first = true;
-    for (int r = 0; r < repeats; ++r) {
-        for (const PreparedPage &page : report.pages) {
-            if (!keepPrinterPaper)
-                printer.setPageLayout(pageLayout(page));
-            if (first) {
-                if (!painter.begin(&printer)) {
-                    if (error)
-                        *error = u"无法开始打印：打印机 %1 不可用"_s.arg(printer.printerName());
-                    return false;
-                }
-                first = false;
-            } else if (!printer.newPage()) {
-                painter.end();
-                if (error)
-                    *error = u"打印中断：无法开始新的一页"_s;
-                return false;
-            }
-            if (!marginWarning && printer.outputFormat() == QPrinter::NativeFormat) {
-                QPageLayout layout = printer.pageLayout();
-                layout.setUnits(QPageLayout::Millimeter);
-                marginWarning = touchesUnprintableMargin(page, layout.minimumMargins());
-            }
-            const double dotsPerMmX = painter.device()->logicalDpiX() / 25.4;
-            const double dotsPerMmY = painter.device()->logicalDpiY() / 25.4;
-            paintPage(painter, page, dotsPerMmX, dotsPerMmY);
-        }
-    }
-    painter.end();
-    if (marginWarning && warnings)
-        warnings->append(u"部分内容位于打印机无法打印的页边区域，可能印不出来。"_s);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 class QPainter;
-class QPrinter;
 
 // The one painter of prepared pages. Preview, PDF, PNG and printer all go through paintPage,
 // so what the operator sees is what comes out of the printer.
@@ -40,13 +39,5 @@ bool writePdf(const PreparedReport &report, const QString &fileName, QString *er
 // one page). The names written are added to written.
 bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *written = nullptr,
               QString *error = nullptr);
-
-// Prints the pages on a printer that is set up (copies, collation). Each page goes on its own
-// paper size unless keepPrinterPaper, when every page goes on the printer's paper as chosen in
-// page setup; either way at the paper's corner. A printer that writes a PDF file gets its copies
-// as repeated pages. Objects that fall into the printer's unprintable margins are named in
-// warnings.
-bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper = false,
-           QStringList *warnings = nullptr, QString *error = nullptr);
 
 } // namespace ReportPainter

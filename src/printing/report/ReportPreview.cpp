@@ -2,6 +2,7 @@
 
 #include "helpers/MyHelper.h"
 #include "printing/report/ReportPainter.h"
+#include "printing/report/ReportPrinter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -504,7 +505,7 @@ void ReportPreview::printWithDialog()
     }
     QStringList warnings;
     QString error;
-    if (!ReportPainter::print(chosen, printer, m_keepPrinterPaper, &warnings, &error)) {
+    if (!ReportPrinter::print(chosen, printer, m_keepPrinterPaper, &warnings, &error)) {
         MyHelper::ShowTipMsg(error);
         return;
     }
