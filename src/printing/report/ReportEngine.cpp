@@ -1,11 +1,7 @@
 #include "printing/report/ReportEngine.h"
 
 #include "printing/report/ReportExpression.h"
-#include "printing/report/ReportFont.h"
-
-#include <QFontMetricsF>
-#include <QImage>
-#include <QTextLayout>
+#include "printing/report/ReportTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,137 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double Epsilon = 0.01;  // mm; absorbs rounding of lengths written with 3 decimals
-
-// Text is measured and broken once, at a fixed reference resolution, so every output shows the
-// same lines.
-class TextMeasure
-{
-public:
-    struct Broken
-    {
-        QStringList lines;
-        double lineHeight = 0;  // mm
-        double ascent = 0;      // mm
-        double maxWidth = 0;    // mm, widest line
-    };
-
-    static TextMeasure &instance()
-    {
-        static TextMeasure measure;
-        return measure;
-    }
-
-    Broken breakText(const QString &text, const FontSpec &spec, double widthMm, bool wrap)
-    {
-        const QFont font = ReportFont::font(spec);
-        const QFontMetricsF metrics(font, &m_reference);
-        Broken result;
-        result.lineHeight = metrics.height() * m_mmPerPx;
-        result.ascent = metrics.ascent() * m_mmPerPx;
-        if (text.isEmpty())
-            return result;
-
-        QString normalized = text;
-        normalized.remove(u'\r');
-        const QStringList paragraphs = normalized.split(u'\n');
-        const double widthPx = std::max(widthMm, 0.1) / m_mmPerPx;
-        QTextOption option;
-        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        for (const QString &paragraph : paragraphs) {
-            if (paragraph.isEmpty()) {
-                result.lines << QString();
-                continue;
-            }
-            QTextLayout layout(paragraph, font, &m_reference);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-                line.setLineWidth(widthPx);
-            layout.endLayout();
-            for (int i = 0; i < layout.lineCount(); ++i) {
-                const QTextLine line = layout.lineAt(i);
-                QString part = paragraph.mid(line.textStart(), line.textLength());
-                while (!part.isEmpty() && part.back().isSpace())
-                    part.chop(1);
-                result.lines << part;
-                result.maxWidth = std::max(result.maxWidth, line.naturalTextWidth() * m_mmPerPx);
-            }
-        }
-        return result;
-    }
-
-private:
-    TextMeasure()
-        : m_reference(1, 1, QImage::Format_RGB32)
-    {
-        constexpr int dotsPerMeter = 47244;  // 1200 dpi
-        m_reference.setDotsPerMeterX(dotsPerMeter);
-        m_reference.setDotsPerMeterY(dotsPerMeter);
-        m_mmPerPx = 1000.0 / dotsPerMeter;
-    }
-
-    QImage m_reference;
-    double m_mmPerPx = 0;
-};
-
-double blockHeight(int lines, double lineHeight, double spacing)
-{
-    return lines <= 0 ? 0 : lines * lineHeight + (lines - 1) * spacing;
-}
-
-struct MemoText
-{
-    FontSpec font;
-    QList<TextLine> lines;
-};
-
-// Breaks a memo's text for its box and places the lines. Lines that do not fit the box are left
-// out (never the first), after the font has been made smaller when shrink asks for it.
-MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink)
-{
-    TextMeasure &measure = TextMeasure::instance();
-    const double pad = std::clamp(o.padding, 0.0, std::min(rect.width(), rect.height()) / 2);
-    const QRectF inner = rect.adjusted(pad, pad, -pad, -pad);
-    MemoText result;
-    result.font = o.font;
-    TextMeasure::Broken broken = measure.breakText(text, result.font, inner.width(), o.wrap);
-    auto fits = [&](const TextMeasure::Broken &b) {
-        return blockHeight(int(b.lines.size()), b.lineHeight, o.lineSpacing) <= rect.height() + Epsilon
-               && (o.wrap || b.maxWidth <= inner.width() + Epsilon);
-    };
-    if (shrink) {
-        const double minimum = std::max(4.0, o.font.size * 0.5);
-        while (!fits(broken) && result.font.size > minimum) {
-            result.font.size = std::max(minimum, result.font.size - 0.25);
-            broken = measure.breakText(text, result.font, inner.width(), o.wrap);
-        }
-    }
-    int count = int(broken.lines.size());
-    while (count > 1 && blockHeight(count, broken.lineHeight, o.lineSpacing) > rect.height() + Epsilon)
-        --count;
-    const double total = blockHeight(count, broken.lineHeight, o.lineSpacing);
-    const double space = rect.height() - total;
-    double top = rect.top() + space / 2;
-    if (o.valign == VAlign::Top)
-        top = rect.top() + std::clamp(space / 2, 0.0, pad);
-    else if (o.valign == VAlign::Bottom)
-        top = rect.bottom() - total - std::clamp(space / 2, 0.0, pad);
-    for (int i = 0; i < count; ++i) {
-        const double y = top + i * (broken.lineHeight + o.lineSpacing);
-        const QRectF box(inner.left(), y, inner.width(), broken.lineHeight);
-        result.lines.append({broken.lines.at(i), box, y + broken.ascent});
-    }
-    return result;
-}
-
-// Height a growing memo needs for all its lines at its width.
-double requiredMemoHeight(const ReportObject &o, const QString &text)
-{
-    const double pad = std::max(0.0, o.padding);
-    const TextMeasure::Broken b = TextMeasure::instance().breakText(text, o.font, o.rect.width() - 2 * pad, o.wrap);
-    return blockHeight(int(b.lines.size()), b.lineHeight, o.lineSpacing) + 2 * pad;
-}
+using ReportTextLayout::Epsilon;
+using ReportTextLayout::layoutMemoText;
+using ReportTextLayout::MemoText;
+using ReportTextLayout::requiredMemoHeight;
 
 DrawItem lineItem(QLineF line, double width, const QColor &color, LineStyle style, const QString &name)
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "printing/report/PreparedReport.h"
+#include "printing/report/ReportTemplate.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// The text of memo and cells objects, measured and broken into lines once, while preparing, at a
+// fixed reference resolution (1200 dpi, fonts without hinting), so that screen, PDF and printer
+// show the same lines.
+namespace ReportTextLayout {
+
+inline constexpr double Epsilon = 0.01;  // mm; absorbs rounding of lengths written with 3 decimals
+
+// A memo's text as it will be drawn: the font (made smaller when shrink asked for it) and the
+// placed lines.
+struct MemoText
+{
+    FontSpec font;
+    QList<TextLine> lines;
+};
+
+// Breaks a memo's text for its box and places the lines. Lines that do not fit the box are left
+// out (never the first), after the font has been made smaller when shrink asks for it.
+MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink);
+
+// Height a growing memo needs for all its lines at its width.
+double requiredMemoHeight(const ReportObject &o, const QString &text);
+
+} // namespace ReportTextLayout
