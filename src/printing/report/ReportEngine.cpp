@@ -43,6 +43,18 @@ DrawItem textItem(const ReportObject &o, const QRectF &rect, MemoText text, HAli
     return item;
 }
 
+// The object's fill colour over rect, without an outline.
+DrawItem fillItem(const ReportObject &o, const QRectF &rect)
+{
+    DrawItem item;
+    item.kind = DrawItem::Rect;
+    item.objectName = o.name;
+    item.rect = rect;
+    item.penWidth = 0;
+    item.fill = o.fill;
+    return item;
+}
+
 void appendFrame(QList<DrawItem> &items, const ReportObject &o, const QRectF &r)
 {
     const QString sides = o.frame.toUpper();
@@ -81,15 +93,8 @@ QList<DrawItem> layoutCells(const ReportObject &o, const QRectF &rect, const QSt
     auto box = [&](int i) { return QRectF(rect.left() + i * (cellWidth + gap), rect.top(), cellWidth, rect.height()); };
 
     if (o.fill.isValid()) {
-        for (int i = 0; i < count; ++i) {
-            DrawItem fill;
-            fill.kind = DrawItem::Rect;
-            fill.objectName = o.name;
-            fill.rect = box(i);
-            fill.penWidth = 0;
-            fill.fill = o.fill;
-            items.append(fill);
-        }
+        for (int i = 0; i < count; ++i)
+            items.append(fillItem(o, box(i)));
     }
 
     QList<char32_t> chars = codePoints(text);
@@ -319,15 +324,8 @@ private:
             const QRectF r = p.rect.translated(x, y);
             switch (o.kind) {
             case ObjectKind::Memo: {
-                if (o.fill.isValid()) {
-                    DrawItem fill;
-                    fill.kind = DrawItem::Rect;
-                    fill.objectName = o.name;
-                    fill.rect = r;
-                    fill.penWidth = 0;
-                    fill.fill = o.fill;
-                    items.append(fill);
-                }
+                if (o.fill.isValid())
+                    items.append(fillItem(o, r));
                 const bool shrink = o.shrink && !(o.grow && inst.allowGrow);
                 if (!p.text.isEmpty()) {
                     // Page numbers are known when the part is complete; the text is laid out again then.
