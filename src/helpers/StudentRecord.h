@@ -2,8 +2,14 @@
 
 #include "helpers/ADOHelper.h"
 
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 // The student register's two shared operations: is a (number, name) pair registered, and add a
@@ -32,6 +38,28 @@ struct StudentRecord
     QString classroom;
     double tuition = 0;
 };
+
+// One field of a student, declared once: its column (the same name in tb_Student and in the
+// student copy of tb_ReceiptMain), its caption on the forms, and its member. The tuition, the one
+// number, is the last field and has no text member.
+struct StudentField
+{
+    QLatin1StringView column;
+    QStringView caption;
+    QString StudentRecord::*text;  // nullptr for the tuition
+};
+
+inline constexpr int StudentFieldCount = 17;
+inline constexpr int StudentTextFieldCount = 16;  // the fields before the tuition
+
+// Every field in column order.
+const std::array<StudentField, StudentFieldCount> &StudentFields();
+// The column names in field order.
+QStringList StudentColumns();
+// The values in field order (texts, then the tuition as a number).
+QVariantList StudentValues(const StudentRecord &student);
+// A student read value by value in field order (value(0) .. value(16)).
+StudentRecord StudentFromValues(const std::function<QVariant(int field)> &value);
 
 // True when a student with exactly this number and name (compared without regard to letter
 // case) is registered; false also when the database cannot be reached or the query fails (after

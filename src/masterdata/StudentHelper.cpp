@@ -15,11 +15,7 @@ namespace {
 // The database column of each list column; ColNumber has none.
 const QStringList &databaseColumns()
 {
-    static const QStringList columns = {
-        QString(),        u"ID"_s,      u"StudentNO"_s, u"StudentName"_s, u"StudentPhone"_s,
-        u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s, u"QQ"_s,         u"Email"_s,
-        u"IDCard"_s,      u"Address"_s, u"School"_s,    u"Grade"_s,       u"Major"_s,
-        u"Teacher"_s,     u"Classtime"_s, u"Classroom"_s, u"Tuition"_s};
+    static const QStringList columns = QStringList{QString(), u"ID"_s} + GlobalHelper::StudentColumns();
     return columns;
 }
 
@@ -39,58 +35,30 @@ StudentRow readRow(const QSqlQuery &q)
 {
     StudentRow row;
     row.id = q.value(0).toLongLong();
-    StudentRecord &s = row.record;
-    QString *texts[] = {&s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone, &s.weixin,
-                        &s.qq,        &s.email,       &s.idCard,       &s.address,     &s.school,      &s.grade,
-                        &s.major,     &s.teacher,     &s.classtime,    &s.classroom};
-    int field = 1;
-    for (QString *t : texts)
-        *t = q.value(field++).toString();
-    s.tuition = q.value(field).toDouble();
-    row.tuitionText = MasterDataHelper::StoredAmountText(q.value(field));
+    row.record = GlobalHelper::StudentFromValues([&q](int field) { return q.value(1 + field); });
+    row.tuitionText = MasterDataHelper::StoredAmountText(q.value(1 + GlobalHelper::StudentTextFieldCount));
     return row;
-}
-
-QVariantList recordValues(const StudentRecord &s)
-{
-    return {s.studentNO, s.studentName, s.studentPhone, s.fatherPhone, s.motherPhone, s.weixin,
-            s.qq,        s.email,       s.idCard,       s.address,     s.school,      s.grade,
-            s.major,     s.teacher,     s.classtime,    s.classroom,   s.tuition};
 }
 
 } // namespace
 
 QStringList ColumnHeaders()
 {
-    return {u"序号"_s,     u"ID"_s,       u"学生编号"_s, u"学生姓名"_s, u"学生电话"_s, u"父亲电话"_s, u"母亲电话"_s,
-            u"微信"_s,     u"QQ"_s,       u"Email"_s,    u"身份证号"_s, u"现在住址"_s, u"学校信息"_s, u"班级信息"_s,
-            u"上课内容"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s, u"学费"_s};
+    QStringList headers = {u"序号"_s, u"ID"_s};
+    for (const GlobalHelper::StudentField &f : GlobalHelper::StudentFields())
+        headers << f.caption.toString();
+    return headers;
 }
 
 QString StudentRow::text(int column) const
 {
-    const StudentRecord &s = record;
-    switch (column) {
-    case ColID: return QString::number(id);
-    case ColStudentNO: return s.studentNO;
-    case ColStudentName: return s.studentName;
-    case ColStudentPhone: return s.studentPhone;
-    case ColFatherPhone: return s.fatherPhone;
-    case ColMotherPhone: return s.motherPhone;
-    case ColWeixin: return s.weixin;
-    case ColQQ: return s.qq;
-    case ColEmail: return s.email;
-    case ColIDCard: return s.idCard;
-    case ColAddress: return s.address;
-    case ColSchool: return s.school;
-    case ColGrade: return s.grade;
-    case ColMajor: return s.major;
-    case ColTeacher: return s.teacher;
-    case ColClasstime: return s.classtime;
-    case ColClassroom: return s.classroom;
-    case ColTuition: return tuitionText;
-    default: return {};
-    }
+    if (column == ColID)
+        return QString::number(id);
+    if (column == ColTuition)
+        return tuitionText;
+    if (column >= ColStudentNO && column < ColTuition)
+        return record.*GlobalHelper::StudentFields()[std::size_t(column - ColStudentNO)].text;
+    return {};
 }
 
 std::optional<int> StudentCount()
@@ -120,11 +88,9 @@ ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<S
 
 StudentRecord Trimmed(StudentRecord s)
 {
-    using MasterDataHelper::FieldText;
-    for (QString *t : {&s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone, &s.weixin,
-                       &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade, &s.major, &s.teacher,
-                       &s.classtime, &s.classroom})
-        *t = FieldText(*t);
+    for (const GlobalHelper::StudentField &f : GlobalHelper::StudentFields())
+        if (f.text)
+            s.*f.text = MasterDataHelper::FieldText(s.*f.text);
     return s;
 }
 
@@ -138,12 +104,10 @@ AddResult AddStudent(const StudentRecord &student)
 
 bool UpdateStudent(qint64 id, const StudentRecord &student)
 {
-    QVariantList values = recordValues(Trimmed(student));
+    QVariantList values = GlobalHelper::StudentValues(Trimmed(student));
     values.append(id);
-    return ADOHelper::ExecUpdate(u" update tb_Student set StudentNO = ?, StudentName = ?, StudentPhone = ?, "
-                                 u"FatherPhone = ?, MotherPhone = ?, Weixin = ?, QQ = ?, Email = ?, IDCard = ?, "
-                                 u"Address = ?, School = ?, Grade = ?, Major = ?, Teacher = ?, Classtime = ?, "
-                                 u"Classroom = ?, Tuition = ? where ID = ?"_s,
+    return ADOHelper::ExecUpdate(u" update tb_Student set "_s + GlobalHelper::StudentColumns().join(u" = ?, "_s)
+                                     + u" = ? where ID = ?"_s,
                                  values);
 }
 

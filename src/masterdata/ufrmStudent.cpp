@@ -1,5 +1,7 @@
 #include "masterdata/ufrmStudent.h"
 
+#include "helpers/StudentForm.h"
+
 #include "helpers/AutoHideMessage.h"
 #include "helpers/DecimalKeyFilter.h"
 #include "helpers/MyHelper.h"
@@ -125,10 +127,11 @@ QList<TfrmStudent::LookupCombo> TfrmStudent::lookupCombos() const
             {cbbClassroom, imgRefreshClassroom, u"tb_Classroom"_s}};
 }
 
-QList<QLineEdit *> TfrmStudent::textEdits() const
+StudentForm TfrmStudent::studentForm() const
 {
-    return {edtStudentNO, edtStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
-            edtWeixin,    edtQQ,          edtEmail,        edtIDcard,      edtAddress};
+    return StudentForm({edtStudentNO, edtStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin, edtQQ,
+                        edtEmail, edtIDcard, edtAddress, cbbSchool, cbbGrade, cbbMajor, cbbTeacher, cbbClasstime,
+                        cbbClassroom});
 }
 
 void TfrmStudent::showEvent(QShowEvent *event)
@@ -165,35 +168,14 @@ std::optional<StudentRecord> TfrmStudent::ReadFields()
         edtTuition->selectAll();
         return std::nullopt;
     }
-    StudentRecord s;
-    s.studentNO = edtStudentNO->text();
-    s.studentName = edtStudentName->text();
-    s.studentPhone = edtStudentPhone->text();
-    s.fatherPhone = edtFatherPhone->text();
-    s.motherPhone = edtMotherPhone->text();
-    s.weixin = edtWeixin->text();
-    s.qq = edtQQ->text();
-    s.email = edtEmail->text();
-    s.idCard = edtIDcard->text();
-    s.address = edtAddress->text();
-    s.school = cbbSchool->currentText();
-    s.grade = cbbGrade->currentText();
-    s.major = cbbMajor->currentText();
-    s.teacher = cbbTeacher->currentText();
-    s.classtime = cbbClasstime->currentText();
-    s.classroom = cbbClassroom->currentText();
+    StudentRecord s = studentForm().read();
     s.tuition = *tuition;
     return Trimmed(s);
 }
 
 void TfrmStudent::ClearFields()
 {
-    for (QLineEdit *edit : textEdits())
-        edit->clear();
-    for (const LookupCombo &c : lookupCombos()) {
-        c.combo->setCurrentIndex(-1);
-        c.combo->clearEditText();
-    }
+    studentForm().clear();
     edtTuition->setText(u"0"_s);
 }
 
@@ -269,24 +251,7 @@ void TfrmStudent::sgListClick(const QModelIndex &index)
     if (!row)
         return;
     m_selectionId = QString::number(row->id);
-    const StudentRecord &s = row->record;
-    edtStudentNO->setText(s.studentNO);
-    edtStudentName->setText(s.studentName);
-    edtStudentPhone->setText(s.studentPhone);
-    edtFatherPhone->setText(s.fatherPhone);
-    edtMotherPhone->setText(s.motherPhone);
-    edtWeixin->setText(s.weixin);
-    edtQQ->setText(s.qq);
-    edtEmail->setText(s.email);
-    edtIDcard->setText(s.idCard);
-    edtAddress->setText(s.address);
-    // An editable combo box shows the stored text even when its list does not offer it.
-    cbbSchool->setCurrentText(s.school);
-    cbbGrade->setCurrentText(s.grade);
-    cbbMajor->setCurrentText(s.major);
-    cbbTeacher->setCurrentText(s.teacher);
-    cbbClasstime->setCurrentText(s.classtime);
-    cbbClassroom->setCurrentText(s.classroom);
+    studentForm().show(row->record);
     edtTuition->setText(row->tuitionText);
     btnUpdate->setEnabled(true);
     btnDelete->setEnabled(true);

@@ -20,6 +20,7 @@ class QPushButton;
 class QShowEvent;
 class QTableView;
 class QToolButton;
+class StudentForm;
 class StudentListModel;
 
 namespace Ui {
@@ -118,7 +119,8 @@ private:
         QString table;
     };
     QList<LookupCombo> lookupCombos() const;
-    QList<QLineEdit *> textEdits() const;
+    // The student's text fields in field order.
+    StudentForm studentForm() const;
 
     Ui::TfrmStudent *ui;
     StudentListModel *m_model;

@@ -7,6 +7,7 @@
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
+#include "helpers/StudentForm.h"
 #include "receipts/CourseSearch.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
@@ -326,6 +327,9 @@ void ReceiptEditPage::buildForm()
     cbbTeacher = combo("cbbTeacher", true);
     cbbClasstime = combo("cbbClasstime", true);
     cbbClassroom = combo("cbbClassroom", true);
+    m_studentForm = StudentForm({edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin,
+                                 edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor, cbbTeacher,
+                                 cbbClasstime, cbbClassroom});
     edtTuition = edit("edtTuition");
     edtTuition->setText(QStringLiteral("0"));
     DecimalKeyFilter::install(edtTuition);
@@ -696,23 +700,8 @@ void ReceiptEditPage::LoadStudentByName()
 
 void ReceiptEditPage::showStudent(const GlobalHelper::StudentRecord &s)
 {
-    edtStudentNO->setText(s.studentNO);
-    cbbStudentName->setEditText(s.studentName);
-    edtStudentPhone->setText(s.studentPhone);
-    edtFatherPhone->setText(s.fatherPhone);
-    edtMotherPhone->setText(s.motherPhone);
-    edtWeixin->setText(s.weixin);
-    edtQQ->setText(s.qq);
-    edtEmail->setText(s.email);
-    edtIDCard->setText(s.idCard);
-    edtAddress->setText(s.address);
-    cbbSchool->setEditText(s.school);
-    cbbGrade->setEditText(s.grade);
-    cbbMajor->setEditText(s.major);
-    cbbTeacher->setEditText(s.teacher);
-    cbbClasstime->setEditText(s.classtime);
-    cbbClassroom->setEditText(s.classroom);
-    edtTuition->setText(QString::number(s.tuition, 'g', 15));
+    m_studentForm.show(s);
+    edtTuition->setText(GlobalHelper::MoneyText(s.tuition));
 }
 
 void ReceiptEditPage::SearchCourses(const QString &text)
@@ -840,14 +829,9 @@ void ReceiptEditPage::updateCapital()
 
 void ReceiptEditPage::ClearStudentSection()
 {
-    for (QLineEdit *e : {edtStudentNO, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin, edtQQ, edtEmail,
-                         edtIDCard, edtAddress})
-        e->clear();
-    for (QComboBox *c : {cbbStudentName, cbbSchool, cbbGrade, cbbMajor, cbbTeacher, cbbClasstime, cbbClassroom,
-                         cbbRemarkMain}) {
-        c->setCurrentIndex(-1);
-        c->setEditText(QString());
-    }
+    m_studentForm.clear();
+    cbbRemarkMain->setCurrentIndex(-1);
+    cbbRemarkMain->setEditText(QString());
     edtTuition->setText(QStringLiteral("0"));
     lblReceiptNO->setText(QStringLiteral("0"));
 }
@@ -940,24 +924,8 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     if (!tuition)
         return Result::failure(QStringLiteral("学费无法识别：") + tuition.error);
 
-    GlobalHelper::StudentRecord &s = r.student;
-    s.studentNO = edtStudentNO->text();
-    s.studentName = cbbStudentName->currentText();
-    s.studentPhone = edtStudentPhone->text();
-    s.fatherPhone = edtFatherPhone->text();
-    s.motherPhone = edtMotherPhone->text();
-    s.weixin = edtWeixin->text();
-    s.qq = edtQQ->text();
-    s.email = edtEmail->text();
-    s.idCard = edtIDCard->text();
-    s.address = edtAddress->text();
-    s.school = cbbSchool->currentText();
-    s.grade = cbbGrade->currentText();
-    s.major = cbbMajor->currentText();
-    s.teacher = cbbTeacher->currentText();
-    s.classtime = cbbClasstime->currentText();
-    s.classroom = cbbClassroom->currentText();
-    s.tuition = *tuition;
+    r.student = m_studentForm.read();
+    r.student.tuition = *tuition;
 
     auto header = [this](int column) {
         const QTableWidgetItem *h = sgAdd->horizontalHeaderItem(column);
@@ -998,24 +966,7 @@ void ReceiptEditPage::LoadReceipt(const Receipt &r)
     edtReceiptDate->setDate(r.receiptDate.date());
     stmpckrReceiptTime->setTime(r.receiptDate.time());
     edtTotalMoney->setText(GlobalHelper::MoneyText(r.total));
-    const GlobalHelper::StudentRecord &s = r.student;
-    edtStudentNO->setText(s.studentNO);
-    cbbStudentName->setEditText(s.studentName);
-    edtStudentPhone->setText(s.studentPhone);
-    edtFatherPhone->setText(s.fatherPhone);
-    edtMotherPhone->setText(s.motherPhone);
-    edtWeixin->setText(s.weixin);
-    edtQQ->setText(s.qq);
-    edtEmail->setText(s.email);
-    edtIDCard->setText(s.idCard);
-    edtAddress->setText(s.address);
-    cbbSchool->setEditText(s.school);
-    cbbGrade->setEditText(s.grade);
-    cbbMajor->setEditText(s.major);
-    cbbTeacher->setEditText(s.teacher);
-    cbbClasstime->setEditText(s.classtime);
-    cbbClassroom->setEditText(s.classroom);
-    edtTuition->setText(QString::number(s.tuition, 'g', 15));
+    showStudent(r.student);
     ADOHelper::SetComboBoxItemIndex(cbbPayType, r.payType);
     ADOHelper::SetComboBoxItemIndex(cbbAccountant, r.accountant);
     ADOHelper::SetComboBoxItemIndex(cbbRecheck, r.recheck);

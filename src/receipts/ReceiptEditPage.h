@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/GlobalHelper.h"
+#include "helpers/StudentForm.h"
 #include "receipts/Receipt.h"
 
 #include <QWidget>
@@ -135,4 +136,5 @@ private:
     QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
 
     QList<LookupCombo> m_lookupCombos;
+    StudentForm m_studentForm;
 };

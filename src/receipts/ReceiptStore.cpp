@@ -39,12 +39,8 @@ QString headerColumns()
                            QStringLiteral("Total"), QStringLiteral("TotalBig")};
     for (int i = 9; i >= 1; --i)
         columns << QStringLiteral("TotalBig%1").arg(i);
-    columns << QStringLiteral("Remark") << QStringLiteral("StudentNO") << QStringLiteral("StudentName")
-            << QStringLiteral("StudentPhone") << QStringLiteral("FatherPhone") << QStringLiteral("MotherPhone")
-            << QStringLiteral("Weixin") << QStringLiteral("QQ") << QStringLiteral("Email") << QStringLiteral("IDCard")
-            << QStringLiteral("Address") << QStringLiteral("School") << QStringLiteral("Grade") << QStringLiteral("Major")
-            << QStringLiteral("Teacher") << QStringLiteral("Classtime") << QStringLiteral("Classroom")
-            << QStringLiteral("Tuition");
+    // the header keeps a copy of the student's fields
+    columns << QStringLiteral("Remark") << GlobalHelper::StudentColumns();
     return columns.join(QStringLiteral(", "));
 }
 
@@ -63,10 +59,7 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
                            money(r.total), capital};
     for (int i = 8; i >= 0; --i)  // TotalBig9 .. TotalBig1
         values << digits[std::size_t(i)];
-    const GlobalHelper::StudentRecord &s = r.student;
-    values << r.remark << s.studentNO << s.studentName << s.studentPhone << s.fatherPhone << s.motherPhone << s.weixin
-           << s.qq << s.email << s.idCard << s.address << s.school << s.grade << s.major << s.teacher << s.classtime
-           << s.classroom << s.tuition;
+    values << r.remark << GlobalHelper::StudentValues(r.student);
     static const QString sql = QStringLiteral(" insert into tb_ReceiptMain ( ") + headerColumns()
                                + QStringLiteral(" ) values( ") + placeholders(int(values.size())) + QStringLiteral(")");
     return ADOHelper::execPrepared(sql, values);
@@ -350,24 +343,8 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
     r.cashier = text("Cashier");
     r.total = q.value(QStringLiteral("Total")).toDouble();
     r.remark = text("Remark");
-    GlobalHelper::StudentRecord &s = r.student;
-    s.studentNO = text("StudentNO");
-    s.studentName = text("StudentName");
-    s.studentPhone = text("StudentPhone");
-    s.fatherPhone = text("FatherPhone");
-    s.motherPhone = text("MotherPhone");
-    s.weixin = text("Weixin");
-    s.qq = text("QQ");
-    s.email = text("Email");
-    s.idCard = text("IDCard");
-    s.address = text("Address");
-    s.school = text("School");
-    s.grade = text("Grade");
-    s.major = text("Major");
-    s.teacher = text("Teacher");
-    s.classtime = text("Classtime");
-    s.classroom = text("Classroom");
-    s.tuition = q.value(QStringLiteral("Tuition")).toDouble();
+    r.student = GlobalHelper::StudentFromValues(
+        [&q](int field) { return q.value(QString(GlobalHelper::StudentFields()[std::size_t(field)].column)); });
 
     // A receipt shown without its lines would lose them on the next 修改: no lines read, no receipt.
     QSqlQuery lines;

@@ -602,10 +602,10 @@ private slots:
         QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("李四"));
         QCOMPARE(f.edit->edtStudentNO->text(), QStringLiteral("S7"));
         QCOMPARE(f.edit->cbbSchool->currentText(), QStringLiteral("实验小学"));
-        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.5"));
+        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.50"));  // money, as everywhere
         // tuition takes one decimal point only
         QTest::keyClicks(f.edit->edtTuition, QStringLiteral("."));
-        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.5"));
+        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.50"));
         // a click into the number field proposes the number again
         f.edit->edtReceiptNO->setText(QStringLiteral("typed"));
         QTest::mouseClick(f.edit->edtReceiptNO, Qt::LeftButton);
