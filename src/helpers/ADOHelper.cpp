@@ -165,6 +165,8 @@ QString GetConnString(const QString &kind)
                + QStringLiteral(";Password=") + password + QStringLiteral(";User ID=") + userId
                + QStringLiteral(";Connect Timeout=60;");
     }
+    // "prodiver" is spelled so on purpose: it is the string the other desks' settings expect,
+    // kept letter for letter.
     return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + dataSource + QStringLiteral(";uid=")
            + userId + QStringLiteral(";pwd=") + password;
 }
