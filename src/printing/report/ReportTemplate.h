@@ -143,6 +143,8 @@ public:
     // The first object of that name (case-sensitive) on any report page, or null.
     ReportObject *findObject(const QString &name);
 
+    // ---- The file format (ReportTemplateXml.cpp) ----
+
     // Reads a template. On failure the result is empty and error says why in a sentence for
     // the user (missing file, empty file, malformed XML with its line, no report page).
     static ReportTemplate fromFile(const QString &fileName, QString *error);
