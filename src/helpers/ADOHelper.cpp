@@ -300,8 +300,11 @@ Result transaction(const std::function<Result()> &body)
         r.error = lastConnectError();
         return r;
     }
-    if (!db.transaction())
-        return failure(db.lastError());
+    // The write lock is taken at the start, so that a second program writing the same file makes
+    // this one wait (up to the busy timeout) rather than fail: a transaction that began deferred
+    // and read first cannot wait for the lock when it comes to write.
+    if (QSqlQuery begin(db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failure(begin.lastError());
     Result r;
     try {
         r = body();

@@ -9,6 +9,10 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace TestSupport;
 
 namespace {
@@ -143,6 +147,44 @@ private slots:
         QVERIFY(r);
         QCOMPARE(ADOHelper::GetStringList(QStringLiteral("select Name from tb_Teacher order by ID")),
                  (QStringList{QStringLiteral("王老师"), QStringLiteral("李老师")}));
+    }
+
+    void transactionWaitsForAnotherWriter()
+    {
+        TempDataDir data;
+        QVERIFY(ADOHelper::database().isOpen());
+        // another program holds the write lock for a moment, then commits
+        std::atomic<bool> locked = false;
+        std::atomic<bool> otherCommitted = false;
+        std::thread other([&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                db.setDatabaseName(AppPaths::databaseFile());
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                    q.exec(QStringLiteral("insert into tb_School(Name) values('other')"));
+                    locked = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    otherCommitted = q.exec(QStringLiteral("COMMIT"));
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        });
+        while (!locked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // a read first, then a write: it waits for the other writer instead of failing
+        const ADOHelper::Result r = ADOHelper::transaction([] {
+            QSqlQuery q;
+            ADOHelper::select(q, QStringLiteral("select count(*) from tb_School"));
+            q.finish();
+            return ADOHelper::exec(QStringLiteral("insert into tb_School(Name) values('mine')"));
+        });
+        other.join();
+        QVERIFY2(r, qPrintable(r.error));
+        QVERIFY(otherCommitted);
+        QCOMPARE(textColumn(QStringLiteral("select Name from tb_School where Name in ('other', 'mine') order by ID")),
+                 (QStringList{QStringLiteral("other"), QStringLiteral("mine")}));
     }
 
     void connectionStrings()
