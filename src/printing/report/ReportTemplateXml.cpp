@@ -13,6 +13,8 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -21,56 +23,51 @@ namespace {
 
 // ---- Names written in the file ----
 
-struct BandTypeName
+// Each value of an enumeration and its name in the file, for reading and writing alike.
+template <typename Enum>
+struct EnumName
 {
-    BandType type;
+    Enum value;
     const char16_t *name;
 };
-constexpr BandTypeName BandTypeNames[] = {
+
+constexpr EnumName<BandType> BandTypeNames[] = {
     {BandType::ReportTitle, u"ReportTitle"}, {BandType::PageHeader, u"PageHeader"},
     {BandType::Header, u"Header"},           {BandType::MasterData, u"MasterData"},
     {BandType::Footer, u"Footer"},           {BandType::Summary, u"Summary"},
     {BandType::PageFooter, u"PageFooter"},   {BandType::Overlay, u"Overlay"},
 };
-
-struct ObjectKindName
-{
-    ObjectKind kind;
-    const char16_t *name;
-};
-constexpr ObjectKindName ObjectKindNames[] = {
+constexpr EnumName<ObjectKind> ObjectKindNames[] = {
     {ObjectKind::Memo, u"Memo"}, {ObjectKind::Picture, u"Picture"}, {ObjectKind::Cells, u"Cells"},
     {ObjectKind::Line, u"Line"}, {ObjectKind::Rect, u"Rect"},
 };
+// Alignments and line styles are written in lower case and read in any case.
+constexpr EnumName<HAlign> HAlignNames[] = {
+    {HAlign::Left, u"left"}, {HAlign::Center, u"center"}, {HAlign::Right, u"right"}};
+constexpr EnumName<VAlign> VAlignNames[] = {
+    {VAlign::Top, u"top"}, {VAlign::Center, u"center"}, {VAlign::Bottom, u"bottom"}};
+constexpr EnumName<LineStyle> LineStyleNames[] = {
+    {LineStyle::Solid, u"solid"}, {LineStyle::Dash, u"dash"}, {LineStyle::Dot, u"dot"}};
 
-QString hAlignName(HAlign a)
+template <typename Enum, std::size_t N>
+QString nameOf(const EnumName<Enum> (&names)[N], Enum value)
 {
-    switch (a) {
-    case HAlign::Left: return u"left"_s;
-    case HAlign::Center: return u"center"_s;
-    case HAlign::Right: return u"right"_s;
+    for (const EnumName<Enum> &n : names) {
+        if (n.value == value)
+            return QString::fromUtf16(n.name);
     }
     return {};
 }
 
-QString vAlignName(VAlign a)
+// The value spelled exactly name, or nothing.
+template <typename Enum, std::size_t N>
+std::optional<Enum> valueOf(const EnumName<Enum> (&names)[N], QStringView name)
 {
-    switch (a) {
-    case VAlign::Top: return u"top"_s;
-    case VAlign::Center: return u"center"_s;
-    case VAlign::Bottom: return u"bottom"_s;
+    for (const EnumName<Enum> &n : names) {
+        if (name == QStringView(n.name))
+            return n.value;
     }
-    return {};
-}
-
-QString lineStyleName(LineStyle s)
-{
-    switch (s) {
-    case LineStyle::Solid: return u"solid"_s;
-    case LineStyle::Dash: return u"dash"_s;
-    case LineStyle::Dot: return u"dot"_s;
-    }
-    return {};
+    return std::nullopt;
 }
 
 // Lengths are written with a "." and at most three decimals, the same in every locale.
@@ -165,42 +162,6 @@ private:
     QSet<QString> m_used;
 };
 
-HAlign readHAlign(Attributes &a, const QString &name, HAlign def)
-{
-    const QString v = a.text(name).toLower();
-    if (v == u"left"_s)
-        return HAlign::Left;
-    if (v == u"center"_s)
-        return HAlign::Center;
-    if (v == u"right"_s)
-        return HAlign::Right;
-    return def;
-}
-
-VAlign readVAlign(Attributes &a, const QString &name, VAlign def)
-{
-    const QString v = a.text(name).toLower();
-    if (v == u"top"_s)
-        return VAlign::Top;
-    if (v == u"center"_s)
-        return VAlign::Center;
-    if (v == u"bottom"_s)
-        return VAlign::Bottom;
-    return def;
-}
-
-LineStyle readLineStyle(Attributes &a, LineStyle def)
-{
-    const QString v = a.text(u"style"_s).toLower();
-    if (v == u"solid"_s)
-        return LineStyle::Solid;
-    if (v == u"dash"_s)
-        return LineStyle::Dash;
-    if (v == u"dot"_s)
-        return LineStyle::Dot;
-    return def;
-}
-
 // ---- Reading ----
 
 // Reads the element the reader stands on, with everything inside it, into a node. Whitespace
@@ -276,8 +237,9 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
     case ObjectKind::Cells:
         readFont(a, o.font);
         o.color = a.color(u"color"_s, o.color);
-        o.halign = readHAlign(a, u"halign"_s, kind == ObjectKind::Cells ? HAlign::Right : HAlign::Left);
-        o.valign = readVAlign(a, u"valign"_s, VAlign::Center);
+        o.halign = valueOf(HAlignNames, a.text(u"halign"_s).toLower())
+                       .value_or(kind == ObjectKind::Cells ? HAlign::Right : HAlign::Left);
+        o.valign = valueOf(VAlignNames, a.text(u"valign"_s).toLower()).value_or(VAlign::Center);
         o.frame = a.text(u"frame"_s);
         o.frameWidth = a.number(u"frameWidth"_s, o.frameWidth);
         o.frameColor = a.color(u"frameColor"_s, o.frameColor);
@@ -301,8 +263,8 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
     case ObjectKind::Picture: {
         o.file = a.text(u"file"_s);
         o.keepAspect = a.flag(u"keepAspect"_s, true);
-        o.halign = readHAlign(a, u"halign"_s, HAlign::Center);
-        o.valign = readVAlign(a, u"valign"_s, VAlign::Center);
+        o.halign = valueOf(HAlignNames, a.text(u"halign"_s).toLower()).value_or(HAlign::Center);
+        o.valign = valueOf(VAlignNames, a.text(u"valign"_s).toLower()).value_or(VAlign::Center);
         o.frame = a.text(u"frame"_s);
         o.frameWidth = a.number(u"frameWidth"_s, o.frameWidth);
         o.frameColor = a.color(u"frameColor"_s, o.frameColor);
@@ -321,7 +283,7 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
     case ObjectKind::Rect:
         o.frameWidth = a.number(u"width"_s, o.frameWidth);
         o.frameColor = a.color(u"color"_s, o.frameColor);
-        o.lineStyle = readLineStyle(a, LineStyle::Solid);
+        o.lineStyle = valueOf(LineStyleNames, a.text(u"style"_s).toLower()).value_or(LineStyle::Solid);
         if (kind == ObjectKind::Rect) {
             o.fill = a.color(u"fill"_s, QColor());
             o.stretch = a.flag(u"stretch"_s, false);
@@ -331,19 +293,6 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
         break;
     }
     return !xml.hasError();
-}
-
-// Reads a Band element; false when its type is not one this version knows (the caller keeps
-// the element as it is).
-bool bandTypeFromName(const QString &name, BandType &type)
-{
-    for (const BandTypeName &b : BandTypeNames) {
-        if (name == QStringView(b.name)) {
-            type = b.type;
-            return true;
-        }
-    }
-    return false;
 }
 
 void readBand(QXmlStreamReader &xml, BandType type, ReportBand &band)
@@ -358,19 +307,13 @@ void readBand(QXmlStreamReader &xml, BandType type, ReportBand &band)
     band.rowCount = a.integer(u"rowCount"_s, 0);
     band.extra.attributes = a.unknown();
     while (xml.readNextStartElement()) {
-        const QString element = xml.name().toString();
-        bool known = false;
-        for (const ObjectKindName &k : ObjectKindNames) {
-            if (element == QStringView(k.name)) {
-                ReportObject o;
-                readObject(xml, k.kind, o);
-                band.objects.append(std::move(o));
-                known = true;
-                break;
-            }
-        }
-        if (!known)
+        if (const std::optional<ObjectKind> kind = valueOf(ObjectKindNames, xml.name())) {
+            ReportObject o;
+            readObject(xml, *kind, o);
+            band.objects.append(std::move(o));
+        } else {
             band.extra.children.append(readNode(xml));
+        }
     }
 }
 
@@ -387,10 +330,12 @@ void readPage(QXmlStreamReader &xml, ReportPage &page)
                              a.number(u"marginRight"_s, 0), a.number(u"marginBottom"_s, 0));
     page.extra.attributes = a.unknown();
     while (xml.readNextStartElement()) {
-        BandType type;
-        if (xml.name() == u"Band"_s && bandTypeFromName(xml.attributes().value(u"type"_s).toString(), type)) {
+        // A band of a type this version does not know is kept as it is.
+        const std::optional<BandType> type =
+            xml.name() == u"Band"_s ? valueOf(BandTypeNames, xml.attributes().value(u"type"_s)) : std::nullopt;
+        if (type) {
             ReportBand band;
-            readBand(xml, type, band);
+            readBand(xml, *type, band);
             page.bands.append(std::move(band));
         } else {
             page.extra.children.append(readNode(xml));
@@ -445,10 +390,7 @@ void writeFont(QXmlStreamWriter &xml, const FontSpec &font)
 void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
 {
     const ReportObject d;
-    for (const ObjectKindName &k : ObjectKindNames) {
-        if (k.kind == o.kind)
-            xml.writeStartElement(QString::fromUtf16(k.name));
-    }
+    xml.writeStartElement(nameOf(ObjectKindNames, o.kind));
     if (!o.name.isEmpty())
         xml.writeAttribute(u"name"_s, o.name);
     if (o.kind == ObjectKind::Line) {
@@ -477,9 +419,9 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
         if (o.color != d.color)
             xml.writeAttribute(u"color"_s, colorText(o.color));
         if (o.halign != (o.kind == ObjectKind::Cells ? HAlign::Right : HAlign::Left))
-            xml.writeAttribute(u"halign"_s, hAlignName(o.halign));
+            xml.writeAttribute(u"halign"_s, nameOf(HAlignNames, o.halign));
         if (o.valign != VAlign::Center)
-            xml.writeAttribute(u"valign"_s, vAlignName(o.valign));
+            xml.writeAttribute(u"valign"_s, nameOf(VAlignNames, o.valign));
         writeFrame();
         if (o.fill.isValid())
             xml.writeAttribute(u"fill"_s, colorText(o.fill));
@@ -514,9 +456,9 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
         if (!o.keepAspect)
             xml.writeAttribute(u"keepAspect"_s, u"0"_s);
         if (o.halign != HAlign::Center)
-            xml.writeAttribute(u"halign"_s, hAlignName(o.halign));
+            xml.writeAttribute(u"halign"_s, nameOf(HAlignNames, o.halign));
         if (o.valign != VAlign::Center)
-            xml.writeAttribute(u"valign"_s, vAlignName(o.valign));
+            xml.writeAttribute(u"valign"_s, nameOf(VAlignNames, o.valign));
         writeFrame();
         if (o.stretch)
             xml.writeAttribute(u"stretch"_s, u"1"_s);
@@ -531,7 +473,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
         if (o.frameColor != d.frameColor)
             xml.writeAttribute(u"color"_s, colorText(o.frameColor));
         if (o.lineStyle != LineStyle::Solid)
-            xml.writeAttribute(u"style"_s, lineStyleName(o.lineStyle));
+            xml.writeAttribute(u"style"_s, nameOf(LineStyleNames, o.lineStyle));
         if (o.kind == ObjectKind::Rect) {
             if (o.fill.isValid())
                 xml.writeAttribute(u"fill"_s, colorText(o.fill));
@@ -548,10 +490,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
 void writeBand(QXmlStreamWriter &xml, const ReportBand &band)
 {
     xml.writeStartElement(u"Band"_s);
-    for (const BandTypeName &b : BandTypeNames) {
-        if (b.type == band.type)
-            xml.writeAttribute(u"type"_s, QString::fromUtf16(b.name));
-    }
+    xml.writeAttribute(u"type"_s, nameOf(BandTypeNames, band.type));
     if (!band.name.isEmpty())
         xml.writeAttribute(u"name"_s, band.name);
     xml.writeAttribute(u"height"_s, numberText(band.height));
