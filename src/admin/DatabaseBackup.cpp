@@ -1,6 +1,5 @@
 #include "admin/DatabaseBackup.h"
 
-#include "app/Session.h"
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 

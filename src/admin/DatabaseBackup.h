@@ -10,6 +10,10 @@ namespace DatabaseBackup {
 // The settings key (section "Main") that holds the backup folder.
 inline constexpr char16_t BackupPathKey[] = u"DatabaseBackupPath";
 
+// The folder database backups go to in this run; read from the settings when the main window
+// is shown.
+inline QString BackupDir;
+
 // The backup folder of a new installation: "D:\青禾培训收据助手（备份目录）" on Windows, the same
 // folder name in the home folder elsewhere.
 QString DefaultBackupDir();

@@ -12,6 +12,3 @@ inline QString CurrentPower;
 inline QString RoleAdministrator() { return QStringLiteral("管理员"); }
 inline QString RoleOrdinary() { return QStringLiteral("普通用户"); }
 inline bool CurrentUserIsAdministrator() { return CurrentPower == RoleAdministrator(); }
-
-// The folder database backups go to; read from the settings when the main window is shown.
-inline QString BackupDir;

@@ -448,7 +448,7 @@ void TfrmMain::FormShow()
     if (templateIndex >= 0 && templateIndex < tsList->cbbTemplate->count())
         tsList->cbbTemplate->setCurrentIndex(templateIndex);
     tsList->LoadHistory();
-    BackupDir = IniHelper::ReadIniString(Main, QStringLiteral("DatabaseBackupPath"), DatabaseBackup::DefaultBackupDir());
+    DatabaseBackup::BackupDir = IniHelper::ReadIniString(Main, QStringLiteral("DatabaseBackupPath"), DatabaseBackup::DefaultBackupDir());
 }
 
 void TfrmMain::updateHistoryCaption(int count)

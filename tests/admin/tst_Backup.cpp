@@ -3,7 +3,6 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
 #include "schema/Schema.h"
@@ -32,8 +31,8 @@ const QDateTime MayDay(QDate(2016, 5, 1), QTime(14, 30, 5));
 class BackupFolder
 {
 public:
-    explicit BackupFolder(const QString &folder) { BackupDir = QDir::toNativeSeparators(folder); }
-    ~BackupFolder() { BackupDir.clear(); }
+    explicit BackupFolder(const QString &folder) { DatabaseBackup::BackupDir = QDir::toNativeSeparators(folder); }
+    ~BackupFolder() { DatabaseBackup::BackupDir.clear(); }
 };
 
 QStringList entries(const QString &folder)
@@ -187,7 +186,7 @@ private slots:
         const QStringList files = entries(folder);
         QCOMPARE(files.size(), 1);
         QVERIFY(files.constFirst().startsWith(u"Data_"_s) && files.constFirst().endsWith(u".bak"_s));
-        QCOMPARE(BackupDir, folder);
+        QCOMPARE(DatabaseBackup::BackupDir, folder);
         QVERIFY(sink.messages.isEmpty());
 #endif
     }
@@ -215,13 +214,13 @@ private slots:
         QTest::mouseClick(w.imgSelect, Qt::LeftButton);
         QCOMPARE(offered, QString());  // the old folder does not exist
         QCOMPARE(w.edtPath->text(), QDir::toNativeSeparators(picked));
-        QCOMPARE(BackupDir, QDir::toNativeSeparators(picked));
+        QCOMPARE(DatabaseBackup::BackupDir, QDir::toNativeSeparators(picked));
         QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"DatabaseBackupPath"_s, QString()), QDir::toNativeSeparators(picked));
 
         answer.clear();
         QTest::mouseClick(w.imgSelect, Qt::LeftButton);
         QCOMPARE(offered, QDir::toNativeSeparators(picked));
-        QCOMPARE(BackupDir, QDir::toNativeSeparators(picked));
+        QCOMPARE(DatabaseBackup::BackupDir, QDir::toNativeSeparators(picked));
 
         QTest::mouseClick(w.btnBackup, Qt::LeftButton);
         QCOMPARE(entries(picked).size(), 1);

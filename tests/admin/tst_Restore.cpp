@@ -2,7 +2,6 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "schema/Schema.h"
@@ -81,8 +80,8 @@ private slots:
         QVERIFY(!backup.isEmpty());
         addReceipt(u"AFTER"_s);
         const QStringList entriesBefore = dataEntries();
-        BackupDir = QDir::toNativeSeparators(root.path());
-        const auto forget = qScopeGuard([] { BackupDir.clear(); });
+        DatabaseBackup::BackupDir = QDir::toNativeSeparators(root.path());
+        const auto forget = qScopeGuard([] { DatabaseBackup::BackupDir.clear(); });
         SignedIn user(u"boss"_s, Admin);
 
         RestoreWindow r;
