@@ -1,5 +1,7 @@
 #include "helpers/LanguageHelper.h"
 
+#include "helpers/Settings.h"
+
 #include "helpers/AppPaths.h"
 #include "helpers/Guard.h"
 #include "helpers/IniHelper.h"
@@ -234,7 +236,7 @@ QString LanguageFilePath(const QString &name)
 
 QString EditedLanguageName()
 {
-    return IniHelper::ReadIniString(u"Main"_s, u"CurrentLanguage"_s, QString::fromUtf16(DefaultLanguageName));
+    return Settings::CurrentLanguage.read();
 }
 
 QList<IniFile::Entry> GetTranslationEntries()
@@ -343,7 +345,7 @@ void LanguageMenuClick(QMenu *mniLanguage, QAction *item)
 {
     const QString name = LanguageOfMenuItem(item);
     const QList<QAction *> items = mniLanguage->actions();
-    if (!IniHelper::WriteIniString(u"Main"_s, u"CurrentLanguage"_s, name)) {
+    if (!Settings::CurrentLanguage.write(name)) {
         // A checkable item has already toggled itself; put the mark back on the language in use.
         for (QAction *other : items)
             other->setChecked(LanguageOfMenuItem(other) == CurrentLanguageName);

@@ -1,22 +1,12 @@
 #include "receipts/ReceiptNOHelper.h"
 
-#include "helpers/IniHelper.h"
+#include "helpers/Settings.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace ReceiptNOHelper {
 namespace {
-
-QString mainSection()
-{
-    return QStringLiteral("Main");
-}
-
-QString readSetting(const char16_t *key)
-{
-    return IniHelper::ReadIniString(mainSection(), QString::fromUtf16(key), QString());
-}
 
 bool allAsciiDigits(const QString &text)
 {
@@ -86,12 +76,12 @@ QString Numbering::number(const QDate &day, qint64 counter) const
 Checked<Numbering> ReadNumbering()
 {
     Numbering n;
-    n.prefix = readSetting(u"ReceiptNOPreCustom");
-    const Checked<bool> withDate = ParsePreDate(readSetting(u"ReceiptNOPreDate"));
+    n.prefix = Settings::ReceiptNOPreCustom.read();
+    const Checked<bool> withDate = ParsePreDate(Settings::ReceiptNOPreDate.read());
     if (!withDate)
         return Checked<Numbering>::failure(withDate.error);
     n.withDate = *withDate;
-    const QString counter = readSetting(u"ReceiptNOBeginNum").trimmed();
+    const QString counter = Settings::ReceiptNOBeginNum.read().trimmed();
     const Checked<int> value = ParseCounter(counter);
     if (!value)
         return Checked<Numbering>::failure(value.error);
@@ -110,12 +100,12 @@ Checked<QString> GenerateReceiptNO(const QDate &today)
 
 Checked<QString> PeekNextCounter()
 {
-    return NextCounter(readSetting(u"ReceiptNOBeginNum"));
+    return NextCounter(Settings::ReceiptNOBeginNum.read());
 }
 
 Checked<QString> AdvanceCounterPast(qint64 used)
 {
-    const QString stored = readSetting(u"ReceiptNOBeginNum").trimmed();
+    const QString stored = Settings::ReceiptNOBeginNum.read().trimmed();
     const Checked<int> value = ParseCounter(stored);
     if (!value)
         return Checked<QString>::failure(value.error);
@@ -123,7 +113,7 @@ Checked<QString> AdvanceCounterPast(qint64 used)
     if (next > std::numeric_limits<int>::max())
         return Checked<QString>::failure(QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"));
     const QString text = QStringLiteral("%1").arg(next, int(stored.size()), 10, QLatin1Char('0'));
-    if (!IniHelper::WriteIniString(mainSection(), QStringLiteral("ReceiptNOBeginNum"), text))
+    if (!Settings::ReceiptNOBeginNum.write(text))
         return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
     return Checked<QString>::success(text);
 }
@@ -133,7 +123,7 @@ Checked<QString> IncreaseReceiptNO()
     const Checked<QString> next = PeekNextCounter();
     if (!next)
         return next;
-    if (!IniHelper::WriteIniString(mainSection(), QStringLiteral("ReceiptNOBeginNum"), *next))
+    if (!Settings::ReceiptNOBeginNum.write(*next))
         return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
     return next;
 }

@@ -1,7 +1,7 @@
 #include "receipts/ufrmReceiptNO.h"
 
 #include "helpers/AutoHideMessage.h"
-#include "helpers/IniHelper.h"
+#include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
@@ -58,14 +58,13 @@ void TfrmReceiptNO::showEvent(QShowEvent *event)
 
 void TfrmReceiptNO::FormShow()
 {
-    const QString main = QStringLiteral("Main");
     edtPreDate->setText(ReceiptNOHelper::DatePart(today()));
-    const QString prefix = IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOPreCustom"), QString());
+    const QString prefix = Settings::ReceiptNOPreCustom.read();
     edtPreCustom->setText(prefix);
     chkPreCustom->setChecked(!prefix.isEmpty());
-    const auto preDate = ReceiptNOHelper::ParsePreDate(IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOPreDate"), QString()));
+    const auto preDate = ReceiptNOHelper::ParsePreDate(Settings::ReceiptNOPreDate.read());
     chkPreDate->setChecked(preDate.ok() && *preDate);
-    edtBeginNum->setText(IniHelper::ReadIniString(main, QStringLiteral("ReceiptNOBeginNum"), QString()));
+    edtBeginNum->setText(Settings::ReceiptNOBeginNum.read());
     UpdatePreview();
     if (!preDate)
         tmrAutoHideMsg->showMessage(QStringLiteral("提示: 日期前缀设置无法识别，请重新保存。"));
@@ -88,13 +87,9 @@ void TfrmReceiptNO::btnSaveClick()
         edtBeginNum->setFocus();
         return;
     }
-    const QString main = QStringLiteral("Main");
-    const bool ok =
-        IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOPreCustom"),
-                                  chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString())
-        && IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOPreDate"),
-                                     chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"))
-        && IniHelper::WriteIniString(main, QStringLiteral("ReceiptNOBeginNum"), counter);
+    const bool ok = Settings::ReceiptNOPreCustom.write(chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString())
+                    && Settings::ReceiptNOPreDate.write(chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"))
+                    && Settings::ReceiptNOBeginNum.write(counter);
     if (!ok) {
         MyHelper::ShowTipMsg(QStringLiteral("无法保存设置，请检查设置文件 Config.ini 是否可写。"));
         return;
