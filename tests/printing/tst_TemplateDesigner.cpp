@@ -1,6 +1,7 @@
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportDesigner.h"
 #include "printing/report/ReportEngine.h"
+#include "printing/report/ReportTextEditor.h"
 #include "printing/ufrmTemplate.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

@@ -3,6 +3,7 @@
 #include "printing/report/PreparedReport.h"
 #include "printing/report/ReportDataSet.h"
 #include "printing/report/ReportDocument.h"
+#include "printing/report/ReportTextEditor.h"
 
 #include <QDialog>
 #include <QImage>
@@ -21,20 +22,10 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 class ReportEngine;
-
-// The fields a text may address, per dataset: what the field picker lists.
-struct DataSetFields
-{
-    QString dataSet;
-    QStringList fields;
-};
 
 // One report page drawn for designing: the paper at a zoom with its margins, the bands stacked
 // from the top margin down, each under a caption strip, and the objects drawn by the same painter
@@ -127,29 +118,6 @@ private:
     int m_handle = -1;
     QPointF m_pressPos;
     std::optional<ReportObject> m_ghost;  // the selection as it is being dragged
-};
-
-// Edits the text of a memo or cells object: the text, the display format of its field values,
-// and a picker that inserts [DataSet."Field"] (double-click or "插入字段") at the cursor.
-class ReportTextEditor : public QDialog
-{
-    Q_OBJECT
-
-public:
-    ReportTextEditor(const ReportObject &object, const QList<DataSetFields> &fields, QWidget *parent = nullptr);
-
-    QString text() const;
-    QString format() const;
-    // Inserts [dataSet."field"] at the cursor of the text.
-    void insertField(const QString &dataSet, const QString &field);
-
-    QPlainTextEdit *edtText;
-    QTreeWidget *tvFields;
-    QComboBox *cbbFormat;
-    QPushButton *btnInsertField;
-
-private:
-    void insertCurrentField(QTreeWidgetItem *item);
 };
 
 // The report engine's designer, modal over one template: page tabs for the report pages (the
