@@ -1,8 +1,8 @@
 #include "admin/UserStore.h"
 
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Session.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -3,9 +3,9 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseBackup.h"
-#include "app/Session.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
+#include "session/Session.h"
 #include "ui_ufrmDatabaseRestore.h"
 
 #include <QCoreApplication>

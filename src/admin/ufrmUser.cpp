@@ -1,11 +1,11 @@
 #include "admin/ufrmUser.h"
 
 #include "admin/UserStore.h"
-#include "app/Session.h"
 #include "helpers/ADOHelperCombo.h"
 #include "helpers/AutoHideMessage.h"
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
+#include "session/Session.h"
 #include "ui_ufrmUser.h"
 
 #include <QHeaderView>

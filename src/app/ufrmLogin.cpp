@@ -1,10 +1,10 @@
 #include "app/ufrmLogin.h"
 
 #include "app/Login.h"
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "AdminTestSupport.h"
 
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QFile>

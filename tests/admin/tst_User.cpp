@@ -2,9 +2,9 @@
 
 #include "admin/ufrmUser.h"
 #include "app/Login.h"
-#include "app/Session.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,4 @@
 #include "app/Login.h"
-#include "app/Session.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
 #include "helpers/ADOHelper.h"
@@ -7,6 +6,7 @@
 #include "helpers/Guard.h"
 #include "helpers/IniHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "app/Session.h"
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmMain.h"
 #include "helpers/IniHelper.h"
+#include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

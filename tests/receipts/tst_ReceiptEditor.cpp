@@ -1,4 +1,3 @@
-#include "app/Session.h"
 #include "app/ufrmMain.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelperGrid.h"
@@ -7,6 +6,7 @@
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptStore.h"
+#include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
