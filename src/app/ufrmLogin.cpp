@@ -1,9 +1,9 @@
 #include "app/ufrmLogin.h"
 
-#include "app/Login.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
+#include "session/Login.h"
 #include "session/Session.h"
 
 #include <QAbstractItemView>

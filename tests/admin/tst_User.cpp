@@ -1,9 +1,9 @@
 #include "AdminTestSupport.h"
 
 #include "admin/ufrmUser.h"
-#include "app/Login.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Login.h"
 #include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

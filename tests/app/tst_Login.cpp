@@ -1,4 +1,3 @@
-#include "app/Login.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
 #include "helpers/ADOHelper.h"
@@ -6,6 +5,7 @@
 #include "helpers/Guard.h"
 #include "helpers/IniHelper.h"
 #include "helpers/PasswordHash.h"
+#include "session/Login.h"
 #include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

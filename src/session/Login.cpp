@@ -1,4 +1,4 @@
-#include "app/Login.h"
+#include "session/Login.h"
 
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
