@@ -92,6 +92,8 @@ struct ReportObject
     XmlNode extra;         // attributes and child elements this version does not know
 
     bool isVisual() const { return kind != ObjectKind::Line; }
+    // Memo and Cells objects show a text, with field expressions, that the designer edits.
+    bool hasText() const { return kind == ObjectKind::Memo || kind == ObjectKind::Cells; }
     // Loads the picture from an image file; false (picture unchanged) when it cannot be read.
     bool loadPicture(const QString &fileName);
 };
