@@ -23,15 +23,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
@@ -43,190 +39,6 @@ using namespace GlobalHelper::LineGrid;
 namespace {
 
 const QString Main = QStringLiteral("Main");
-
-// A number as typed: digits with at most one point, optionally negative.
-QRegularExpression numberPattern()
-{
-    return QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*"));
-}
-
-// The lookup table whose names a line column's drop-down offers; empty for other columns.
-QString dropDownTable(int column)
-{
-    switch (column) {
-    case ColTeacher: return QStringLiteral("tb_Teacher");
-    case ColClasstime: return QStringLiteral("tb_Classtime");
-    case ColClassroom: return QStringLiteral("tb_Classroom");
-    case ColUnit: return QStringLiteral("tb_ProductUnit");
-    case ColRemark: return QStringLiteral("tb_Remark");
-    default: return QString();
-    }
-}
-
-Qt::Alignment lineAlignment(int column)
-{
-    return (column == ColPrice || column == ColAmount ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter;
-}
-
-// Editors of the line grid: drop-downs refilled from their table every time one opens, numeric
-// editors for quantity and price, a plain editor for the course code that reports every keystroke
-// (typing a code is a live search).
-class LineGridDelegate : public QStyledItemDelegate
-{
-public:
-    LineGridDelegate(ReceiptEditPage *page, std::function<void(int, const QString &)> codeEdited,
-                     std::function<void(int, int, const QString &)> numberEdited)
-        : QStyledItemDelegate(page)
-        , m_page(page)
-        , m_codeEdited(std::move(codeEdited))
-        , m_numberEdited(std::move(numberEdited))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const int column = index.column();
-        const int row = index.row();
-        if (const QString table = dropDownTable(column); !table.isEmpty()) {
-            auto *combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->addItems(MyHelper::GetNameList(table));
-            return combo;
-        }
-        if (column == ColQuantity || column == ColPrice) {
-            auto *edit = new QLineEdit(parent);
-            edit->setObjectName(QStringLiteral("edtLineNumber"));
-            // typing writes the cell at once (live amounts): Esc puts this text back
-            edit->setProperty("originalText", index.data().toString());
-            edit->setAlignment(lineAlignment(column));
-            edit->setValidator(new QRegularExpressionValidator(numberPattern(), edit));
-            QObject::connect(edit, &QLineEdit::textEdited, m_page,
-                             [this, row, column](const QString &text) { m_numberEdited(row, column, text); });
-            return edit;
-        }
-        if (column == ColCode) {
-            auto *edit = new QLineEdit(parent);
-            edit->setAlignment(Qt::AlignCenter);
-            edit->installEventFilter(m_page);
-            edit->setObjectName(QStringLiteral("edtLineCode"));
-            QObject::connect(edit, &QLineEdit::textEdited, m_page,
-                             [this, row](const QString &text) { m_codeEdited(row, text); });
-            return edit;
-        }
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            edit->setAlignment(lineAlignment(column));
-        return editor;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            combo->setEditText(index.data().toString());
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            model->setData(index, combo->currentText());
-            return;
-        }
-        // a price is kept in cents, as it is stored and printed
-        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && index.column() == ColPrice) {
-            const QString text = edit->text().trimmed();
-            const auto price = GlobalHelper::ParseNumber(text);
-            model->setData(index, !text.isEmpty() && price ? GlobalHelper::MoneyText(*price) : text);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = lineAlignment(index.column());
-    }
-
-private:
-    ReceiptEditPage *m_page;
-    std::function<void(int, const QString &)> m_codeEdited;
-    std::function<void(int, int, const QString &)> m_numberEdited;
-};
-
-QString cell(const QTableWidget *grid, int row, int column)
-{
-    const QTableWidgetItem *item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void setCell(QTableWidget *grid, int row, int column, const QString &text)
-{
-    if (QTableWidgetItem *item = grid->item(row, column)) {
-        item->setText(text);
-        return;
-    }
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(lineAlignment(column));
-    if (column == ColLineNo || column == ColAmount)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    grid->setItem(row, column, item);
-}
-
-// The line grid: Tab and Shift+Tab walk the cells a person types into (not the line number or
-// the computed amount) and leave the grid past its first or last such cell, also from an open
-// editor, instead of wrapping around.
-class LineGridTable : public QTableWidget
-{
-public:
-    using QTableWidget::QTableWidget;
-
-    // Called when an editor is about to close, with the reason (Esc reverts, Tab moves on).
-    std::function<void(QWidget *editor, const QModelIndex &index, QAbstractItemDelegate::EndEditHint hint)> closing;
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        if (action != MoveNext && action != MovePrevious)
-            return QTableWidget::moveCursor(action, modifiers);
-        const QModelIndex current = currentIndex();
-        int row = current.isValid() ? current.row() : 0;
-        int column = current.isValid() ? current.column() : ColLineNo;
-        const int step = action == MoveNext ? 1 : -1;
-        do {
-            column += step;
-            if (column >= ColumnCount) {
-                column = 0;
-                ++row;
-            } else if (column < 0) {
-                column = ColumnCount - 1;
-                --row;
-            }
-            if (row < 0 || row >= rowCount())
-                return {};
-        } while (column == ColLineNo || column == ColAmount);
-        return model()->index(row, column);
-    }
-
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
-    {
-        if (closing)
-            closing(editor, currentIndex(), hint);
-        if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
-            const bool forward = hint == QAbstractItemDelegate::EditNextItem;
-            if (!moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid()) {
-                QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QWidget::focusNextPrevChild(forward);
-                return;
-            }
-        }
-        QTableWidget::closeEditor(editor, hint);
-    }
-};
 
 } // namespace
 
@@ -524,60 +336,44 @@ void ReceiptEditPage::buildForm()
 
 void ReceiptEditPage::buildLineGrid()
 {
-    auto *grid = new LineGridTable(LineCount, ColumnCount, this);
-    sgAdd = grid;
+    sgAdd = new LineGridTable(this);
     sgAdd->setObjectName(QStringLiteral("sgAdd"));
-    sgAdd->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
-                                      QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
-                                      QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("单价"),
-                                      QStringLiteral("金额"), QStringLiteral("明细备注")});
-    sgAdd->verticalHeader()->setVisible(false);
-    sgAdd->verticalHeader()->setDefaultSectionSize(30);
-    sgAdd->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    sgAdd->horizontalHeader()->setStretchLastSection(true);
-    sgAdd->setColumnWidth(ColLineNo, 50);
-    for (int c = 1; c < ColumnCount; ++c)
-        sgAdd->setColumnWidth(c, 100);
-    sgAdd->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgAdd->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                           | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    sgAdd->setItemDelegate(new LineGridDelegate(
-        this,
-        [this](int row, const QString &text) {
-            SearchCourses(text);
-            showPopupUnderRow(row);
-        },
-        [this](int row, int column, const QString &text) {
-            // live amounts while a quantity or price is typed
-            setCell(sgAdd, row, column, text);
-            recalc();
-        }));
-    for (int row = 0; row < LineCount; ++row)
-        setCell(sgAdd, row, ColLineNo, QString::number(row + 1));
-    sgAdd->setMinimumHeight(4 * 30 + sgAdd->horizontalHeader()->sizeHint().height());
     layout()->addWidget(sgAdd);
     static_cast<QVBoxLayout *>(layout())->setStretch(1, 1);
 
+    connect(sgAdd, &LineGridTable::codeEdited, this, [this](int row, const QString &text) {
+        SearchCourses(text);
+        showPopupUnderRow(row);
+    });
+    connect(sgAdd, &LineGridTable::numberEdited, this, [this](int row, int column, const QString &text) {
+        // live amounts while a quantity or price is typed
+        sgAdd->setCellText(row, column, text);
+        recalc();
+    });
+    connect(sgAdd, &LineGridTable::codeEditorOpened, this,
+            [this](QLineEdit *editor) { editor->installEventFilter(this); });
     connect(sgAdd, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == ColCode) {
-            SearchCourses(cell(sgAdd, row, column).trimmed());
+            SearchCourses(sgAdd->cellText(row, column).trimmed());
             showPopupUnderRow(row);
         } else {
             hidePopup();
         }
     });
-    grid->closing = [this](QWidget *editor, const QModelIndex &index, QAbstractItemDelegate::EndEditHint hint) {
-        const bool revert = hint == QAbstractItemDelegate::RevertModelCache;
-        // Esc: a number typed live into its cell goes back to what the cell held
-        if (revert && editor->objectName() == QLatin1String("edtLineNumber") && index.isValid()) {
-            setCell(sgAdd, index.row(), index.column(), editor->property("originalText").toString());
-            recalc();
-        }
-        // Esc and Tab leave the course search without picking anything
-        if (editor->objectName() == QLatin1String("edtLineCode")
-            && (revert || hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
-            hidePopup();
-    };
+    connect(sgAdd, &LineGridTable::editorClosing, this,
+            [this](QWidget *editor, const QModelIndex &index, QAbstractItemDelegate::EndEditHint hint) {
+                const bool revert = hint == QAbstractItemDelegate::RevertModelCache;
+                // Esc: a number typed live into its cell goes back to what the cell held
+                if (revert && editor->objectName() == QLatin1String("edtLineNumber") && index.isValid()) {
+                    sgAdd->setCellText(index.row(), index.column(), editor->property("originalText").toString());
+                    recalc();
+                }
+                // Esc and Tab leave the course search without picking anything
+                if (editor->objectName() == QLatin1String("edtLineCode")
+                    && (revert || hint == QAbstractItemDelegate::EditNextItem
+                        || hint == QAbstractItemDelegate::EditPreviousItem))
+                    hidePopup();
+            });
     connect(sgAdd, &QTableWidget::cellChanged, this, [this](int, int column) {
         if (column == ColQuantity || column == ColPrice)
             recalc();
@@ -793,16 +589,16 @@ void ReceiptEditPage::FillLineFromPopup()
     };
     const QString price = picked(7);
     const QSignalBlocker blocker(sgAdd);  // one recalculation at the end, not one per cell
-    setCell(sgAdd, row, ColCode, picked(1));
-    setCell(sgAdd, row, ColMajor, picked(2));
-    setCell(sgAdd, row, ColTeacher, picked(3));
-    setCell(sgAdd, row, ColClasstime, picked(4));
-    setCell(sgAdd, row, ColClassroom, picked(5));
-    setCell(sgAdd, row, ColUnit, picked(6));
-    setCell(sgAdd, row, ColQuantity, QStringLiteral("1"));
-    setCell(sgAdd, row, ColPrice, price);
-    setCell(sgAdd, row, ColAmount, price);
-    setCell(sgAdd, row, ColRemark, picked(8));
+    sgAdd->setCellText(row, ColCode, picked(1));
+    sgAdd->setCellText(row, ColMajor, picked(2));
+    sgAdd->setCellText(row, ColTeacher, picked(3));
+    sgAdd->setCellText(row, ColClasstime, picked(4));
+    sgAdd->setCellText(row, ColClassroom, picked(5));
+    sgAdd->setCellText(row, ColUnit, picked(6));
+    sgAdd->setCellText(row, ColQuantity, QStringLiteral("1"));
+    sgAdd->setCellText(row, ColPrice, price);
+    sgAdd->setCellText(row, ColAmount, price);
+    sgAdd->setCellText(row, ColRemark, picked(8));
     hidePopup();
     sgAdd->viewport()->update();
     recalc();
@@ -838,14 +634,7 @@ void ReceiptEditPage::ClearStudentSection()
 
 void ReceiptEditPage::ClearLines()
 {
-    {
-        const QSignalBlocker blocker(sgAdd);
-        for (int row = 0; row < LineCount; ++row)
-            for (int column = ColCode; column < ColumnCount; ++column)
-                if (QTableWidgetItem *item = sgAdd->item(row, column))
-                    item->setText(QString());
-    }
-    sgAdd->viewport()->update();
+    sgAdd->clearLines();
     hidePopup();
     recalc();
     sgAdd->setCurrentCell(0, ColCode);
@@ -856,14 +645,7 @@ void ReceiptEditPage::DeleteLine(int row)
     if (row < 0 || row >= LineCount)
         return;
     FinishEditing();
-    {
-        // the lines below move up one; the line numbers stay
-        const QSignalBlocker blocker(sgAdd);
-        for (int r = row; r < LineCount; ++r)
-            for (int column = ColCode; column < ColumnCount; ++column)
-                setCell(sgAdd, r, column, r + 1 < LineCount ? cell(sgAdd, r + 1, column) : QString());
-    }
-    sgAdd->viewport()->update();
+    sgAdd->removeLine(row);
     hidePopup();
     sgAdd->setCurrentCell(row, ColCode);
     recalc();
@@ -871,14 +653,7 @@ void ReceiptEditPage::DeleteLine(int row)
 
 void ReceiptEditPage::FinishEditing()
 {
-    QWidget *editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != sgAdd->viewport())
-        editor = editor->parentWidget();
-    if (!editor)
-        return;
-    // what is typed in an open cell counts, as if the operator had left the cell
-    emit sgAdd->itemDelegate()->commitData(editor);
-    emit sgAdd->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    sgAdd->finishEditing();
 }
 
 void ReceiptEditPage::Clear()
@@ -889,10 +664,7 @@ void ReceiptEditPage::Clear()
 
 bool ReceiptEditPage::HasAmounts() const
 {
-    for (int row = 0; row < LineCount; ++row)
-        if (!cell(sgAdd, row, ColAmount).trimmed().isEmpty())
-            return true;
-    return false;
+    return sgAdd->hasAmounts();
 }
 
 QString ReceiptEditPage::rememberedReceiptNO() const
@@ -927,35 +699,10 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     r.student = m_studentForm.read();
     r.student.tuition = *tuition;
 
-    auto header = [this](int column) {
-        const QTableWidgetItem *h = sgAdd->horizontalHeaderItem(column);
-        return h ? h->text() : QString();
-    };
-    for (int row = 0; row < LineCount; ++row) {
-        if (cell(sgAdd, row, ColAmount).trimmed().isEmpty())
-            continue;
-        ReceiptLine line;
-        double *targets[] = {&line.num, &line.price, &line.subTotal};
-        const int columns[] = {ColQuantity, ColPrice, ColAmount};
-        for (int i = 0; i < 3; ++i) {
-            const QString text = cell(sgAdd, row, columns[i]);
-            const auto number = GlobalHelper::ParseNumber(text);
-            if (!number) {
-                return Result::failure(QStringLiteral("第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。")
-                                           .arg(row + 1)
-                                           .arg(header(columns[i]), text));
-            }
-            *targets[i] = *number;
-        }
-        line.code = cell(sgAdd, row, ColCode);
-        line.major = cell(sgAdd, row, ColMajor);
-        line.teacher = cell(sgAdd, row, ColTeacher);
-        line.classtime = cell(sgAdd, row, ColClasstime);
-        line.classroom = cell(sgAdd, row, ColClassroom);
-        line.productUnit = cell(sgAdd, row, ColUnit);
-        line.remark = cell(sgAdd, row, ColRemark);
-        r.lines.append(line);
-    }
+    const auto lines = sgAdd->readLines();
+    if (!lines)
+        return Result::failure(lines.error);
+    r.lines = *lines;
     return Result::success(r);
 }
 
@@ -973,21 +720,7 @@ void ReceiptEditPage::LoadReceipt(const Receipt &r)
     ADOHelper::SetComboBoxItemIndex(cbbCashier, r.cashier);
     ADOHelper::SetComboBoxItemIndex(cbbRemarkMain, r.remark);
 
-    const QSignalBlocker blocker(sgAdd);
-    for (int i = 0; i < r.lines.size() && i < LineCount; ++i) {
-        const ReceiptLine &line = r.lines.at(i);
-        setCell(sgAdd, i, ColCode, line.code);
-        setCell(sgAdd, i, ColMajor, line.major);
-        setCell(sgAdd, i, ColTeacher, line.teacher);
-        setCell(sgAdd, i, ColClasstime, line.classtime);
-        setCell(sgAdd, i, ColClassroom, line.classroom);
-        setCell(sgAdd, i, ColUnit, line.productUnit);
-        setCell(sgAdd, i, ColQuantity, QString::number(line.num, 'g', 15));
-        setCell(sgAdd, i, ColPrice, GlobalHelper::MoneyText(line.price));
-        setCell(sgAdd, i, ColAmount, GlobalHelper::MoneyText(line.subTotal));
-        setCell(sgAdd, i, ColRemark, line.remark);
-    }
-    sgAdd->viewport()->update();
+    sgAdd->showLines(r.lines);
 }
 
 bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "helpers/GlobalHelper.h"
 #include "helpers/StudentForm.h"
+#include "receipts/LineGrid.h"
 #include "receipts/Receipt.h"
 
 #include <QWidget>
@@ -63,7 +64,7 @@ public:
     QPushButton *btnAddPrint;
     QPushButton *btnEdit;
     QPushButton *btnClean;
-    QTableWidget *sgAdd;
+    LineGridTable *sgAdd;
     QTableWidget *sgSelect;
     QTimer *tmrCurTime;
 
