@@ -273,6 +273,8 @@ void TestReportPrepare::cellsTakeOneCharacterPerBox_data()
     QTest::newRow("right, too long keeps the right end") << u"1234567890"_s << u"right"_s
                                                          << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8} << u"234567890"_s;
     QTest::newRow("left") << u"百十"_s << u"left"_s << QList<int>{0, 1} << u"百十"_s;
+    // the sign of a negative amount shares the box of its ￥
+    QTest::newRow("negative") << u"-￥2000"_s << u"right"_s << QList<int>{4, 5, 6, 7, 8} << u"-￥2000"_s;
     QTest::newRow("empty") << QString() << u"right"_s << QList<int>{} << QString();
 }
 

@@ -97,7 +97,16 @@ QList<DrawItem> layoutCells(const ReportObject &o, const QRectF &rect, const QSt
             items.append(fillItem(o, box(i)));
     }
 
-    QList<char32_t> chars = codePoints(text);
+    // One character a box; a minus sign shares the box of the currency sign after it, so a
+    // negative amount never puts its sign in a digit box of its own.
+    QStringList chars;
+    for (const char32_t c : codePoints(text)) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        if (!chars.isEmpty() && chars.last() == u"-" && (ch == u"￥" || ch == u"¥"))
+            chars.last() += ch;
+        else
+            chars << ch;
+    }
     if (chars.size() > count) {
         if (o.halign == HAlign::Right)
             chars = chars.mid(chars.size() - count);
@@ -109,7 +118,7 @@ QList<DrawItem> layoutCells(const ReportObject &o, const QRectF &rect, const QSt
     cell.wrap = false;
     cell.padding = 0;
     for (int i = 0; i < chars.size(); ++i) {
-        const QString ch = QString::fromUcs4(&chars.at(i), 1);
+        const QString &ch = chars.at(i);
         if (ch.trimmed().isEmpty())
             continue;
         const QRectF r = box(first + i);
