@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     const int receipts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
     AppPaths::setDataDir(dir.filePath(QStringLiteral("Data")));
-    if (!DataFolder::ensure())
+    if (!DataFolder::ensure(AppPaths::dataDir()))
         return 1;
 
     report("fill database (receipts with 3 lines each)", timed([&] { fill(receipts); }));

@@ -2,6 +2,7 @@
 
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
+#include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/MessageBoxSink.h"
@@ -114,7 +115,7 @@ QTranslator *installQtTranslations(QCoreApplication &app)
 
 int run(QApplication &app)
 {
-    if (QString error; !DataFolder::ensure(&error)) {
+    if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
         MessageSink::showGeneralError(QStringLiteral("无法创建数据文件夹：") + error);
         return 1;
     }

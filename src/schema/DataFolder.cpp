@@ -1,6 +1,5 @@
 #include "schema/DataFolder.h"
 
-#include "helpers/AppPaths.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -40,9 +39,9 @@ bool copyDefaults(const QString &target, QString *error)
 
 } // namespace
 
-bool ensure(QString *error)
+bool ensure(const QString &folder, QString *error)
 {
-    const QString dataDir = QDir::cleanPath(AppPaths::dataDir());
+    const QString dataDir = QDir::cleanPath(folder);
     QDir dir(dataDir);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return true;

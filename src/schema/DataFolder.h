@@ -4,11 +4,12 @@
 
 namespace DataFolder {
 
-// Creates the Data folder from the defaults compiled into the program when it does not exist
-// (or is empty): Config.ini, Language/, Template/ and a new Data.db. An existing folder with
-// content is never touched, so a Data.db missing from it stays missing. The folder is first
-// built under a temporary name beside its place and renamed when complete.
+// Creates the Data folder at dataDir (the program passes AppPaths::dataDir()) from the defaults
+// compiled into the program when it does not exist (or is empty): Config.ini, Language/,
+// Template/ and a new Data.db. An existing folder with content is never touched, so a Data.db
+// missing from it stays missing. The folder is first built under a temporary name beside its
+// place and renamed when complete.
 // Returns false with a message when the folder could not be made.
-bool ensure(QString *error = nullptr);
+bool ensure(const QString &dataDir, QString *error = nullptr);
 
 } // namespace DataFolder

@@ -137,7 +137,7 @@ private slots:
         config.write("[Main]\nLastLogin=teacher\n");
         config.close();
 
-        QVERIFY(DataFolder::ensure());
+        QVERIFY(DataFolder::ensure(data.path()));
         QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Config.ini")});
         // the missing database is reported, and never created in its place
         QVERIFY(!ADOHelper::TryConnect(3, ADOHelper::access()));

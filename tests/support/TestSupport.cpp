@@ -53,7 +53,7 @@ TempDataDir::TempDataDir(bool withDefaults)
     const QString data = path();
     AppPaths::setDataDir(data);
     if (withDefaults)
-        m_ok = m_dir.isValid() && DataFolder::ensure();
+        m_ok = m_dir.isValid() && DataFolder::ensure(data);
     else
         m_ok = m_dir.isValid() && QDir().mkpath(data);
 }
