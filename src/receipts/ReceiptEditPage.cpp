@@ -8,7 +8,6 @@
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
 #include "helpers/StudentForm.h"
-#include "receipts/CourseSearch.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
 
@@ -343,7 +342,7 @@ void ReceiptEditPage::buildLineGrid()
 
     connect(sgAdd, &LineGridTable::codeEdited, this, [this](int row, const QString &text) {
         SearchCourses(text);
-        showPopupUnderRow(row);
+        sgSelect->showAtLine(row);
     });
     connect(sgAdd, &LineGridTable::numberEdited, this, [this](int row, int column, const QString &text) {
         // live amounts while a quantity or price is typed
@@ -355,9 +354,9 @@ void ReceiptEditPage::buildLineGrid()
     connect(sgAdd, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == ColCode) {
             SearchCourses(sgAdd->cellText(row, column).trimmed());
-            showPopupUnderRow(row);
+            sgSelect->showAtLine(row);
         } else {
-            hidePopup();
+            sgSelect->hide();
         }
     });
     connect(sgAdd, &LineGridTable::editorClosing, this,
@@ -372,7 +371,7 @@ void ReceiptEditPage::buildLineGrid()
                 if (editor->objectName() == QLatin1String("edtLineCode")
                     && (revert || hint == QAbstractItemDelegate::EditNextItem
                         || hint == QAbstractItemDelegate::EditPreviousItem))
-                    hidePopup();
+                    sgSelect->hide();
             });
     connect(sgAdd, &QTableWidget::cellChanged, this, [this](int, int column) {
         if (column == ColQuantity || column == ColPrice)
@@ -395,42 +394,10 @@ void ReceiptEditPage::buildLineGrid()
 
 void ReceiptEditPage::buildPopup()
 {
-    // A child of the page rather than of the grid, so a long result list may reach over the form.
-    sgSelect = new QTableWidget(0, 9, this);
+    sgSelect = new CoursePopup(sgAdd, this);
     sgSelect->setObjectName(QStringLiteral("sgSelect"));
-    sgSelect->setToolTip(QStringLiteral("按ESC: 关闭"));
-    sgSelect->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
-                                         QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
-                                         QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("明细备注")});
-    sgSelect->verticalHeader()->setVisible(false);
-    sgSelect->verticalHeader()->setDefaultSectionSize(30);
-    sgSelect->setColumnWidth(0, 50);
-    for (int c = 1; c < 9; ++c)
-        sgSelect->setColumnWidth(c, 100);
-    sgSelect->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgSelect->setFrameShape(QFrame::Box);
-    sgSelect->setFocusPolicy(Qt::ClickFocus);  // keys reach it through the code editor
     sgSelect->installEventFilter(this);
-    sgSelect->hide();
-    // more matches are read when the list is scrolled to its end
-    connect(sgSelect->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == sgSelect->verticalScrollBar()->maximum())
-            fetchMoreCourses();
-    });
-    // the popup belongs to the grid: it goes when the focus leaves the grid for anything else
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (sgSelect->isVisible() && now && now != sgSelect && !sgAdd->isAncestorOf(now) && now != sgAdd)
-            hidePopup();
-    });
-    connect(sgSelect, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (sgSelect->rowCount() == 0 || row < 0) {
-            hidePopup();
-            return;
-        }
-        FillLineFromPopup();
-    });
+    connect(sgSelect, &CoursePopup::matchClicked, this, &ReceiptEditPage::FillLineFromPopup);
 }
 
 void ReceiptEditPage::BindCombos()
@@ -502,77 +469,7 @@ void ReceiptEditPage::showStudent(const GlobalHelper::StudentRecord &s)
 
 void ReceiptEditPage::SearchCourses(const QString &text)
 {
-    m_searchText = text.trimmed();
-    m_searchExhausted = false;
-    sgSelect->setRowCount(0);
-    fetchMoreCourses();
-    if (sgSelect->rowCount() > 0)
-        sgSelect->setCurrentCell(0, 1);
-}
-
-void ReceiptEditPage::fetchMoreCourses()
-{
-    if (m_searchExhausted)
-        return;
-    const int first = sgSelect->rowCount();
-    const QList<CourseSearch::Course> courses = CourseSearch::Find(m_searchText, PopupPageSize, first);
-    m_searchExhausted = courses.size() < PopupPageSize;
-    if (courses.isEmpty())
-        return;
-    const QSignalBlocker blocker(sgSelect->verticalScrollBar());
-    sgSelect->setRowCount(first + int(courses.size()));
-    for (int i = 0; i < courses.size(); ++i) {
-        const CourseSearch::Course &c = courses.at(i);
-        const QString texts[] = {QString::number(first + i + 1), c.code, c.major, c.teacher, c.classtime,
-                                 c.classroom, c.productUnit, GlobalHelper::MoneyText(c.price), c.remark};
-        for (int column = 0; column < 9; ++column) {
-            auto *item = new QTableWidgetItem(texts[column]);
-            item->setTextAlignment((column == 7 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
-            sgSelect->setItem(first + i, column, item);
-        }
-    }
-}
-
-void ReceiptEditPage::showPopupUnderRow(int row)
-{
-    // As high as its matches, at most ten rows; only the header row when nothing matches.
-    const int rowHeight = sgSelect->verticalHeader()->defaultSectionSize();
-    const int rows = std::min(sgSelect->rowCount(), PopupRows);
-    const int chrome = sgSelect->horizontalHeader()->sizeHint().height() + 2 * sgSelect->frameWidth();
-    int height = chrome + rows * rowHeight;
-    int width = 2 * sgSelect->frameWidth();
-    for (int c = 0; c < sgSelect->columnCount(); ++c)
-        width += sgSelect->columnWidth(c);
-    width = std::min(width + sgSelect->verticalScrollBar()->sizeHint().width(), this->width() - 4);
-
-    // Below the row when it fits there, above it otherwise; the first lines never open it over
-    // the student form, so for them "above" ends at the top of the grid.
-    const QRect cellRect = sgAdd->visualRect(sgAdd->model()->index(row, ColCode));
-    const int rowTop = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.top())).y();
-    const int rowBottom = sgAdd->viewport()->mapTo(this, QPoint(0, cellRect.bottom() + 1)).y();
-    const int ceiling = row < 3 ? sgAdd->mapTo(this, QPoint(0, 0)).y() : 0;
-    const int roomBelow = this->height() - rowBottom;
-    const int roomAbove = rowTop - ceiling;
-    int y = rowBottom;
-    if (height > roomBelow) {
-        if (height <= roomAbove) {
-            y = rowTop - height;
-        } else if (roomAbove > roomBelow) {
-            height = std::max(chrome + rowHeight, roomAbove);
-            y = rowTop - height;
-        } else {
-            height = std::max(chrome + rowHeight, roomBelow);
-        }
-    }
-    const int x = sgAdd->mapTo(this, QPoint(0, 0)).x();
-    sgSelect->setGeometry(x, y, width, height);
-    sgSelect->show();
-    sgSelect->raise();
-}
-
-void ReceiptEditPage::hidePopup()
-{
-    sgSelect->hide();
+    sgSelect->search(text);
 }
 
 void ReceiptEditPage::FillLineFromPopup()
@@ -580,26 +477,23 @@ void ReceiptEditPage::FillLineFromPopup()
     const int pick = sgSelect->currentRow();
     const int row = sgAdd->currentRow();
     if (pick < 0 || pick >= sgSelect->rowCount() || row < 0) {
-        hidePopup();
+        sgSelect->hide();
         return;
     }
-    auto picked = [this, pick](int column) {
-        const QTableWidgetItem *item = sgSelect->item(pick, column);
-        return item ? item->text() : QString();
-    };
-    const QString price = picked(7);
+    auto picked = [this](CoursePopup::Column column) { return sgSelect->currentText(column); };
+    const QString price = picked(CoursePopup::ColPrice);
     const QSignalBlocker blocker(sgAdd);  // one recalculation at the end, not one per cell
-    sgAdd->setCellText(row, ColCode, picked(1));
-    sgAdd->setCellText(row, ColMajor, picked(2));
-    sgAdd->setCellText(row, ColTeacher, picked(3));
-    sgAdd->setCellText(row, ColClasstime, picked(4));
-    sgAdd->setCellText(row, ColClassroom, picked(5));
-    sgAdd->setCellText(row, ColUnit, picked(6));
+    sgAdd->setCellText(row, ColCode, picked(CoursePopup::ColCode));
+    sgAdd->setCellText(row, ColMajor, picked(CoursePopup::ColMajor));
+    sgAdd->setCellText(row, ColTeacher, picked(CoursePopup::ColTeacher));
+    sgAdd->setCellText(row, ColClasstime, picked(CoursePopup::ColClasstime));
+    sgAdd->setCellText(row, ColClassroom, picked(CoursePopup::ColClassroom));
+    sgAdd->setCellText(row, ColUnit, picked(CoursePopup::ColUnit));
     sgAdd->setCellText(row, ColQuantity, QStringLiteral("1"));
     sgAdd->setCellText(row, ColPrice, price);
     sgAdd->setCellText(row, ColAmount, price);
-    sgAdd->setCellText(row, ColRemark, picked(8));
-    hidePopup();
+    sgAdd->setCellText(row, ColRemark, picked(CoursePopup::ColRemark));
+    sgSelect->hide();
     sgAdd->viewport()->update();
     recalc();
     // the quantity is what the operator types next
@@ -635,7 +529,7 @@ void ReceiptEditPage::ClearStudentSection()
 void ReceiptEditPage::ClearLines()
 {
     sgAdd->clearLines();
-    hidePopup();
+    sgSelect->hide();
     recalc();
     sgAdd->setCurrentCell(0, ColCode);
 }
@@ -646,7 +540,7 @@ void ReceiptEditPage::DeleteLine(int row)
         return;
     FinishEditing();
     sgAdd->removeLine(row);
-    hidePopup();
+    sgSelect->hide();
     sgAdd->setCurrentCell(row, ColCode);
     recalc();
 }
@@ -749,12 +643,12 @@ bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            hidePopup();
+            sgSelect->hide();
             return false;
         }
         if (enter) {
             if (sgSelect->rowCount() == 0)
-                hidePopup();
+                sgSelect->hide();
             else
                 // after the editor has committed what was typed
                 QMetaObject::invokeMethod(this, &ReceiptEditPage::FillLineFromPopup, Qt::QueuedConnection);
@@ -770,13 +664,13 @@ bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == sgAdd && sgSelect->isVisible()) {
         if (enter) {
             if (sgSelect->rowCount() == 0 || sgAdd->currentColumn() != ColCode)
-                hidePopup();
+                sgSelect->hide();
             else
                 FillLineFromPopup();
             return true;
         }
         if (key->key() == Qt::Key_Escape && sgAdd->currentColumn() == ColCode) {
-            hidePopup();
+            sgSelect->hide();
             return true;
         }
         return false;
@@ -789,7 +683,7 @@ bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            hidePopup();
+            sgSelect->hide();
             sgAdd->setFocus();
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "helpers/GlobalHelper.h"
 #include "helpers/StudentForm.h"
+#include "receipts/CoursePopup.h"
 #include "receipts/LineGrid.h"
 #include "receipts/Receipt.h"
 
@@ -65,7 +66,7 @@ public:
     QPushButton *btnEdit;
     QPushButton *btnClean;
     LineGridTable *sgAdd;
-    QTableWidget *sgSelect;
+    CoursePopup *sgSelect;
     QTimer *tmrCurTime;
 
     // The lookup table behind each combo box with a refresh icon.
@@ -120,20 +121,12 @@ private:
     void buildForm();
     void buildLineGrid();
     void buildPopup();
-    void showPopupUnderRow(int row);
-    void hidePopup();
     void recalc();
     void updateCapital();
     void tmrCurTimeTimer();
     bool holdsLoadedReceipt() const;
     void showStudent(const GlobalHelper::StudentRecord &student);
-    void fetchMoreCourses();
 
-    // The popup shows up to ten rows and reads its matches a page at a time.
-    static constexpr int PopupRows = 10;
-    static constexpr int PopupPageSize = 20;
-    QString m_searchText;
-    bool m_searchExhausted = true;
     QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
 
     QList<LookupCombo> m_lookupCombos;

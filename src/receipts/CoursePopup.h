@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QTableWidget>
+
+// The course search popup of the receipt editor's line grid: the courses whose code or content
+// contains the typed text (CourseSearch::Find), newest first, read a page at a time and more when
+// the list is scrolled to its end. Columns: 序号, 课程编号, 上课内容, 上课老师, 上课时间, 上课地点,
+// 单位, 单价 (money text), 明细备注. It is a child of the editor page rather than of the grid, so a
+// long list may reach over the form, and it belongs to the grid: it closes when the focus goes
+// anywhere else.
+class CoursePopup : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    // The text columns of a match.
+    enum Column : int {
+        ColNo = 0,
+        ColCode = 1,
+        ColMajor = 2,
+        ColTeacher = 3,
+        ColClasstime = 4,
+        ColClassroom = 5,
+        ColUnit = 6,
+        ColPrice = 7,
+        ColRemark = 8,
+        ColumnCount = 9
+    };
+
+    // grid: the line grid the popup serves; page: the widget the popup is placed in, an ancestor
+    // of the grid.
+    CoursePopup(QTableWidget *grid, QWidget *page);
+
+    // Starts a search for text (trimmed; blank matches every course): the first page of matches,
+    // the first one current. The popup's visibility is left alone.
+    void search(const QString &text);
+    // Shows the popup at the grid's line row: as high as its matches (at most ten rows, only the
+    // header when nothing matches), below the line when it fits there, above it otherwise. Lines
+    // 1 to 3 never open it over the form above the grid.
+    void showAtLine(int row);
+
+    // The text of column of the current match; empty when there is none.
+    QString currentText(int column) const;
+
+signals:
+    // A match was clicked.
+    void matchClicked();
+
+private:
+    void fetchMoreCourses();
+
+    // The popup shows up to ten rows and reads its matches a page at a time.
+    static constexpr int VisibleRows = 10;
+    static constexpr int PageSize = 20;
+
+    QTableWidget *m_grid;
+    QString m_searchText;
+    bool m_searchExhausted = true;
+};
