@@ -1,6 +1,7 @@
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportDesigner.h"
 #include "printing/report/ReportEngine.h"
+#include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/ufrmTemplate.h"
 #include "support/TestMain.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -82,6 +85,7 @@ private slots:
     void numberColumnKeepsItsWidth();
     void arrowMovesUndoAndSaveKeepUnknownParts();
     void memoTextEditedThroughFieldPicker();
+    void propertyPanelEditsAreUndoSteps();
     void removedTemplateOpensEmptyDesigner();
 };
 
@@ -237,6 +241,52 @@ void TestTemplateDesigner::memoTextEditedThroughFieldPicker()
     QCOMPARE(document->object(ref)->text, u"No: [Main.\"Weixin\"]"_s);
     designer.actUndo->trigger();
     QCOMPARE(document->object(ref)->text, before);
+}
+
+void TestTemplateDesigner::propertyPanelEditsAreUndoSteps()
+{
+    TestSupport::TempDataDir data;
+    const QString file = TfrmTemplate::templateFile(ShippedTemplate);
+    ReportEngine report;
+    QVERIFY(report.loadFromFile(file));
+    ReportDesigner designer(report, file);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    ReportDocument *document = designer.document();
+    ReportPropertyPanel *panel = designer.propertyPanel();
+    const ObjectRef ref = document->findObject(u"mmReceiptNO"_s);
+    QVERIFY(ref.isValid());
+    const ReportObject before = *document->object(ref);
+    QVERIFY(!panel->spnW->isEnabled());
+
+    designer.selectObject(ref);
+    QVERIFY(panel->spnW->isEnabled());
+    QCOMPARE(panel->edtName->text(), u"mmReceiptNO"_s);
+    QCOMPARE(panel->spnW->value(), before.rect.width());
+    QCOMPARE(panel->chkBold->isChecked(), before.font.bold);
+    QVERIFY(designer.lblStatus->text().startsWith(u"文本 mmReceiptNO"_s));
+
+    // Typing a width and ticking bold: two edits, two undo steps.
+    panel->spnW->selectAll();
+    QTest::keyClicks(panel->spnW, u"33.5"_s);
+    QTest::keyClick(panel->spnW, Qt::Key_Return);
+    QCOMPARE(document->object(ref)->rect.width(), 33.5);
+    QCOMPARE(document->object(ref)->rect.x(), before.rect.x());
+    QTest::keyClick(panel->chkBold, Qt::Key_Space);
+    QCOMPARE(document->object(ref)->font.bold, !before.font.bold);
+    QCOMPARE(document->undoStack()->count(), 2);
+
+    // Undo shows the object as it was again.
+    designer.actUndo->trigger();
+    designer.actUndo->trigger();
+    QCOMPARE(document->object(ref)->rect, before.rect);
+    QCOMPARE(document->object(ref)->font, before.font);
+    QCOMPARE(panel->spnW->value(), before.rect.width());
+    QVERIFY(!designer.isWindowModified());
+
+    designer.selectObject({});
+    QVERIFY(!panel->spnW->isEnabled());
+    QCOMPARE(panel->lblKind->text(), u"（未选择对象）"_s);
 }
 
 void TestTemplateDesigner::removedTemplateOpensEmptyDesigner()

@@ -4,20 +4,13 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPreview.h"
+#include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/report/ReportUndoCommands.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
@@ -31,7 +24,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +66,7 @@ ReportDesigner::ReportDesigner(ReportEngine &report, const QString &fileName, QW
     connect(m_document, &ReportDocument::objectChanged, this, &ReportDesigner::objectChanged);
     connect(m_document, &ReportDocument::objectInserted, this, &ReportDesigner::objectInserted);
     connect(m_canvas, &ReportDesignCanvas::selectionChanged, this, [this](const ObjectRef &ref) {
-        updatePanel();
+        m_panel->refresh();
         updateActions();
         const QRectF r = m_canvas->objectRect(ref);
         if (!r.isEmpty())
@@ -92,13 +84,13 @@ ReportDesigner::ReportDesigner(ReportEngine &report, const QString &fileName, QW
     tbPages->setVisible(m_document->pageCount() > 0);
     connect(tbPages, &QTabBar::currentChanged, this, [this](int index) {
         m_canvas->setPage(index);
-        updatePanel();
+        m_panel->refresh();
         updateActions();
     });
     m_canvas->setPage(m_document->pageCount() > 0 ? 0 : -1);
     updateCaption();
     updateActions();
-    updatePanel();
+    m_panel->refresh();
 }
 
 ReportDesigner::~ReportDesigner()
@@ -183,8 +175,8 @@ void ReportDesigner::buildUi()
     m_canvas = new ReportDesignCanvas(m_document, scrollArea);
     scrollArea->setWidget(m_canvas);
     scrollArea->viewport()->installEventFilter(this);
-    QWidget *panel = buildPropertyPanel();
-    panel->setParent(splitter);
+    m_panel = new ReportPropertyPanel(m_document, m_canvas, actEditText, splitter);
+    connect(m_panel, &ReportPropertyPanel::refreshed, this, &ReportDesigner::updateStatus);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({900, 270});
@@ -199,132 +191,6 @@ void ReportDesigner::buildUi()
     status->addWidget(lblStatus, 1);
     status->addPermanentWidget(hint);
     layout->addWidget(status);
-}
-
-QWidget *ReportDesigner::buildPropertyPanel()
-{
-    grpProperties = new QGroupBox(u"属性"_s);
-    grpProperties->setObjectName(u"grpProperties"_s);
-    grpProperties->setMinimumWidth(240);
-    auto *form = new QFormLayout(grpProperties);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-
-    auto row = [&](const QString &label, QWidget *field) {
-        auto *caption = new QLabel(label, grpProperties);
-        caption->setBuddy(field);
-        field->setAccessibleName(QString(label).remove(u'&').remove(u'：'));
-        form->addRow(caption, field);
-    };
-    lblKind = new QLabel(grpProperties);
-    lblKind->setObjectName(u"lblKind"_s);
-    form->addRow(u"类型："_s, lblKind);
-    edtName = new QLineEdit(grpProperties);
-    edtName->setObjectName(u"edtName"_s);
-    row(u"名称："_s, edtName);
-
-    auto spin = [&](QDoubleSpinBox *&box, const QString &name, const QString &label, double minimum, double maximum,
-                    double step, const QString &suffix) {
-        box = new QDoubleSpinBox(grpProperties);
-        box->setObjectName(name);
-        box->setRange(minimum, maximum);
-        box->setDecimals(3);
-        box->setSingleStep(step);
-        box->setSuffix(suffix);
-        box->setKeyboardTracking(false);
-        row(label, box);
-    };
-    spin(spnX, u"spnX"_s, u"左 X："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnY, u"spnY"_s, u"上 Y："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnW, u"spnW"_s, u"宽："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnH, u"spnH"_s, u"高："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnFontSize, u"spnFontSize"_s, u"字号："_s, 1, 200, 0.5, u" 磅"_s);
-    spnFontSize->setDecimals(1);
-
-    chkBold = new QCheckBox(u"粗体"_s, grpProperties);
-    chkBold->setObjectName(u"chkBold"_s);
-    form->addRow(QString(), chkBold);
-
-    cbbAlign = new QComboBox(grpProperties);
-    cbbAlign->setObjectName(u"cbbAlign"_s);
-    cbbAlign->addItem(u"左对齐"_s, int(HAlign::Left));
-    cbbAlign->addItem(u"居中"_s, int(HAlign::Center));
-    cbbAlign->addItem(u"右对齐"_s, int(HAlign::Right));
-    row(u"水平对齐："_s, cbbAlign);
-
-    auto *frames = new QWidget(grpProperties);
-    auto *frameLayout = new QHBoxLayout(frames);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    auto frameBox = [&](QCheckBox *&box, const QString &name, const QString &text) {
-        box = new QCheckBox(text, frames);
-        box->setObjectName(name);
-        box->setAccessibleName(u"边框"_s + text);
-        frameLayout->addWidget(box);
-    };
-    frameBox(chkFrameLeft, u"chkFrameLeft"_s, u"左"_s);
-    frameBox(chkFrameTop, u"chkFrameTop"_s, u"上"_s);
-    frameBox(chkFrameRight, u"chkFrameRight"_s, u"右"_s);
-    frameBox(chkFrameBottom, u"chkFrameBottom"_s, u"下"_s);
-    frameLayout->addStretch(1);
-    form->addRow(u"边框："_s, frames);
-
-    lblText = new QLabel(grpProperties);
-    lblText->setObjectName(u"lblText"_s);
-    lblText->setWordWrap(true);
-    lblText->setTextFormat(Qt::PlainText);
-    lblText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    lblText->setMinimumHeight(60);
-    lblText->setFrameShape(QFrame::StyledPanel);
-    form->addRow(u"文本："_s, lblText);
-    auto *btnEditText = new QPushButton(u"编辑文本…"_s, grpProperties);
-    btnEditText->setObjectName(u"btnEditText"_s);
-    btnEditText->setAutoDefault(false);
-    form->addRow(QString(), btnEditText);
-    connect(btnEditText, &QPushButton::clicked, this, [this] { editText(selectedObject()); });
-    connect(actEditText, &QAction::changed, btnEditText, [this, btnEditText] { btnEditText->setEnabled(actEditText->isEnabled()); });
-
-    // Edits from the panel, each one undo step.
-    connect(edtName, &QLineEdit::editingFinished, this, [this] {
-        const QString name = edtName->text().trimmed();
-        applyProperty(u"名称"_s, [name](ReportObject &o) { o.name = name; });
-    });
-    for (QDoubleSpinBox *box : {spnX, spnY, spnW, spnH})
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { applyGeometryFromPanel(box); });
-    connect(spnFontSize, &QDoubleSpinBox::valueChanged, this, [this](double size) {
-        applyProperty(u"字号"_s, [size](ReportObject &o) { o.font.size = size; });
-    });
-    connect(chkBold, &QCheckBox::clicked, this, [this](bool bold) {
-        applyProperty(u"粗体"_s, [bold](ReportObject &o) { o.font.bold = bold; });
-    });
-    connect(cbbAlign, &QComboBox::activated, this, [this] {
-        const auto align = HAlign(cbbAlign->currentData().toInt());
-        applyProperty(u"对齐"_s, [align](ReportObject &o) { o.halign = align; });
-    });
-    for (QCheckBox *box : {chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom}) {
-        connect(box, &QCheckBox::clicked, this, [this](bool checked) {
-            const ReportObject *o = m_document->object(selectedObject());
-            if (!o)
-                return;
-            QString frame;
-            if (o->kind == ObjectKind::Cells) {
-                frame = checked ? u"1"_s : QString();  // boxes are all drawn or none
-            } else {
-                const std::pair<QCheckBox *, QChar> sides[] = {
-                    {chkFrameLeft, u'L'}, {chkFrameTop, u'T'}, {chkFrameRight, u'R'}, {chkFrameBottom, u'B'}};
-                for (const auto &[side, letter] : sides) {
-                    if (side->isChecked())
-                        frame += letter;
-                }
-            }
-            applyProperty(u"边框"_s, [frame](ReportObject &o) { o.frame = frame; });
-        });
-    }
-
-    auto *panel = new QWidget;
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(6, 6, 6, 6);
-    panelLayout->addWidget(grpProperties);
-    panelLayout->addStretch(1);
-    return panel;
 }
 
 void ReportDesigner::setDataSets(QList<ReportDataSet> dataSets)
@@ -379,63 +245,16 @@ void ReportDesigner::updateActions()
         a->setEnabled(pages);
 }
 
-void ReportDesigner::updatePanel()
+void ReportDesigner::updateStatus()
 {
-    m_updatingPanel = true;
     const ObjectRef ref = selectedObject();
     const ReportObject *o = m_document->object(ref);
-    const QList<QWidget *> all = {edtName, spnX, spnY, spnW, spnH, spnFontSize, chkBold, cbbAlign,
-                                  chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom};
-    for (QWidget *w : all)
-        w->setEnabled(o != nullptr);
     if (!o) {
-        lblKind->setText(u"（未选择对象）"_s);
-        edtName->clear();
-        for (QDoubleSpinBox *box : {spnX, spnY, spnW, spnH, spnFontSize})
-            box->setValue(box->minimum() > 0 ? box->minimum() : 0);
-        chkBold->setChecked(false);
-        cbbAlign->setCurrentIndex(-1);
-        for (QCheckBox *box : {chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom})
-            box->setChecked(false);
-        lblText->clear();
         if (m_document->pageCount() > 0)
             lblStatus->setText(u"第 %1 页：单击或按 Tab 选择对象"_s.arg(currentPage() + 1));
-        m_updatingPanel = false;
         return;
     }
-
     const ReportBand *band = m_document->band(ref.page, ref.band);
-    lblKind->setText(ReportDesignCanvas::kindName(o->kind));
-    edtName->setText(o->name);
-    if (o->kind == ObjectKind::Line) {
-        spnX->setValue(o->line.x1());
-        spnY->setValue(o->line.y1());
-        spnW->setValue(o->line.dx());
-        spnH->setValue(o->line.dy());
-    } else {
-        spnX->setValue(o->rect.x());
-        spnY->setValue(o->rect.y());
-        spnW->setValue(o->rect.width());
-        spnH->setValue(o->rect.height());
-    }
-    const bool text = o->hasText();
-    spnFontSize->setEnabled(text);
-    chkBold->setEnabled(text);
-    spnFontSize->setValue(o->font.size);
-    chkBold->setChecked(o->font.bold);
-    const bool aligned = text || o->kind == ObjectKind::Picture;
-    cbbAlign->setEnabled(aligned);
-    cbbAlign->setCurrentIndex(aligned ? cbbAlign->findData(int(o->halign)) : -1);
-    const bool framed = text || o->kind == ObjectKind::Picture;
-    const QString frame = o->frame.toUpper();
-    const std::pair<QCheckBox *, QChar> sides[] = {
-        {chkFrameLeft, u'L'}, {chkFrameTop, u'T'}, {chkFrameRight, u'R'}, {chkFrameBottom, u'B'}};
-    for (const auto &[box, letter] : sides) {
-        box->setEnabled(framed);
-        box->setChecked(o->kind == ObjectKind::Cells ? !o->frame.isEmpty() : frame.contains(letter));
-    }
-    lblText->setText(text ? o->text : QString());
-
     const QRectF bounds = objectBounds(*o);
     lblStatus->setText(u"%1 %2　%3　X %4　Y %5　宽 %6　高 %7 毫米"_s.arg(ReportDesignCanvas::kindName(o->kind), o->name,
                                                                      band ? ReportDesignCanvas::bandCaption(*band).section(u'　', 0, 0) : QString())
@@ -443,7 +262,6 @@ void ReportDesigner::updatePanel()
                            .arg(bounds.y(), 0, 'g', 6)
                            .arg(bounds.width(), 0, 'g', 6)
                            .arg(bounds.height(), 0, 'g', 6));
-    m_updatingPanel = false;
 }
 
 void ReportDesigner::objectChanged(const ObjectRef &ref)
@@ -453,7 +271,7 @@ void ReportDesigner::objectChanged(const ObjectRef &ref)
         setCurrentPage(ref.page);
     if (ref != selectedObject())
         m_canvas->select(ref);
-    updatePanel();
+    m_panel->refresh();
 }
 
 void ReportDesigner::objectInserted(const ObjectRef &ref)
@@ -461,60 +279,8 @@ void ReportDesigner::objectInserted(const ObjectRef &ref)
     if (ref.page != currentPage())
         setCurrentPage(ref.page);
     m_canvas->select(ref);
-    updatePanel();
+    m_panel->refresh();
     updateActions();
-}
-
-void ReportDesigner::applyGeometryFromPanel(QDoubleSpinBox *edited)
-{
-    if (m_updatingPanel)
-        return;
-    const ObjectRef ref = selectedObject();
-    const ReportObject *o = m_document->object(ref);
-    if (!o)
-        return;
-    ObjectGeometry g = ObjectGeometry::of(*o);
-    // Only the field that was edited changes, so values the panel shows rounded stay exact.
-    const double v = edited->value();
-    if (o->kind == ObjectKind::Line) {
-        if (edited == spnX)
-            g.line.translate(v - g.line.x1(), 0);
-        else if (edited == spnY)
-            g.line.translate(0, v - g.line.y1());
-        else if (edited == spnW)
-            g.line.setP2(QPointF(g.line.x1() + v, g.line.y2()));
-        else if (edited == spnH)
-            g.line.setP2(QPointF(g.line.x2(), g.line.y1() + v));
-    } else {
-        if (edited == spnX)
-            g.rect.moveLeft(v);
-        else if (edited == spnY)
-            g.rect.moveTop(v);
-        else if (edited == spnW)
-            g.rect.setWidth(std::max(v, ReportDesignCanvas::MinimumSize));
-        else if (edited == spnH)
-            g.rect.setHeight(std::max(v, ReportDesignCanvas::MinimumSize));
-    }
-    if (g == ObjectGeometry::of(*o)) {
-        updatePanel();
-        return;
-    }
-    m_document->undoStack()->push(new ChangeObjectGeometry(m_document, ref, g));
-}
-
-void ReportDesigner::applyProperty(const QString &propertyName, const std::function<void(ReportObject &)> &change)
-{
-    if (m_updatingPanel)
-        return;
-    const ObjectRef ref = selectedObject();
-    const ReportObject *o = m_document->object(ref);
-    if (!o)
-        return;
-    ReportObject changed = *o;
-    change(changed);
-    if (changed.name == o->name && changed.font == o->font && changed.halign == o->halign && changed.frame == o->frame)
-        return;
-    m_document->undoStack()->push(new ChangeObjectProperties(m_document, ref, changed, propertyName));
 }
 
 bool ReportDesigner::editText(const ObjectRef &ref)

@@ -10,19 +10,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QScrollArea;
 class QTabBar;
 class ReportEngine;
+class ReportPropertyPanel;
 
 // The report engine's designer, modal over one template: page tabs for the report pages (the
 // data page is left alone), the design canvas, a property panel for the selected object, undo
@@ -48,6 +41,7 @@ public:
 
     ReportDocument *document() const { return m_document; }
     ReportDesignCanvas *canvas() const { return m_canvas; }
+    ReportPropertyPanel *propertyPanel() const { return m_panel; }
 
     int currentPage() const;
     void setCurrentPage(int page);
@@ -71,21 +65,6 @@ public:
     QAction *actPreview = nullptr;
     QTabBar *tbPages = nullptr;
     QScrollArea *scrollArea = nullptr;
-    QGroupBox *grpProperties = nullptr;
-    QLabel *lblKind = nullptr;
-    QLineEdit *edtName = nullptr;
-    QDoubleSpinBox *spnX = nullptr;
-    QDoubleSpinBox *spnY = nullptr;
-    QDoubleSpinBox *spnW = nullptr;
-    QDoubleSpinBox *spnH = nullptr;
-    QDoubleSpinBox *spnFontSize = nullptr;
-    QCheckBox *chkBold = nullptr;
-    QComboBox *cbbAlign = nullptr;
-    QCheckBox *chkFrameLeft = nullptr;
-    QCheckBox *chkFrameTop = nullptr;
-    QCheckBox *chkFrameRight = nullptr;
-    QCheckBox *chkFrameBottom = nullptr;
-    QLabel *lblText = nullptr;
     QLabel *lblStatus = nullptr;
 
 public slots:
@@ -98,14 +77,12 @@ protected:
 
 private:
     void buildUi();
-    QWidget *buildPropertyPanel();
     void updateCaption();
     void updateActions();
-    void updatePanel();
+    // The status line: what is selected, where, how large.
+    void updateStatus();
     void objectChanged(const ObjectRef &ref);
     void objectInserted(const ObjectRef &ref);
-    void applyGeometryFromPanel(QDoubleSpinBox *edited);
-    void applyProperty(const QString &propertyName, const std::function<void(ReportObject &)> &change);
     void insertText();
     void deleteSelection();
     void preview();
@@ -114,8 +91,8 @@ private:
     ReportEngine &m_report;
     ReportDocument *m_document = nullptr;
     ReportDesignCanvas *m_canvas = nullptr;
+    ReportPropertyPanel *m_panel = nullptr;
     QList<ReportDataSet> m_dataSets;
     QString m_loadError;
-    bool m_updatingPanel = false;
     bool m_zoomFitted = false;  // the first showing fits the page width
 };
