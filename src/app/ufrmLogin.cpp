@@ -225,9 +225,7 @@ void TfrmLogin::actLoginExecute()
         edtPWD->setFocus();
         return;
     }
-    CurrentUserName = result.account.userName;
-    CurrentRealName = result.account.realName;
-    CurrentPower = result.account.power;
+    SignIn(result.account);
     accept();
     IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("LastLogin"), typedName);
 }
