@@ -108,6 +108,11 @@ Rights RightsFor(const Actor &actor, const QString &rowUserName)
     return {};
 }
 
+Actor SignedInActor()
+{
+    return {CurrentUserName, CurrentPower};
+}
+
 bool CanAdd(const Actor &actor)
 {
     return actor.power == RoleAdministrator();

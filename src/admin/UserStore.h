@@ -29,6 +29,9 @@ struct Actor
     QString power;
 };
 
+// The signed-in user of this run.
+Actor SignedInActor();
+
 // What actor may do with the account named rowUserName. An account is the actor's own when the
 // names are equal exactly (letter case included), as the login keeps the name as stored.
 struct Rights

@@ -5,7 +5,6 @@
 #include "helpers/AutoHideMessage.h"
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
-#include "session/Session.h"
 #include "ui_ufrmUser.h"
 
 #include <QHeaderView>
@@ -15,11 +14,6 @@ using namespace Qt::StringLiterals;
 using UserStore::Outcome;
 
 namespace {
-
-UserStore::Actor signedInUser()
-{
-    return {CurrentUserName, CurrentPower};
-}
 
 QTableWidgetItem *cell(const QString &text)
 {
@@ -92,7 +86,7 @@ void TfrmUser::showEvent(QShowEvent *event)
 void TfrmUser::FormShow()
 {
     LoadList();
-    btnAdd->setEnabled(UserStore::CanAdd(signedInUser()));
+    btnAdd->setEnabled(UserStore::CanAdd(UserStore::SignedInActor()));
 }
 
 void TfrmUser::LoadList()
@@ -124,7 +118,7 @@ void TfrmUser::btnAddClick()
 {
     const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
                                  edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
-    switch (UserStore::AddAccount(input, signedInUser())) {
+    switch (UserStore::AddAccount(input, UserStore::SignedInActor())) {
     case Outcome::Done:
         ShowMsg(u"提示: 增加成功！"_s);
         LoadList();
@@ -159,7 +153,7 @@ void TfrmUser::btnUpdateClick()
 {
     const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
                                  edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
-    switch (UserStore::UpdateAccount(m_selectedId, input, signedInUser())) {
+    switch (UserStore::UpdateAccount(m_selectedId, input, UserStore::SignedInActor())) {
     case Outcome::Done:
         ShowMsg(u"提示: 修改成功！"_s);
         LoadList();
@@ -187,7 +181,7 @@ void TfrmUser::btnUpdateClick()
 
 void TfrmUser::btnDeleteClick()
 {
-    switch (UserStore::DeleteAccount(m_selectedId, signedInUser())) {
+    switch (UserStore::DeleteAccount(m_selectedId, UserStore::SignedInActor())) {
     case Outcome::Done:
         ShowMsg(u"提示: 删除成功！"_s);
         LoadList();
@@ -205,7 +199,7 @@ void TfrmUser::btnDeleteClick()
 void TfrmUser::btnCleanClick()
 {
     m_selectedId = 0;
-    btnAdd->setEnabled(UserStore::CanAdd(signedInUser()));
+    btnAdd->setEnabled(UserStore::CanAdd(UserStore::SignedInActor()));
     btnUpdate->setEnabled(false);
     btnDelete->setEnabled(false);
     edtUserName->setEnabled(true);
@@ -240,7 +234,7 @@ void TfrmUser::sgListClick(int row)
     ADOHelper::SetComboBoxItemIndex(cbStatus, text(ColStatus));
 
     btnAdd->setEnabled(false);
-    const UserStore::Rights rights = UserStore::RightsFor(signedInUser(), userName);
+    const UserStore::Rights rights = UserStore::RightsFor(UserStore::SignedInActor(), userName);
     cbPower->setEnabled(rights.roleAndStatus);
     cbStatus->setEnabled(rights.roleAndStatus);
     btnUpdate->setEnabled(rights.update);
