@@ -1,6 +1,7 @@
 #include "printing/report/ReportPreview.h"
 
 #include "helpers/MyHelper.h"
+#include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -35,7 +35,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int PageMargin = 16;  // grey space around the page, in screen pixels
 constexpr double MinZoom = 0.25;
 constexpr double MaxZoom = 5.0;
 constexpr double PngDpi = 200;
@@ -51,79 +50,6 @@ bool matches(const DrawItem &item, const QString &text)
            || QString(lines).replace(u'\n', u' ').contains(text, Qt::CaseInsensitive);
 }
 } // namespace
-
-// Shows one prepared page at a zoom, or a message when there is none. The page image is
-// rendered for the screen's pixel ratio and kept until the page, zoom or highlights change.
-class ReportPageView : public QWidget
-{
-public:
-    explicit ReportPageView(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(u"pageView"_s);
-        setAutoFillBackground(false);
-    }
-
-    void setPage(const PreparedPage *page, double pixelsPerMm, QList<int> highlights)
-    {
-        m_page = page;
-        m_pixelsPerMm = pixelsPerMm;
-        m_highlights = std::move(highlights);
-        m_cache = QImage();
-        setMinimumSize(sizeHint());
-        updateGeometry();
-        update();
-    }
-
-    void setMessage(const QString &message)
-    {
-        m_message = message;
-        update();
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!m_page)
-            return {200, 200};
-        const QSizeF paper = m_page->paperSize() * m_pixelsPerMm;
-        return QSize(int(std::ceil(paper.width())) + 2 * PageMargin, int(std::ceil(paper.height())) + 2 * PageMargin);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-        if (!m_page) {
-            painter.setPen(Qt::white);
-            QFont f = font();
-            f.setPointSizeF(f.pointSizeF() * 1.2);
-            painter.setFont(f);
-            painter.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                             m_message.isEmpty() ? u"没有可显示的页面"_s : m_message);
-            return;
-        }
-        const qreal ratio = devicePixelRatioF();
-        if (m_cache.isNull() || !qFuzzyCompare(m_cache.devicePixelRatio(), ratio)) {
-            ReportPainter::PaintOptions options;
-            options.minPenWidthPx = ratio;
-            options.highlightedItems = m_highlights;
-            m_cache = ReportPainter::renderPage(*m_page, m_pixelsPerMm * 25.4, ratio, options);
-        }
-        const QSizeF size = m_page->paperSize() * m_pixelsPerMm;
-        const double x = std::max<double>(PageMargin, (width() - size.width()) / 2);
-        const QRectF target(QPointF(x, PageMargin), size);
-        painter.fillRect(target.translated(3, 3), QColor(0x50, 0x50, 0x50));
-        painter.drawImage(target, m_cache);
-    }
-
-private:
-    const PreparedPage *m_page = nullptr;
-    double m_pixelsPerMm = 4;
-    QList<int> m_highlights;
-    QString m_message;
-    QImage m_cache;
-};
 
 ReportPreview::ReportPreview(PreparedReport report, QWidget *parent)
     : QDialog(parent)
@@ -399,8 +325,8 @@ void ReportPreview::applyZoomMode()
     const double base = logicalDpiX() / 25.4;
     const QSize viewport = scrollArea->maximumViewportSize();
     const double scrollBar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const double byWidth = (viewport.width() - 2 * PageMargin - scrollBar) / (paper.width() * base);
-    const double byHeight = (viewport.height() - 2 * PageMargin) / (paper.height() * base);
+    const double byWidth = (viewport.width() - 2 * ReportPageView::PageMargin - scrollBar) / (paper.width() * base);
+    const double byHeight = (viewport.height() - 2 * ReportPageView::PageMargin) / (paper.height() * base);
     setZoom(m_zoomMode == ZoomMode::FitWidth ? byWidth : std::min(byWidth, byHeight));
 }
 
