@@ -1,6 +1,7 @@
 #include "printing/report/ReportExpression.h"
 
 #include "helpers/GlobalHelper.h"
+#include "helpers/VariantNumber.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -19,24 +20,9 @@ const QRegularExpression &expressionPattern()
 
 namespace {
 
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> numberOf(const QVariant &v)
 {
-    if (isNumeric(v))
+    if (VariantNumber::isNumber(v))
         return v.toDouble();
     const auto parsed = GlobalHelper::ParseNumber(v.toString());
     if (parsed)
