@@ -196,13 +196,171 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// ---- Version 2: sorted history pages from indexes, student lookups, statistics summaries ----
+
+// A ReceiptDate written 'yyyy-MM-dd hh:mm:ss' with an hour up to 23: for such dates "between day a
+// 00:00:00 and day b 23:59:59" holds exactly when the day part lies between a and b.
+QString oddDate(const QString &x)
+{
+    return QStringLiteral("(NOT (coalesce(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]', 0) "
+                          "AND substr(%1, 12, 2) <= '23'))")
+        .arg(x);
+}
+QString dayOf(const QString &x)
+{
+    return QStringLiteral("coalesce(substr(%1, 1, 10), '')").arg(x);
+}
+QString monthOf(const QString &x)
+{
+    return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(x);
+}
+// The key columns of a line in tb_StatSaleMonth (course, unit, price, null bits), from the row
+// alias r ("new", "old", "d").
+QString saleKey(const QString &r, bool named = false)
+{
+    return named ? QStringLiteral("coalesce(%1.Major, '') AS Major, coalesce(%1.ProductUnit, '') AS ProductUnit, "
+                                  "coalesce(%1.Price, 0) AS Price, "
+                                  "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL) AS Nulls")
+                       .arg(r)
+                 : QStringLiteral("coalesce(%1.Major, ''), coalesce(%1.ProductUnit, ''), coalesce(%1.Price, 0), "
+                                  "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)")
+                       .arg(r);
+}
+// Grouping of lines as the key's collations compare them.
+QString saleGroup(const QString &r)
+{
+    return QStringLiteral("coalesce(%1.Major, '') COLLATE NOCASE, coalesce(%1.ProductUnit, '') COLLATE NOCASE, "
+                          "coalesce(%1.Price, 0), (%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)")
+        .arg(r);
+}
+// A number as total() counts it: null and text that is no number count 0.
+QString amount(const QString &x)
+{
+    return QStringLiteral("(coalesce(%1, 0) + 0)").arg(x);
+}
+
+// Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth.
+QString addLinesOfReceipt(const QString &number, const QString &month)
+{
+    return QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+                          "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+                          "WHERE d.ReceiptNO = %1 GROUP BY %4 "
+                          "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+                          "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;")
+        .arg(number, month, saleKey(QStringLiteral("d")), saleGroup(QStringLiteral("d")));
+}
+
+// Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth.
+// A group left without lines keeps its row with exact zeros (reads skip Lines = 0).
+QString removeLinesOfReceipt(const QString &number, const QString &month)
+{
+    return QStringLiteral("UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
+                          "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
+                          "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
+                          "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
+                          "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
+                          "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 GROUP BY %4) AS x "
+                          "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
+                          "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
+                          "AND tb_StatSaleMonth.Nulls = x.Nulls;")
+        .arg(number, month, saleKey(QStringLiteral("d"), true), saleGroup(QStringLiteral("d")));
+}
+
+// Adds / takes out one line (row alias r) when its receipt exists.
+QString addLine(const QString &r)
+{
+    return QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+                          "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO "
+                          "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+                          "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;")
+        .arg(r, monthOf(QStringLiteral("m.ReceiptDate")), saleKey(r), amount(r + QStringLiteral(".Num")),
+             amount(r + QStringLiteral(".SubTotal")));
+}
+QString removeLine(const QString &r)
+{
+    return QStringLiteral("UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
+                          "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
+                          "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
+                          "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO) "
+                          "AND (Major, ProductUnit, Price, Nulls) = (%5);")
+        .arg(r, amount(r + QStringLiteral(".Num")), amount(r + QStringLiteral(".SubTotal")),
+             monthOf(QStringLiteral("m.ReceiptDate")), saleKey(r));
+}
+
+// Adds / takes out one receipt (row alias r) in tb_StatReceiptDay.
+QString addReceiptDay(const QString &r)
+{
+    return QStringLiteral("INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) VALUES (%1, %2, 1, %3) "
+                          "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;")
+        .arg(oddDate(r + QStringLiteral(".ReceiptDate")), dayOf(r + QStringLiteral(".ReceiptDate")),
+             amount(r + QStringLiteral(".Total")));
+}
+QString removeReceiptDay(const QString &r)
+{
+    return QStringLiteral("UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
+                          "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2;")
+        .arg(oddDate(r + QStringLiteral(".ReceiptDate")), dayOf(r + QStringLiteral(".ReceiptDate")),
+             amount(r + QStringLiteral(".Total")));
+}
+
+QStringList summaryTriggers()
+{
+    const QString oldNO = QStringLiteral("old.ReceiptNO"), newNO = QStringLiteral("new.ReceiptNO");
+    const QString oldMonth = monthOf(QStringLiteral("old.ReceiptDate")), newMonth = monthOf(QStringLiteral("new.ReceiptDate"));
+    const QString o = QStringLiteral("old"), n = QStringLiteral("new");
+    return {
+        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_Insert AFTER INSERT ON tb_ReceiptMain BEGIN ") + addReceiptDay(n)
+            + addLinesOfReceipt(newNO, newMonth) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_Delete AFTER DELETE ON tb_ReceiptMain BEGIN ") + removeReceiptDay(o)
+            + removeLinesOfReceipt(oldNO, oldMonth) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_UpdateDay AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain BEGIN ")
+            + removeReceiptDay(o) + addReceiptDay(n) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_UpdateSale AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
+                       "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 BEGIN ")
+                .arg(oldMonth, newMonth)
+            + removeLinesOfReceipt(oldNO, oldMonth) + addLinesOfReceipt(newNO, newMonth) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN ") + addLine(n)
+            + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN ") + removeLine(o)
+            + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Update AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, "
+                       "SubTotal ON tb_ReceiptDetail BEGIN ")
+            + removeLine(o) + addLine(n) + QStringLiteral(" END"),
+    };
+}
+
+bool upgradeTo2(QSqlDatabase &db, QString *error)
+{
+    // The date index gains the number, so the statistics list (by date, then number) and a sort
+    // of the history by date read in index order.
+    QStringList statements = {QStringLiteral("DROP INDEX IF EXISTS ix_ReceiptMain_ReceiptDate")};
+    for (const QString &column : receiptSortColumns())
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)").arg(column);
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)")
+               << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
+                                 "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)")
+               << QStringLiteral("CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
+                                 "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID")
+               << QStringLiteral("CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
+                                 "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
+                                 "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
+                                 "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID");
+    for (const QString &sql : std::as_const(statements))
+        if (!run(db, sql, {}, error))
+            return false;
+    for (const QString &sql : summaryTriggers())
+        if (!run(db, sql, {}, error))
+            return false;
+    return rebuildStatSummaries(db, error);
+}
+
 using Step = std::function<bool(QSqlDatabase &, QString *)>;
 
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1};
-    static_assert(CurrentVersion == 1, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2};
+    static_assert(CurrentVersion == 2, "add an upgrade step for every new version");
     return all;
 }
 
@@ -212,6 +370,39 @@ const QList<Table> &tables()
 {
     static const QList<Table> all = buildTables();
     return all;
+}
+
+const QStringList &receiptSortColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("ReceiptDate"), QStringLiteral("Total"),       QStringLiteral("StudentNO"),    QStringLiteral("StudentName"),
+        QStringLiteral("StudentPhone"), QStringLiteral("FatherPhone"), QStringLiteral("MotherPhone"), QStringLiteral("Weixin"),
+        QStringLiteral("QQ"),          QStringLiteral("Email"),       QStringLiteral("IDCard"),       QStringLiteral("Address"),
+        QStringLiteral("School"),      QStringLiteral("Grade"),       QStringLiteral("Major"),        QStringLiteral("Teacher"),
+        QStringLiteral("Classtime"),   QStringLiteral("Classroom"),   QStringLiteral("Tuition"),      QStringLiteral("PayType"),
+        QStringLiteral("Accountant"),  QStringLiteral("Recheck"),     QStringLiteral("Cashier"),      QStringLiteral("Remark")};
+    return columns;
+}
+
+bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
+{
+    const QString date = QStringLiteral("ReceiptDate");
+    const QString mDate = QStringLiteral("m.ReceiptDate");
+    const QStringList statements = {
+        QStringLiteral("DELETE FROM tb_StatReceiptDay"),
+        QStringLiteral("INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
+                       "FROM tb_ReceiptMain GROUP BY 1, 2")
+            .arg(oddDate(date), dayOf(date)),
+        QStringLiteral("DELETE FROM tb_StatSaleMonth"),
+        QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+                       "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+                       "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO GROUP BY %1, %3")
+            .arg(monthOf(mDate), saleKey(QStringLiteral("d")), saleGroup(QStringLiteral("d"))),
+    };
+    for (const QString &sql : statements)
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
 }
 
 QStringList lookupTables()

@@ -10,7 +10,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
@@ -28,6 +28,27 @@ struct Table
 
 // Every table with its columns, in creation order.
 const QList<Table> &tables();
+
+// The columns of tb_ReceiptMain the receipt history sorts by besides ReceiptNO. Each has an index
+// on (column, ReceiptNO), so a sorted page is read from an index whatever the number of receipts.
+const QStringList &receiptSortColumns();
+
+// Summaries the statistics read instead of every receipt, kept by triggers inside whatever
+// transaction writes tb_ReceiptMain or tb_ReceiptDetail, and rebuildable from those tables.
+//
+// tb_StatReceiptDay: per day (the first ten characters of ReceiptDate) the number of receipts and
+// the sum of their totals; Odd = 1 for dates not written 'yyyy-MM-dd hh:mm:ss', for which the
+// day does not decide whether a date range holds the receipt.
+inline constexpr char16_t StatReceiptDayTable[] = u"tb_StatReceiptDay";
+// tb_StatSaleMonth: per month of the receipt (the first seven characters of its ReceiptDate)
+// and per course, unit and price of a line, the number of lines and the sums of their quantities
+// and amounts. Only lines whose receipt exists count. Null course, unit or price are stored as
+// '' or 0 with a bit in Nulls (1, 2, 4), so they stay groups of their own.
+inline constexpr char16_t StatSaleMonthTable[] = u"tb_StatSaleMonth";
+
+// Fills both summaries again from the receipts and their lines (inside the caller's
+// transaction, if any).
+bool rebuildStatSummaries(QSqlDatabase &db, QString *error = nullptr);
 // The twelve lookup tables (ID, Name), in the order of the main menu.
 QStringList lookupTables();
 

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace TestSupport;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -203,6 +204,67 @@ private slots:
         // tables that lacked columns have them now
         QCOMPARE(columnsOf(QStringLiteral("tb_ReceiptMain")).size(), 35);
         QVERIFY(columnsOf(QStringLiteral("tb_ReceiptDetail")).contains(QStringLiteral("SubTotal9")));
+    }
+
+    // A database of version 1 (tables and indexes as that version made them, with receipts) gains
+    // the sort indexes, the student indexes and the statistics summaries, kept from then on.
+    void versionOneDatabaseIsUpgraded()
+    {
+        TempDataDir data(false);
+        QStringList statements;
+        for (const Schema::Table &t : Schema::tables()) {
+            QStringList columns;
+            for (const Schema::Column &c : t.columns) {
+                const QString name = u'[' + c.name + u']';
+                switch (c.type) {
+                case Schema::ColumnType::AutoId: columns << name + QStringLiteral(" integer primary key autoincrement"); break;
+                case Schema::ColumnType::Integer: columns << name + QStringLiteral(" integer"); break;
+                case Schema::ColumnType::Real: columns << name + QStringLiteral(" real default 0"); break;
+                case Schema::ColumnType::Text: columns << name + QStringLiteral(" text collate nocase default ''"); break;
+                }
+            }
+            statements << QStringLiteral("create table ") + t.name + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')';
+        }
+        statements << QStringLiteral("create unique index ix_ReceiptMain_ReceiptNO on tb_ReceiptMain(ReceiptNO collate nocase)")
+                   << QStringLiteral("create index ix_ReceiptMain_ReceiptDate on tb_ReceiptMain(ReceiptDate)")
+                   << QStringLiteral("create index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)")
+                   << QStringLiteral("insert into tb_User(UserName, PWD, Power, Status) values('admin', '', '管理员', '有效')")
+                   << QStringLiteral("insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30), "
+                                     "('A2', '2024-01-31 11:00:00', 12.5), ('A3', '2024-02-01 08:00:00', 20)")
+                   << QStringLiteral("insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
+                                     "(1, 'A1', '钢琴', '课时', 2, 15, 30), (1, 'A2', '钢琴', '课时', 1, 12.5, 12.5), "
+                                     "(1, 'A3', '钢琴', '课时', 1, 15, 15), (2, 'A3', '教材', '本', 1, 5, 5), (1, 'B9', '钢琴', '课时', 9, 9, 81)")
+                   << QStringLiteral("insert into tb_Student(StudentNO, StudentName) values('S1', '张三')")
+                   << QStringLiteral("pragma user_version = 1");
+        makeSqliteFile(AppPaths::databaseFile(), statements);
+
+        QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
+        QSqlDatabase db = ADOHelper::database();
+        QCOMPARE(Schema::version(db), 2);
+        // every sortable column of the history is read through an index led by it
+        for (const QString &column : Schema::receiptSortColumns())
+            QCOMPARE(scalar(QStringLiteral("select group_concat(name, ',') from pragma_index_info('ix_ReceiptMain_") + column + u"')"),
+                     column + QStringLiteral(",ReceiptNO"));
+        // the student lookups compare names as the columns do, without regard to case
+        QCOMPARE(scalar(QStringLiteral("select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentNO_StudentName') where key")),
+                 QStringLiteral("StudentNO NOCASE,StudentName NOCASE"));
+        QCOMPARE(scalar(QStringLiteral("select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentName') where key")),
+                 QStringLiteral("StudentName NOCASE"));
+        // the summaries hold what was stored; the line without a receipt counts nowhere
+        QCOMPARE(textColumn(QStringLiteral("select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay order by Day")),
+                 (QStringList{QStringLiteral("2024-01-31:2:42.5"), QStringLiteral("2024-02-01:1:20.0")}));
+        QCOMPARE(textColumn(QStringLiteral("select Month || ':' || Major || ':' || Price || ':' || Num || ':' || SubTotal || ':' || Lines "
+                                           "from tb_StatSaleMonth order by Month, Major, Price")),
+                 (QStringList{QStringLiteral("2024-01:钢琴:12.5:1.0:12.5:1"), QStringLiteral("2024-01:钢琴:15.0:2.0:30.0:1"),
+                              QStringLiteral("2024-02:教材:5.0:1.0:5.0:1"), QStringLiteral("2024-02:钢琴:15.0:1.0:15.0:1")}));
+        // and are kept from now on: the receipt of the stray line arrives, another goes
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('b9', '2024-02-03 09:00:00', 81)")));
+        QVERIFY(ADOHelper::exec(QStringLiteral("delete from tb_ReceiptMain where ReceiptNO = 'A2'")));
+        QCOMPARE(textColumn(QStringLiteral("select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay where Receipts > 0 order by Day")),
+                 (QStringList{QStringLiteral("2024-01-31:1:30.0"), QStringLiteral("2024-02-01:1:20.0"), QStringLiteral("2024-02-03:1:81.0")}));
+        QCOMPARE(scalar(QStringLiteral("select group_concat(Price || 'x' || Lines, ' ') from tb_StatSaleMonth where Month = '2024-02' and Major = '钢琴'")),
+                 QStringLiteral("9.0x1 15.0x1"));
+        QCOMPARE(scalar(QStringLiteral("select Lines from tb_StatSaleMonth where Month = '2024-01' and Price = 12.5")), QStringLiteral("0"));
     }
 };
 
