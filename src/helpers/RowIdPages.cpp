@@ -17,12 +17,22 @@ RowIdPages::RowIdPages(QString table, QString columns, int width)
 void RowIdPages::reset(QVector<qint64> ids)
 {
     m_ids = std::move(ids);
+    m_size = int(m_ids.size());
+    m_source = nullptr;
+    m_pages.clear();
+}
+
+void RowIdPages::reset(int size, IdSource source)
+{
+    m_ids.clear();
+    m_size = std::max(0, size);
+    m_source = std::move(source);
     m_pages.clear();
 }
 
 const QVector<QVariant> *RowIdPages::row(int row) const
 {
-    if (row < 0 || row >= m_ids.size())
+    if (row < 0 || row >= m_size)
         return nullptr;
     const int page = row / PageSize;
     auto it = m_pages.find(page);
@@ -30,28 +40,34 @@ const QVector<QVariant> *RowIdPages::row(int row) const
         if (m_pages.size() > 64)
             m_pages.clear();
         const int first = page * PageSize;
-        const int last = std::min<int>(first + PageSize, int(m_ids.size()));
-        QStringList marks;
-        QVariantList ids;
-        for (int i = first; i < last; ++i) {
-            marks << QStringLiteral("?");
-            ids << m_ids.at(i);
-        }
-        QHash<qint64, QVector<QVariant>> values;
-        QSqlQuery q;
-        if (ADOHelper::select(q, QStringLiteral("select ") + m_columns + QStringLiteral(" from ") + m_table
-                                     + QStringLiteral(" where rowid in (") + marks.join(QLatin1Char(','))
-                                     + QStringLiteral(")"),
-                              ids)) {
-            while (q.next()) {
-                QVector<QVariant> v(m_width);
-                for (int c = 1; c < m_width; ++c)
-                    v[c] = q.value(c);
-                values.insert(q.value(0).toLongLong(), std::move(v));
+        const int count = std::min(PageSize, m_size - first);
+        Page p;
+        p.ids = m_source ? m_source(first, count) : m_ids.mid(first, count);
+        if (!p.ids.isEmpty()) {
+            QStringList marks;
+            QVariantList ids;
+            for (const qint64 id : std::as_const(p.ids)) {
+                marks << QStringLiteral("?");
+                ids << id;
+            }
+            QSqlQuery q;
+            if (ADOHelper::select(q, QStringLiteral("select ") + m_columns + QStringLiteral(" from ") + m_table
+                                         + QStringLiteral(" where rowid in (") + marks.join(QLatin1Char(','))
+                                         + QStringLiteral(")"),
+                                  ids)) {
+                while (q.next()) {
+                    QVector<QVariant> v(m_width);
+                    for (int c = 1; c < m_width; ++c)
+                        v[c] = q.value(c);
+                    p.values.insert(q.value(0).toLongLong(), std::move(v));
+                }
             }
         }
-        it = m_pages.insert(page, std::move(values));
+        it = m_pages.insert(page, std::move(p));
     }
-    const auto found = it->constFind(m_ids.at(row));
-    return found == it->constEnd() ? nullptr : &*found;
+    const int index = row - page * PageSize;
+    if (index >= it->ids.size())
+        return nullptr;
+    const auto found = it->values.constFind(it->ids.at(index));
+    return found == it->values.constEnd() ? nullptr : &*found;
 }

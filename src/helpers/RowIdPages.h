@@ -5,30 +5,50 @@
 #include <QVariant>
 #include <QVector>
 
-// The rows of a long list read lazily: the list holds only the row ids of a table in list
-// order; the columns of a row are read when asked for, a page of rows at a time, and pages are
-// forgotten once many are cached, so memory stays modest on long scrolls.
+#include <functional>
+
+// The rows of a long list read lazily: the list knows its length and, for any stretch of
+// positions, which row ids stand there; the columns of a row are read when asked for, a page of
+// rows at a time, and pages are forgotten once many are cached, so memory stays modest on long
+// scrolls.
+//
+// The row ids of a page come either from a list held in memory (reset(ids)) or from a source
+// asked for the one page (reset(size, source)), so a list of a million rows costs nothing until
+// a page of it is shown.
 class RowIdPages
 {
 public:
     static constexpr int PageSize = 100;
+
+    // The row ids at positions first, first + 1, … (at most count of them); empty when they
+    // cannot be read.
+    using IdSource = std::function<QVector<qint64>(int first, int count)>;
 
     // columns: the select list, starting with "rowid"; the value of select column c lands in
     // slot c of a row of width columns (slot 0, the rowid, is left empty).
     RowIdPages(QString table, QString columns, int width);
 
     void reset(QVector<qint64> ids);
+    void reset(int size, IdSource source);
     void clear() { reset({}); }
-    int size() const { return int(m_ids.size()); }
-    bool isEmpty() const { return m_ids.isEmpty(); }
+    int size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
 
     // The row's values; null for a row outside the list or one deleted since the list was read.
     const QVector<QVariant> *row(int row) const;
 
 private:
+    struct Page
+    {
+        QVector<qint64> ids;
+        QHash<qint64, QVector<QVariant>> values;
+    };
+
     QString m_table;
     QString m_columns;
     int m_width;
-    QVector<qint64> m_ids;
-    mutable QHash<int, QHash<qint64, QVector<QVariant>>> m_pages;
+    int m_size = 0;
+    QVector<qint64> m_ids;  // when the ids are held in memory
+    IdSource m_source;      // otherwise
+    mutable QHash<int, Page> m_pages;
 };

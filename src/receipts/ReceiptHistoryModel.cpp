@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
+#include "schema/Schema.h"
 
 #include <QSqlQuery>
 
@@ -74,30 +75,195 @@ std::pair<QString, QString> ReceiptHistoryModel::dateRange(int filter, const QDa
 int ReceiptHistoryModel::reload()
 {
     const auto [from, to] = dateRange(m_filter, m_today.isValid() ? m_today : QDate::currentDate());
-    QString sql = QStringLiteral(" select rowid from tb_ReceiptMain");
-    QVariantList values;
-    if (!from.isEmpty()) {
-        sql += QStringLiteral(" where ReceiptDate between ? and ?");
-        values << from << to;
-    }
-    const QString order = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
-    if (m_sortColumn > ColIndex && m_sortColumn < ColumnCount)
-        sql += QStringLiteral(" order by ") + tableColumns().at(m_sortColumn) + order + QStringLiteral(", ReceiptNO desc");
-    else if (m_sortColumn == ColIndex)
-        sql += QStringLiteral(" order by ReceiptNO") + order;  // row numbers follow the list order
-    else
-        sql += QStringLiteral(" order by ReceiptNO desc");
-
-    QVector<qint64> ids;
+    m_from = from;
+    m_to = to;
+    // The number of receipts: per-day counts for the whole list, the date index for a day or month.
     QSqlQuery q;
-    ADOHelper::GetQuery(q, sql, values);
-    while (q.isActive() && q.next())
-        ids.append(q.value(0).toLongLong());
+    if (from.isEmpty())
+        ADOHelper::GetQuery(q, QStringLiteral("select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"));
+    else
+        ADOHelper::GetQuery(q, QStringLiteral("select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"),
+                            {from, to});
+    const int count = q.isActive() && q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+
     beginResetModel();
-    m_rows.reset(std::move(ids));
+    m_loaded = true;
+    m_groups.clear();
+    m_groupsComplete = false;
+    m_rows.reset(count, [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     emit reloaded(m_rows.size());
     return m_rows.size();
+}
+
+QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
+{
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    const QString order = ascending ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
+    const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
+    const bool indexed = byColumn && Schema::receiptSortColumns().contains(column);
+    if (m_from.isEmpty() && indexed && ascending)
+        return idsByGroups(first, count);
+
+    // The order of the list: the number unless a column is sorted; a sorted column's equal
+    // values by number, newest first. Row numbers follow the list order.
+    QString terms;
+    if (byColumn)
+        terms = column + order + QStringLiteral(", ReceiptNO desc");
+    else if (m_sortColumn == ColIndex || m_sortColumn == ColReceiptNO)
+        terms = QStringLiteral("ReceiptNO") + order;
+    else
+        terms = QStringLiteral("ReceiptNO desc");
+
+    QString sql = QStringLiteral("select rowid from tb_ReceiptMain");
+    QVariantList values;
+    if (!m_from.isEmpty()) {
+        // A day or a month: read through the date index and sorted; "+" keeps the planner from
+        // walking a whole sort index in search of the few rows in range.
+        sql += QStringLiteral(" where ReceiptDate between ? and ?");
+        values << m_from << m_to;
+        terms = QStringLiteral("+") + terms.replace(QStringLiteral(", "), QStringLiteral(", +"));
+    }
+    sql += QStringLiteral(" order by ") + terms + QStringLiteral(" limit ? offset ?");
+    values << count << first;
+    QVector<qint64> ids;
+    QSqlQuery *q = nullptr;
+    if (ADOHelper::selectPrepared(q, sql, values)) {
+        while (q->next())
+            ids.append(q->value(0).toLongLong());
+        q->finish();
+    }
+    return ids;
+}
+
+QVector<qint64> ReceiptHistoryModel::idsByGroups(int first, int count) const
+{
+    // The last group known to start at or before first. A group not yet counted may hold first;
+    // reading it tells.
+    if (m_groups.isEmpty() && !nextGroup())
+        return {};
+    qsizetype g = 0;
+    for (;;) {
+        while (g + 1 < m_groups.size() && m_groups.at(g + 1).start <= first)
+            ++g;
+        const Group &group = m_groups.at(g);
+        if (g + 1 < m_groups.size() || group.count < 0 || group.start + group.count > first || !nextGroup())
+            break;
+    }
+
+    const QString column = tableColumns().at(m_sortColumn);
+    QVector<qint64> ids;
+    qint64 position = first;
+    while (ids.size() < count) {
+        const qint64 offset = position - m_groups.at(g).start;
+        if (m_groups.at(g).count < 0 || offset < m_groups.at(g).count) {
+            const int wanted = count - int(ids.size());
+            QVariantList values;
+            QString sql = QStringLiteral("select rowid from tb_ReceiptMain where ") + column;
+            if (m_groups.at(g).value.isValid()) {
+                sql += QStringLiteral(" = ?");
+                values << m_groups.at(g).value;
+            } else {
+                sql += QStringLiteral(" is null");
+            }
+            sql += QStringLiteral(" order by ReceiptNO desc limit ? offset ?");
+            values << wanted << offset;
+            QSqlQuery *q = nullptr;
+            if (!ADOHelper::selectPrepared(q, sql, values))
+                break;
+            int read = 0;
+            while (q->next()) {
+                ids.append(q->value(0).toLongLong());
+                ++read;
+            }
+            q->finish();
+            if (read == wanted)
+                break;
+            position += read;
+            // The group ended before the page did: its size is known now, or it ended before
+            // the position asked for and is counted.
+            if (m_groups.at(g).count < 0) {
+                if (read > 0 || offset == 0)
+                    m_groups[g].count = offset + read;
+                else if (!countGroup(m_groups[g]))
+                    break;
+            }
+        }
+        if (g + 1 == m_groups.size() && !nextGroup())
+            break;
+        ++g;
+    }
+    return ids;
+}
+
+// Learns the value of the group after the last one known (the null group comes first, as in
+// an ascending sort); false when there is none.
+bool ReceiptHistoryModel::nextGroup() const
+{
+    if (m_groupsComplete)
+        return false;
+    const QString column = tableColumns().at(m_sortColumn);
+    Group next;
+    if (!m_groups.isEmpty()) {
+        Group &last = m_groups.last();
+        if (last.count < 0 && !countGroup(last))
+            return false;
+        next.start = last.start + last.count;
+    }
+    QSqlQuery *q = nullptr;
+    ADOHelper::Result r;
+    if (m_groups.isEmpty()) {
+        r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_ReceiptMain where ") + column
+                                             + QStringLiteral(" is null limit 1"));
+        const bool nulls = r && q->next();
+        if (q)
+            q->finish();
+        if (!r)
+            return false;
+        if (nulls) {
+            m_groups.append(next);
+            return true;
+        }
+    }
+    if (m_groups.isEmpty() || !m_groups.last().value.isValid())
+        r = ADOHelper::selectPrepared(q, QStringLiteral("select ") + column + QStringLiteral(" from tb_ReceiptMain where ")
+                                             + column + QStringLiteral(" is not null order by ") + column
+                                             + QStringLiteral(" limit 1"));
+    else
+        r = ADOHelper::selectPrepared(q, QStringLiteral("select ") + column + QStringLiteral(" from tb_ReceiptMain where ")
+                                             + column + QStringLiteral(" > ? order by ") + column + QStringLiteral(" limit 1"),
+                                      {m_groups.last().value});
+    const bool found = r && q->next();
+    if (found)
+        next.value = q->value(0);
+    if (q)
+        q->finish();
+    if (!found) {
+        m_groupsComplete = true;
+        return false;
+    }
+    m_groups.append(next);
+    return true;
+}
+
+bool ReceiptHistoryModel::countGroup(Group &g) const
+{
+    const QString column = tableColumns().at(m_sortColumn);
+    QSqlQuery *q = nullptr;
+    const ADOHelper::Result r =
+        g.value.isValid()
+            ? ADOHelper::selectPrepared(q, QStringLiteral("select count(*) from tb_ReceiptMain where ") + column + QStringLiteral(" = ?"),
+                                        {g.value})
+            : ADOHelper::selectPrepared(q, QStringLiteral("select count(*) from tb_ReceiptMain where ") + column
+                                               + QStringLiteral(" is null"));
+    const bool ok = r && q->next();
+    if (ok)
+        g.count = q->value(0).toLongLong();
+    if (q)
+        q->finish();
+    return ok;
 }
 
 const QVector<QVariant> *ReceiptHistoryModel::rowValues(int row) const
@@ -157,5 +323,7 @@ void ReceiptHistoryModel::sort(int column, Qt::SortOrder order)
 {
     m_sortColumn = column;
     m_sortOrder = order;
-    reload();
+    // A view that turns its sorting on before the first load only sets the order.
+    if (m_loaded)
+        reload();
 }

@@ -13,9 +13,10 @@
 // The receipt history list: one row per stored receipt header, over all time, today or the
 // current month, newest number first unless the user sorts by a column.
 //
-// The model reads lazily: a reload fetches only the row identities in list order (one query);
-// the columns of a row are read for the rows a view asks for, a page at a time. Sorting by a
-// column is done by the database.
+// The model reads lazily: a reload reads only the number of receipts listed; the row ids of a
+// page and then its columns are read when a view asks for one of its rows. Every order is read
+// from an index: the number index for the default order, an index on (column, ReceiptNO) for a
+// sorted column, or, for today and this month, the date index and a sort of that day or month.
 class ReceiptHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -60,10 +61,28 @@ signals:
 
 private:
     const QVector<QVariant> *rowValues(int row) const;
+    QVector<qint64> idsAt(int first, int count) const;
+    QVector<qint64> idsByGroups(int first, int count) const;
+
+    // A column sorted ascending lists its values in ascending order and each value's receipts
+    // by number descending; the index on (column, ReceiptNO) yields that order one value at a
+    // time. The groups of equal values are learnt as far as the pages shown need them.
+    struct Group
+    {
+        QVariant value;      // invalid for the group of null values
+        qint64 start = 0;    // position of its first receipt
+        qint64 count = -1;   // number of its receipts; -1 while not yet counted
+    };
+    bool nextGroup() const;
+    bool countGroup(Group &g) const;
 
     int m_filter = All;
     QDate m_today;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    bool m_loaded = false;
+    QString m_from, m_to;  // the date range of the last reload; empty for all receipts
     RowIdPages m_rows;
+    mutable QVector<Group> m_groups;
+    mutable bool m_groupsComplete = false;
 };
