@@ -1,6 +1,9 @@
 #include "statistics/StatConditions.h"
 
+#include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +72,22 @@ std::pair<QString, QString> DateRange(const QDate &from, const QDate &to)
 {
     const QString format = u"yyyy-MM-dd"_s;
     return {from.toString(format) + u" 00:00:00"_s, to.toString(format) + u" 23:59:59"_s};
+}
+
+bool DateOnly(const Conditions &conditions)
+{
+    return conditions.receiptNO.trimmed().isEmpty() && conditions.payType.isEmpty() && conditions.accountant.isEmpty()
+           && conditions.recheck.isEmpty() && conditions.cashier.isEmpty();
+}
+
+bool SummariesAnswer(const Conditions &conditions)
+{
+    if (!DateOnly(conditions))
+        return false;
+    QSqlQuery q;
+    if (!ADOHelper::select(q, u"select exists(select 1 from tb_StatReceiptDay where Odd = 1 and Receipts > 0)"_s) || !q.next())
+        return false;
+    return !conditions.byDate || !q.value(0).toBool();
 }
 
 Filter ReceiptFilter(const Conditions &conditions, const QString &alias)

@@ -58,6 +58,16 @@ struct Filter
 // Every value is bound; "%", "_" and "\" in the receipt-number text match only themselves.
 Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString());
 
+// True when nothing but the date range (if ticked) restricts the selection.
+bool DateOnly(const Conditions &conditions);
+
+// True when the statistics summaries (per day and per month, Schema::StatReceiptDayTable and
+// Schema::StatSaleMonthTable) answer the conditions exactly: nothing but the date range restricts,
+// and, when the range is ticked, every stored date is written 'yyyy-MM-dd hh:mm:ss', so that the
+// day of a receipt decides whether the range holds it. False also when the database cannot be
+// read (the plain computation then reports it).
+bool SummariesAnswer(const Conditions &conditions);
+
 // The inclusive text range of ReceiptDate for two days, in the stored form, as the receipt
 // history uses it: day from at 00:00:00 to day to at 23:59:59.
 std::pair<QString, QString> DateRange(const QDate &from, const QDate &to);

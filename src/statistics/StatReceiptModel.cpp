@@ -4,6 +4,7 @@
 #include "helpers/GlobalHelper.h"
 #include "statistics/GridExport.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -17,20 +18,46 @@ const QString &pageColumns()
     return columns;
 }
 
-// Sums of Total per leading part of ReceiptDate ("yyyy-MM-dd" with 10, "yyyy-MM" with 7).
-bool readChart(const StatConditions::Filter &filter, int prefixLength, StatChartData &out)
+// One day of the chart: its label (the first ten characters of ReceiptDate), receipts, sum.
+struct Day
 {
+    QString label;
+    qint64 receipts = 0;
+    double total = 0;
+};
+
+// The per-day sums from the summary kept beside the receipts: the days in range, or every day.
+bool readDaysFromSummary(const StatConditions::Conditions &conditions, QList<Day> &out)
+{
+    QString sql = u"select Day, sum(Receipts), total(Total) from tb_StatReceiptDay where Receipts > 0"_s;
+    QVariantList values;
+    if (conditions.byDate) {
+        sql += u" and Odd = 0 and Day between ? and ?"_s;
+        values << conditions.from.toString(u"yyyy-MM-dd"_s) << conditions.to.toString(u"yyyy-MM-dd"_s);
+    }
+    sql += u" group by Day order by Day"_s;
     QSqlQuery q;
-    ADOHelper::GetQuery(q,
-                        u"select substr(m.ReceiptDate, 1, %1) as period, total(m.Total) from tb_ReceiptMain m"_s.arg(prefixLength)
-                            + filter.where + u" group by period order by period"_s,
-                        filter.values);
+    ADOHelper::GetQuery(q, sql, values);
     if (!q.isActive())
         return false;
-    out.clear();
     while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toDouble()});
+        out.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toDouble()});
     return true;
+}
+
+// The chart: the sum per day, or per month ("yyyy-MM") when there are more than maxDays days.
+StatChartData chartOf(const QList<Day> &days, int maxDays)
+{
+    StatChartData chart;
+    const bool perMonth = days.size() > maxDays;
+    for (const Day &d : days) {
+        const QString label = perMonth ? d.label.left(7) : d.label;
+        if (!chart.isEmpty() && chart.constLast().label == label)
+            chart.last().value += d.total;
+        else
+            chart.append({label, d.total});
+    }
+    return chart;
 }
 
 // Days of one year are named "MM-dd"; the axis has no room to repeat the year.
@@ -78,41 +105,71 @@ void StatReceiptModel::clear()
 int StatReceiptModel::run(const StatConditions::Conditions &conditions)
 {
     const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
+    // The list order: by date, then number.
+    const QString listed = u"select m.rowid from tb_ReceiptMain m"_s + filter.where;
+    const QString order = u" order by m.ReceiptDate asc, m.ReceiptNO asc"_s;
 
+    QList<Day> days;
     QVector<qint64> ids;
-    QSqlQuery q;
-    ADOHelper::GetQuery(q,
-                        u"select m.rowid from tb_ReceiptMain m"_s + filter.where
-                            + u" order by m.ReceiptDate asc, m.ReceiptNO asc"_s,
-                        filter.values);
-    if (!q.isActive()) {
-        clear();
-        return -1;
+    qint64 count = 0;
+    const bool summarised = StatConditions::SummariesAnswer(conditions);
+    if (summarised) {
+        // Count, sum and chart from the per-day summary; the rows a page at a time from the
+        // index on (ReceiptDate, ReceiptNO).
+        if (!readDaysFromSummary(conditions, days)) {
+            clear();
+            return -1;
+        }
+        for (const Day &d : std::as_const(days))
+            count += d.receipts;
+    } else {
+        // One pass over the receipts that meet the conditions, in list order.
+        QSqlQuery q;
+        ADOHelper::GetQuery(q, u"select m.rowid, substr(m.ReceiptDate, 1, 10), m.Total from tb_ReceiptMain m"_s + filter.where + order,
+                            filter.values);
+        if (!q.isActive()) {
+            clear();
+            return -1;
+        }
+        QMap<QString, Day> perDay;
+        while (q.next()) {
+            ids.append(q.value(0).toLongLong());
+            Day &d = perDay[q.value(1).toString()];
+            ++d.receipts;
+            d.total += q.value(2).toDouble();
+        }
+        for (auto it = perDay.cbegin(); it != perDay.cend(); ++it)
+            days.append({it.key(), it->receipts, it->total});
+        count = ids.size();
     }
-    while (q.next())
-        ids.append(q.value(0).toLongLong());
 
     double sum = 0;
-    StatChartData chart;
-    if (!ids.isEmpty()) {
-        QSqlQuery total;
-        ADOHelper::GetQuery(total, u"select total(m.Total) from tb_ReceiptMain m"_s + filter.where, filter.values);
-        if (!total.isActive() || !total.next()) {
-            clear();
-            return -1;
-        }
-        sum = total.value(0).toDouble();
-        if (!readChart(filter, 10, chart) || (chart.size() > MaxChartDays && !readChart(filter, 7, chart))) {
-            clear();
-            return -1;
-        }
-        shortenDayLabels(chart);
-    }
+    for (const Day &d : std::as_const(days))
+        sum += d.total;
+    StatChartData chart = chartOf(days, MaxChartDays);
+    shortenDayLabels(chart);
 
     beginResetModel();
-    m_rows.reset(std::move(ids));
-    m_grandTotal = sum;
-    m_chart = std::move(chart);
+    if (summarised) {
+        const QString sql = listed + order + u" limit ? offset ?"_s;
+        const QVariantList values = filter.values;
+        m_rows.reset(int(count), [sql, values](int first, int n) {
+            QVariantList v = values;
+            v << n << first;
+            QVector<qint64> page;
+            QSqlQuery *q = nullptr;
+            if (ADOHelper::selectPrepared(q, sql, v)) {
+                while (q->next())
+                    page.append(q->value(0).toLongLong());
+                q->finish();
+            }
+            return page;
+        });
+    } else {
+        m_rows.reset(std::move(ids));
+    }
+    m_grandTotal = count > 0 ? sum : 0;
+    m_chart = count > 0 ? std::move(chart) : StatChartData();
     endResetModel();
     return m_rows.size();
 }

@@ -14,12 +14,15 @@
 // first (by date, then number), one row each, followed by one totals row ("合计" with the sum of
 // the totals) when at least one receipt matched.
 //
-// The model reads lazily, as the receipt history does: a run fetches the row identities in list
-// order, the count and the sum (a few queries); a row's columns are read, a page at a time, when
-// a view or an export asks for them. The chart data (the sum of the totals per day, named "MM-dd"
-// when all days fall in one year, or per month "yyyy-MM" when the receipts fall on more than
-// MaxChartDays days) is read with the run, so the chart and
-// the grid always show the same selection.
+// The model reads lazily, as the receipt history does: a row's columns are read, a page at a
+// time, when a view or an export asks for them. The chart data (the sum of the totals per day,
+// named "MM-dd" when all days fall in one year, or per month "yyyy-MM" when the receipts fall on
+// more than MaxChartDays days), the count and the sum are read with the run, so the chart and the
+// grid always show the same selection.
+//
+// With no condition but the date range, a run reads the per-day summary (one row per day) and
+// the rows' ids a page at a time from the index on (ReceiptDate, ReceiptNO); with any other
+// condition it reads the matching receipts once, in list order.
 class StatReceiptModel : public QAbstractTableModel
 {
     Q_OBJECT

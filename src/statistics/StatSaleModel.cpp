@@ -51,17 +51,82 @@ void StatSaleModel::clear()
     endResetModel();
 }
 
+namespace {
+
+// The grouped result, largest amount first (as shown, in cents), then by course, unit and price.
+QString resultOrder(const QString &major, const QString &unit, const QString &price, const QString &amount)
+{
+    return u" order by round(%4, 2) desc, %1 collate nocase, %2 collate nocase, %3"_s.arg(major, unit, price, amount);
+}
+
+// The lines of the receipts dated in a stretch of whole days, as rows of the summary's shape.
+QString linesOfDays()
+{
+    return u"select coalesce(d.Major, '') as Major, coalesce(d.ProductUnit, '') as ProductUnit,"
+           " coalesce(d.Price, 0) as Price, (d.Major is null) + 2 * (d.ProductUnit is null) + 4 * (d.Price is null) as Nulls,"
+           " d.Num as Num, d.SubTotal as SubTotal"
+           " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"
+           " where m.ReceiptDate between ? and ?"_s;
+}
+
+// The statement over the per-month summary for the conditions (nothing but a date range): the
+// months inside the range from the summary, the days of a month cut by the range from the lines.
+std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditions &c)
+{
+    QStringList parts;
+    QVariantList values;
+    const QString months = u"select Major, ProductUnit, Price, Nulls, Num, SubTotal from tb_StatSaleMonth where Lines > 0"_s;
+    if (!c.byDate) {
+        parts << months;
+    } else {
+        const QDate firstWhole = c.from.day() == 1 ? c.from : QDate(c.from.year(), c.from.month(), 1).addMonths(1);
+        const QDate afterWhole = c.to.day() == c.to.daysInMonth() ? c.to.addDays(1) : QDate(c.to.year(), c.to.month(), 1);
+        auto days = [&](const QDate &a, const QDate &b) {
+            const auto [from, to] = StatConditions::DateRange(a, b);
+            parts << linesOfDays();
+            values << from << to;
+        };
+        if (firstWhole < afterWhole) {
+            parts << months + u" and Month between ? and ?"_s;
+            values << firstWhole.toString(u"yyyy-MM"_s) << afterWhole.addDays(-1).toString(u"yyyy-MM"_s);
+            if (c.from < firstWhole)
+                days(c.from, firstWhole.addDays(-1));
+            if (afterWhole <= c.to)
+                days(afterWhole, c.to);
+        } else {
+            days(c.from, c.to);
+        }
+    }
+    const QString major = u"case when Nulls & 1 then null else Major end"_s;
+    const QString unit = u"case when Nulls & 2 then null else ProductUnit end"_s;
+    const QString price = u"case when Nulls & 4 then null else Price end"_s;
+    const QString sql = u"select %1, %2, %3, total(Num), total(SubTotal) from ("_s.arg(major, unit, price)
+                        + parts.join(u" union all "_s)
+                        + u")"_s
+                        + u" group by Major collate nocase, ProductUnit collate nocase, Price, Nulls"_s
+                        + resultOrder(major, unit, price, u"total(SubTotal)"_s);
+    return {sql, values};
+}
+
+} // namespace
+
 int StatSaleModel::run(const StatConditions::Conditions &conditions)
 {
-    const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
+    QString sql;
+    QVariantList values;
+    if (StatConditions::SummariesAnswer(conditions)) {
+        std::tie(sql, values) = summaryStatement(conditions);
+    } else {
+        // The lines of the receipts that meet the conditions, found from the receipts.
+        const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
+        sql = u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal)"
+              " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
+              + filter.where + u" group by d.Major, d.ProductUnit, d.Price"_s
+              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"d.Price"_s, u"total(d.SubTotal)"_s);
+        values = filter.values;
+    }
     QSqlQuery q;
-    ADOHelper::GetQuery(q,
-                        u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal)"
-                        " from tb_ReceiptDetail d join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO"_s
-                            + filter.where
-                            + u" group by d.Major, d.ProductUnit, d.Price"
-                              " order by total(d.SubTotal) desc, d.Major, d.ProductUnit, d.Price"_s,
-                        filter.values);
+    ADOHelper::GetQuery(q, sql, values);
     if (!q.isActive()) {
         clear();
         return -1;

@@ -13,7 +13,10 @@
 // the sum of the amounts) when any line matched. Quantities of different units are not added up.
 //
 // The grouped result has one row per distinct course, unit and price, however many receipts there
-// are, so it is held in memory.
+// are, so it is held in memory. With no condition but the date range it is summed from the
+// per-month summary (the months inside the range) and the lines of the days of a month the range
+// cuts; with any other condition from the lines of the receipts that meet it. Amounts equal to
+// the cent are ordered by course, unit and price.
 class StatSaleModel : public QAbstractTableModel
 {
     Q_OBJECT

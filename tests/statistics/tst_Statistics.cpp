@@ -4,7 +4,10 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/IniFile.h"
 #include "helpers/IniHelper.h"
+#include "helpers/GlobalHelper.h"
 #include "helpers/LanguageHelper.h"
+#include "receipts/ReceiptStore.h"
+#include "schema/Schema.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatReceiptModel.h"
 #include "statistics/StatSaleModel.h"
@@ -27,6 +30,7 @@
 #include <QPieSlice>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSqlQuery>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTableWidget>
@@ -41,6 +45,7 @@
 using namespace Qt::StringLiterals;
 using TestSupport::RecordingSink;
 using TestSupport::TempDataDir;
+using TestSupport::textColumn;
 
 namespace {
 
@@ -125,6 +130,7 @@ struct Setting
 } // namespace
 
 Q_DECLARE_METATYPE(Setting)
+Q_DECLARE_METATYPE(StatConditions::Conditions)
 
 namespace {
 
@@ -688,8 +694,241 @@ private:
     std::unique_ptr<RecordingSink> m_sink;
 };
 
+// ---- The summaries against a plain computation ----
+
+namespace {
+
+using StatConditions::Conditions;
+
+Conditions dated(const QDate &from, const QDate &to)
+{
+    Conditions c;
+    c.byDate = true;
+    c.from = from;
+    c.to = to;
+    return c;
+}
+
+// One sales row as compared: course and unit without regard to case (the database groups them
+// so and may show either spelling), the figures as shown.
+QString saleText(const QString &major, const QString &unit, double price, double num, double amount)
+{
+    return QStringList{major.toCaseFolded(), unit.toCaseFolded(), GlobalHelper::MoneyText(price),
+                       StatSaleModel::QuantityText(num), GlobalHelper::MoneyText(amount)}
+        .join(u" | "_s);
+}
+
+QStringList plainSales(const Conditions &c)
+{
+    const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s);
+    QSqlQuery q;
+    QStringList rows;
+    if (!ADOHelper::select(q,
+                           u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d"
+                           " join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO"_s
+                               + f.where
+                               + u" group by d.Major, d.ProductUnit, d.Price"
+                                 " order by round(total(d.SubTotal), 2) desc, d.Major, d.ProductUnit, d.Price"_s,
+                           f.values))
+        return {u"<query failed>"_s};
+    while (q.next())
+        rows << saleText(q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
+                         q.value(4).toDouble());
+    return rows;
+}
+
+QStringList modelSales(const Conditions &c)
+{
+    StatSaleModel model;
+    model.run(c);
+    QStringList rows;
+    for (const StatSaleModel::Row &r : model.rows())
+        rows << saleText(r.major, r.productUnit, r.price, r.num, r.subTotal);
+    return rows;
+}
+
+// The receipt statistics as compared: the numbers in list order, the total, the chart.
+QStringList plainReceipts(const Conditions &c)
+{
+    const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s);
+    QStringList out = textColumn(u"select m.ReceiptNO from tb_ReceiptMain m"_s + f.where + u" order by m.ReceiptDate, m.ReceiptNO"_s,
+                                 f.values);
+    if (out.isEmpty())
+        return out;
+    out << GlobalHelper::MoneyText(textColumn(u"select total(m.Total) from tb_ReceiptMain m"_s + f.where, f.values).value(0).toDouble());
+    auto chart = [&](int length) {
+        QStringList points;
+        QSqlQuery q;
+        if (ADOHelper::select(q, u"select substr(m.ReceiptDate, 1, %1) as p, total(m.Total) from tb_ReceiptMain m"_s.arg(length) + f.where
+                                     + u" group by p order by p"_s,
+                              f.values))
+            while (q.next())
+                points << q.value(0).toString() + u'=' + GlobalHelper::MoneyText(q.value(1).toDouble());
+        return points;
+    };
+    QStringList points = chart(10);
+    if (points.size() > StatReceiptModel::MaxChartDays)
+        points = chart(7);
+    const QString year = points.value(0).left(5);
+    if (points.value(0).indexOf(u'=') == 10
+        && std::all_of(points.cbegin(), points.cend(), [&](const QString &p) { return p.startsWith(year); }))
+        for (QString &p : points)
+            p = p.mid(5);
+    return out + points;
+}
+
+QStringList modelReceipts(const Conditions &c)
+{
+    StatReceiptModel model;
+    model.run(c);
+    QStringList out;
+    for (int row = 0; row < model.receiptCount(); ++row)
+        out << model.receiptNO(row);
+    if (out.isEmpty())
+        return out;
+    out << GlobalHelper::MoneyText(model.grandTotal());
+    for (const StatChartPoint &p : model.chartData())
+        out << p.label + u'=' + GlobalHelper::MoneyText(p.value);
+    return out;
+}
+
+// The rows of both summaries, as the triggers left them or as a rebuild makes them.
+QStringList summaryRows()
+{
+    QStringList rows = textColumn(u"select Odd || ' ' || Day || ' ' || Receipts || ' ' || printf('%.2f', Total)"
+                                  " from tb_StatReceiptDay where Receipts > 0 order by Odd, Day"_s);
+    rows << textColumn(u"select Month || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
+                       " || ' ' || printf('%.4f', Num) || ' ' || printf('%.2f', SubTotal) || ' ' || Lines"
+                       " from tb_StatSaleMonth where Lines > 0 order by Month, lower(Major), lower(ProductUnit), Price, Nulls"_s);
+    return rows;
+}
+
+void exec(const QString &sql, const QVariantList &values = {})
+{
+    const ADOHelper::Result r = ADOHelper::exec(sql, values);
+    QVERIFY2(r, qPrintable(r.error + u" ["_s + sql + u']'));
+}
+
+} // namespace
+
+// The statistics read summaries kept by the database beside the receipts; whatever wrote the
+// receipts, they give what a plain computation over every receipt and line gives.
+class TestStatSummaries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_data = std::make_unique<TempDataDir>();
+        QVERIFY(m_data->isValid());
+        m_sink = std::make_unique<RecordingSink>();
+        insertFixture();  // lines stored before their receipts
+
+        // Edited through the store: another day, other lines.
+        std::optional<Receipt> edited = ReceiptStore::LoadReceipt(u"QH160501001"_s);
+        QVERIFY(edited);
+        edited->receiptDate = QDateTime(QDate(2016, 5, 20), QTime(9, 30));
+        edited->lines.removeLast();
+        edited->lines.first().num = 8;
+        edited->lines.first().subTotal = 100;
+        edited->lines.append(ReceiptLine{u"P1"_s, u"piano"_s, {}, {}, {}, u"课时"_s, 1, 12.5, 12.5, {}});
+        edited->total = 142.5;
+        QVERIFY(ReceiptStore::ReplaceReceipt(u"QH160501001"_s, *edited));
+        QVERIFY(ReceiptStore::DeleteReceipt(u"QH160531001"_s));
+
+        // Changed by plain statements: a receipt moved to another month, a line repriced, a
+        // receipt renumbered away from its lines and given a new one, lines without a receipt,
+        // lines without course or price, a course spelt in another case.
+        exec(u"update tb_ReceiptMain set ReceiptDate = '2016-04-15 10:00:00' where ReceiptNO = 'qh_0515'"_s);
+        exec(u"update tb_ReceiptDetail set Price = 20, SubTotal = 40 where ReceiptNO = 'QH160601001'"_s);
+        exec(u"update tb_ReceiptMain set ReceiptNO = 'QH160601002', Total = 7 where ReceiptNO = 'QH160601001'"_s);
+        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'qh160601002', 'PIANO', '课时', 1, 7, 7)"_s);
+        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
+        exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
+        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
+        // Seventy days of one receipt each, so a long range charts months.
+        QVERIFY(ADOHelper::transaction([] {
+            ADOHelper::Result r;
+            for (int i = 0; i < 70; ++i) {
+                const QString number = u"QH15%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+                r = ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values (?, ?, ?, ?)"_s,
+                                    {number, QDate(2015, 11, 1).addDays(i).toString(u"yyyy-MM-dd 08:00:00"_s),
+                                     i % 2 ? u"微信"_s : u"现金"_s, 10.1 * (i % 7)});
+                if (r)
+                    r = ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal)"
+                                        " values (1, ?, ?, '课时', ?, 10.1, ?)"_s,
+                                        {number, i % 3 ? u"钢琴课"_s : u"Piano"_s, i % 7, 10.1 * (i % 7)});
+                if (!r)
+                    break;
+            }
+            return r;
+        }));
+    }
+    void cleanupTestCase()
+    {
+        m_sink.reset();
+        m_data.reset();
+    }
+
+    void summariesEqualARebuild()
+    {
+        const QStringList kept = summaryRows();
+        QVERIFY(kept.size() > 10);
+        QSqlDatabase db = ADOHelper::database();
+        QVERIFY(Schema::rebuildStatSummaries(db));
+        QCOMPARE(kept, summaryRows());
+    }
+
+    void sameAsPlainComputation_data()
+    {
+        QTest::addColumn<Conditions>("conditions");
+        QTest::newRow("nothing ticked") << Conditions{};
+        QTest::newRow("a whole month") << dated(QDate(2016, 5, 1), QDate(2016, 5, 31));
+        QTest::newRow("parts of three months") << dated(QDate(2016, 4, 15), QDate(2016, 6, 1));
+        QTest::newRow("inside one month") << dated(QDate(2016, 5, 10), QDate(2016, 5, 20));
+        QTest::newRow("one day") << dated(QDate(2016, 5, 10), QDate(2016, 5, 10));
+        QTest::newRow("two years") << dated(QDate(2015, 1, 1), QDate(2016, 12, 31));
+        QTest::newRow("no receipt in range") << dated(QDate(2010, 1, 1), QDate(2010, 3, 1));
+        Conditions pay;
+        pay.payType = u"现金"_s;
+        QTest::newRow("payment method") << pay;
+        Conditions number = dated(QDate(2015, 1, 1), QDate(2016, 12, 31));
+        number.receiptNO = u"1606"_s;
+        QTest::newRow("number part and dates") << number;
+    }
+    void sameAsPlainComputation()
+    {
+        QFETCH(Conditions, conditions);
+        QCOMPARE(modelSales(conditions), plainSales(conditions));
+        QCOMPARE(modelReceipts(conditions), plainReceipts(conditions));
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    // A date stored in another form (no time) is found by a date range only as the plain
+    // comparison finds it.
+    void datesInAnotherForm()
+    {
+        exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values ('OLD1', '2016-05-31', 5)"_s);
+        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'OLD1', '教材', '本', 1, 5, 5)"_s);
+        for (const Conditions &c : {Conditions{}, dated(QDate(2016, 5, 1), QDate(2016, 5, 31)), dated(QDate(2016, 5, 31), QDate(2016, 6, 30))}) {
+            QCOMPARE(modelSales(c), plainSales(c));
+            QCOMPARE(modelReceipts(c), plainReceipts(c));
+        }
+        const QStringList kept = summaryRows();
+        QSqlDatabase db = ADOHelper::database();
+        QVERIFY(Schema::rebuildStatSummaries(db));
+        QCOMPARE(kept, summaryRows());
+    }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
+    std::unique_ptr<RecordingSink> m_sink;
+};
+
 QINGHE_TEST_CLASS(TestStatConditions)
 QINGHE_TEST_CLASS(TestStatResults)
 QINGHE_TEST_CLASS(TestStatOutput)
+QINGHE_TEST_CLASS(TestStatSummaries)
 
 #include "tst_Statistics.moc"
