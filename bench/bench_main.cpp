@@ -1,106 +1,607 @@
-// Timings of the operations a school feels every day, on a database of realistic size.
-// Usage: qinghe-bench [receipts]   (default 100000)
-// Prints one line per measurement; nothing here is asserted.
+// qinghe-bench: what the daily operations cost on years of receipts, each figure measured side by
+// side with a reference in the same run, on data the program builds in a temporary folder.
+//
+// Usage: qinghe-bench [100k|1m|both]   (default 100k)
+// With QINGHE_BENCH_KEEP set, the temporary Data folder is left in place for inspection.
+//
+// One line per figure:
+//   <figure>: <value> ms; reference <value> ms (<what the reference is>); ratio <r>; goal <op> <g>; met
+// Nothing here is asserted; the test suite never runs it.
+
+#include "BenchData.h"
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
+#include "helpers/GlobalHelper.h"
 #include "helpers/IniHelper.h"
+#include "helpers/StudentRecord.h"
+#include "receipts/CourseSearch.h"
 #include "receipts/ReceiptHistoryModel.h"
+#include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "schema/DataFolder.h"
+#include "schema/Schema.h"
+#include "statistics/StatReceiptModel.h"
+#include "statistics/StatSaleModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSqlDriver>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTextStream>
 
+#include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-void report(const char *what, qint64 nanoseconds)
-{
-    std::printf("%-48s %10.2f ms\n", what, double(nanoseconds) / 1e6);
-}
+// ---- Measuring ----
 
-template <typename F>
-qint64 timed(F &&f)
+double elapsedMs(const std::function<void()> &f)
 {
     QElapsedTimer t;
     t.start();
     f();
-    return t.nsecsElapsed();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-bool fill(int receipts)
+double median(std::vector<double> v)
 {
-    const QDateTime start = QDateTime::currentDateTime().addDays(-365);
-    return ADOHelper::transaction([&]() -> ADOHelper::Result {
-               ADOHelper::Result r;
-               r.ok = true;
-               for (int i = 0; i < receipts && r; ++i) {
-                   const QString no = QStringLiteral("B%1").arg(i + 1, 7, 10, QLatin1Char('0'));
-                   const QString date = ReceiptDateText(start.addSecs(qint64(i) * 315));
-                   r = ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total, TotalBig, StudentNO, StudentName, PayType) "
-                                                      "values(?, ?, ?, ?, ?, ?, ?)"),
-                                       {no, date, 960.0, QStringLiteral("玖佰陆拾元零角零分"), QStringLiteral("S%1").arg(i % 5000),
-                                        QStringLiteral("学生%1").arg(i % 5000), QStringLiteral("现金")});
-                   for (int line = 0; line < 3 && r; ++line)
-                       r = ADOHelper::exec(QStringLiteral("insert into tb_ReceiptDetail([index], ReceiptNO, Code, Num, Price, SubTotal) values(?, ?, ?, ?, ?, ?)"),
-                                           {line + 1, no, QStringLiteral("C%1").arg(line), 4.0, 80.0, 320.0});
-               }
-               return r;
-           })
-        .ok;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double medianOf(int runs, const std::function<void()> &f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(elapsedMs(f));
+    return median(times);
+}
+
+// Resident memory of this process in MB.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Writes out what the building left in the page cache, so the disk is idle when saves are timed.
+void settleDisk()
+{
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
+}
+
+int missedCount = 0;
+
+// A goal on the value in ms (op "<") or on the ratio to the reference (op "<=" with ratio true).
+struct Goal
+{
+    const char *op;
+    double value;
+    bool onRatio = false;
+};
+
+void report(const QString &figure, double ms, double referenceMs, const QString &reference, const Goal &goal)
+{
+    const double ratio = referenceMs > 0 ? ms / referenceMs : 0;
+    const double measured = goal.onRatio ? ratio : ms;
+    const bool met = QByteArrayView(goal.op) == "<" ? measured < goal.value : measured <= goal.value;
+    if (!met)
+        ++missedCount;
+    const QString goalText = goal.onRatio ? QStringLiteral("%1 ratio").arg(goal.value, 0, 'f', 1)
+                                          : QStringLiteral("%1 ms").arg(goal.value, 0, 'f', 0);
+    std::printf("%s: %.2f ms; reference %.2f ms (%s); ratio %.2f; goal %s %s; %s\n", qUtf8Printable(figure), ms,
+                referenceMs, qUtf8Printable(reference), ratio, goal.op, qUtf8Printable(goalText), met ? "met" : "missed");
+    std::fflush(stdout);
+}
+
+void note(const QString &text)
+{
+    std::printf("  %s\n", qUtf8Printable(text));
+    std::fflush(stdout);
+}
+
+// ---- The raw SQLite C API on the program's own connection ----
+
+class Raw
+{
+public:
+    Raw()
+    {
+        const QVariant h = ADOHelper::database().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    bool ok() const { return m_db != nullptr; }
+
+    struct Stmt
+    {
+        sqlite3_stmt *s = nullptr;
+        ~Stmt() { sqlite3_finalize(s); }
+    };
+    void prepare(Stmt &st, const QByteArray &sql)
+    {
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st.s, nullptr) != SQLITE_OK)
+            std::printf("  raw prepare failed: %s [%s]\n", sqlite3_errmsg(m_db), sql.constData());
+    }
+    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    // Steps through every row, reading every column; returns the number of rows.
+    static qint64 readAll(sqlite3_stmt *s)
+    {
+        qint64 rows = 0;
+        const int columns = sqlite3_column_count(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                (void)sqlite3_column_text(s, c);
+            ++rows;
+        }
+        sqlite3_reset(s);
+        return rows;
+    }
+    qint64 readAll(const QByteArray &sql, const QList<QByteArray> &texts = {})
+    {
+        Stmt st;
+        prepare(st, sql);
+        for (int i = 0; i < texts.size(); ++i)
+            sqlite3_bind_text(st.s, i + 1, texts.at(i).constData(), int(texts.at(i).size()), SQLITE_TRANSIENT);
+        return readAll(st.s);
+    }
+
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// ---- The receipt saved in the save figures ----
+
+Receipt receiptWith30Lines()
+{
+    Receipt r;
+    r.receiptDate = QDateTime::currentDateTime();
+    r.payType = QStringLiteral("微信");
+    r.accountant = QStringLiteral("王会计");
+    r.recheck = QStringLiteral("周复核");
+    r.cashier = QStringLiteral("孙出纳");
+    r.remark = QStringLiteral("新生报名");
+    const BenchData::Student s = BenchData::student(12345);
+    GlobalHelper::StudentRecord &st = r.student;
+    st.studentNO = QString::fromStdString(s.no);
+    st.studentName = QString::fromStdString(s.name);
+    st.studentPhone = QString::fromStdString(s.phone);
+    st.fatherPhone = QString::fromStdString(s.father);
+    st.motherPhone = QString::fromStdString(s.mother);
+    st.weixin = QString::fromStdString(s.weixin);
+    st.qq = QString::fromStdString(s.qq);
+    st.email = QString::fromStdString(s.email);
+    st.idCard = QString::fromStdString(s.idCard);
+    st.address = QString::fromStdString(s.address);
+    st.school = QString::fromStdString(s.school);
+    st.grade = QString::fromStdString(s.grade);
+    st.major = QString::fromStdString(s.major);
+    st.teacher = QString::fromStdString(s.teacher);
+    st.classtime = QString::fromStdString(s.classtime);
+    st.classroom = QString::fromStdString(s.classroom);
+    st.tuition = s.tuition;
+    for (int i = 0; i < 30; ++i) {
+        const BenchData::Course c = BenchData::course(i);
+        ReceiptLine l;
+        l.code = QString::fromStdString(c.code);
+        l.major = QString::fromStdString(c.major);
+        l.teacher = QString::fromStdString(c.teacher);
+        l.classtime = QString::fromStdString(c.classtime);
+        l.classroom = QString::fromStdString(c.classroom);
+        l.productUnit = QString::fromStdString(c.unit);
+        l.num = 1 + i % 4;
+        l.price = c.price;
+        l.subTotal = l.num * l.price;
+        l.remark = QString::fromStdString(c.remark);
+        r.total += l.subTotal;
+        r.lines << l;
+    }
+    return r;
+}
+
+// The same rows as the program writes for a receipt, inserted with statements prepared once:
+// the header, the lines, and the check that the student is registered, in one transaction.
+class RawSave
+{
+public:
+    RawSave(Raw &raw, const Receipt &r)
+        : m_raw(raw)
+    {
+        QByteArray header = "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
+        for (int i = 9; i >= 1; --i)
+            header += ", TotalBig" + QByteArray::number(i);
+        header += ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
+                  "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values(?";
+        for (int i = 1; i < 35; ++i)
+            header += ", ?";
+        raw.prepare(m_header, header + ')');
+        QByteArray line = "insert into tb_ReceiptDetail([index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
+                          "ProductUnit, Num, Price, SubTotal";
+        for (int i = 9; i >= 1; --i)
+            line += ", SubTotal" + QByteArray::number(i);
+        line += ", Remark) values(?";
+        for (int i = 1; i < 21; ++i)
+            line += ", ?";
+        raw.prepare(m_line, line + ')');
+        raw.prepare(m_student, "select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1");
+
+        const QString capital = *GlobalHelper::AmountToCapital(r.total);
+        const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
+        m_headerValues = {ReceiptDateText(r.receiptDate).toUtf8(), r.payType.toUtf8(), r.accountant.toUtf8(),
+                          r.recheck.toUtf8(), r.cashier.toUtf8()};
+        m_headerTail << capital.toUtf8();
+        for (int i = 8; i >= 0; --i)
+            m_headerTail << digits[std::size_t(i)].toUtf8();
+        const GlobalHelper::StudentRecord &s = r.student;
+        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone,
+                                 &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade, &s.major,
+                                 &s.teacher, &s.classtime, &s.classroom})
+            m_headerTail << f->toUtf8();
+        m_total = r.total;
+        m_tuition = s.tuition;
+        m_studentNO = s.studentNO.toUtf8();
+        m_studentName = s.studentName.toUtf8();
+        for (const ReceiptLine &l : r.lines) {
+            QList<QByteArray> texts = {l.code.toUtf8(), l.major.toUtf8(), l.teacher.toUtf8(), l.classtime.toUtf8(),
+                                       l.classroom.toUtf8(), l.productUnit.toUtf8()};
+            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
+            QList<QByteArray> tail;
+            for (int i = 8; i >= 0; --i)
+                tail << d[std::size_t(i)].toUtf8();
+            tail << l.remark.toUtf8();
+            m_lines.push_back({texts, tail, l.num, l.price, l.subTotal});
+        }
+    }
+
+    bool save(const QByteArray &number)
+    {
+        auto text = [](sqlite3_stmt *s, int i, const QByteArray &v) {
+            sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_STATIC);
+        };
+        if (sqlite3_exec(m_raw.db(), "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        int c = 0;
+        text(m_header.s, ++c, number);
+        for (const QByteArray &v : m_headerValues)
+            text(m_header.s, ++c, v);
+        sqlite3_bind_double(m_header.s, ++c, m_total);
+        for (const QByteArray &v : m_headerTail)
+            text(m_header.s, ++c, v);
+        sqlite3_bind_double(m_header.s, ++c, m_tuition);
+        bool ok = sqlite3_step(m_header.s) == SQLITE_DONE;
+        sqlite3_reset(m_header.s);
+        int index = 0;
+        for (const Line &l : m_lines) {
+            if (!ok)
+                break;
+            c = 0;
+            sqlite3_bind_int(m_line.s, ++c, ++index);
+            text(m_line.s, ++c, number);
+            for (const QByteArray &v : l.texts)
+                text(m_line.s, ++c, v);
+            sqlite3_bind_double(m_line.s, ++c, l.num);
+            sqlite3_bind_double(m_line.s, ++c, l.price);
+            sqlite3_bind_double(m_line.s, ++c, l.subTotal);
+            for (const QByteArray &v : l.tail)
+                text(m_line.s, ++c, v);
+            ok = sqlite3_step(m_line.s) == SQLITE_DONE;
+            sqlite3_reset(m_line.s);
+        }
+        text(m_student.s, 1, m_studentNO);
+        text(m_student.s, 2, m_studentName);
+        ok = ok && sqlite3_step(m_student.s) == SQLITE_ROW;
+        sqlite3_reset(m_student.s);
+        ok = sqlite3_exec(m_raw.db(), ok ? "commit" : "rollback", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return ok;
+    }
+
+private:
+    struct Line
+    {
+        QList<QByteArray> texts, tail;
+        double num, price, subTotal;
+    };
+    Raw &m_raw;
+    Raw::Stmt m_header, m_line, m_student;
+    QList<QByteArray> m_headerValues, m_headerTail;
+    std::vector<Line> m_lines;
+    double m_total = 0, m_tuition = 0;
+    QByteArray m_studentNO, m_studentName;
+};
+
+QString counterText(qint64 counter)
+{
+    return QStringLiteral("%1").arg(counter, BenchData::CounterWidth, 10, QLatin1Char('0'));
+}
+
+// ---- One database size ----
+
+void measure(int receipts)
+{
+    QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP"));  // keep the data to inspect it
+    AppPaths::setDataDir(dir.filePath(QStringLiteral("Data")));
+    QString error;
+    if (!DataFolder::ensure(AppPaths::dataDir(), &error)) {
+        std::printf("cannot create the Data folder: %s\n", qUtf8Printable(error));
+        ++missedCount;
+        return;
+    }
+    BenchData::Sizes sizes;
+    sizes.receipts = receipts;
+    const QDate today = QDate::currentDate();
+    const double fillMs = elapsedMs([&] {
+        if (!BenchData::fill(AppPaths::databaseFile(), sizes, today, &error))
+            std::printf("filling failed: %s\n", qUtf8Printable(error));
+    });
+    std::printf("== %d receipts (3 lines each), %d students, %d courses; built in %.1f s in %s (%.0f MB)\n", receipts,
+                sizes.students, sizes.courses, fillMs / 1000, qUtf8Printable(dir.path()),
+                double(QFileInfo(AppPaths::databaseFile()).size()) / (1024.0 * 1024.0));
+    std::fflush(stdout);
+
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QString::fromLatin1(BenchData::Prefix));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("-1"));
+    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counterText(receipts + 1));
+
+    const double summaryMs = elapsedMs([&] {
+        QSqlDatabase db = ADOHelper::database();
+        if (!Schema::rebuildStatSummaries(db, &error))
+            std::printf("rebuilding the statistics summaries failed: %s\n", qUtf8Printable(error));
+    });
+    note(QStringLiteral("statistics summaries rebuilt in %1 s").arg(summaryMs / 1000, 0, 'f', 1));
+    settleDisk();
+
+    Raw raw;
+    if (!raw.ok()) {
+        std::printf("cannot open the database: %s\n", qUtf8Printable(ADOHelper::connectionError()));
+        ++missedCount;
+        return;
+    }
+
+    // -- History list --
+    const QByteArray listColumns = "ReceiptNO, ReceiptDate, Total, StudentNO, StudentName, StudentPhone, FatherPhone, "
+                                   "MotherPhone, Weixin, QQ, Email, IDCard, Address, School, Grade, Major, Teacher, "
+                                   "Classtime, Classroom, Tuition, PayType, Accountant, Recheck, Cashier, Remark";
+    {
+        const double rssBefore = residentMB();
+        auto page = std::make_unique<ReceiptHistoryPage>();
+        page->resize(1280, 800);
+        page->show();
+        auto paint = [&] {
+            QCoreApplication::processEvents();
+            (void)page->grab();
+        };
+        const double openMs = elapsedMs([&] {
+            page->LoadHistory();
+            paint();
+        });
+        const double reloadMs = medianOf(5, [&] {
+            page->LoadHistory();
+            paint();
+        });
+        const double readAllMs = elapsedMs([&] { raw.readAll("select rowid, " + listColumns + " from tb_ReceiptMain order by ReceiptNO desc"); });
+        report(QStringLiteral("history reload to first painted screen (%1 rows)").arg(page->model->rowCount()), reloadMs,
+               readAllMs, QStringLiteral("C API reading every listed row, all columns"), {"<", 100});
+        note(QStringLiteral("first load after the page was built: %1 ms").arg(openMs, 0, 'f', 2));
+
+        struct SortFigure
+        {
+            const char *caption;
+            int column;
+            const char *orderBy;
+        };
+        const SortFigure sorts[] = {{"合计金额", ReceiptHistoryModel::ColTotal, "Total"},
+                                    {"学生姓名", ReceiptHistoryModel::ColStudentName, "StudentName"},
+                                    {"收据编号", ReceiptHistoryModel::ColReceiptNO, "ReceiptNO"}};
+        for (const SortFigure &s : sorts) {
+            double worst = 0;
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                worst = std::max(worst, medianOf(3, [&] {
+                                     page->sgList->sortByColumn(s.column, order);
+                                     paint();
+                                 }));
+            }
+            const QByteArray by = s.orderBy;
+            const double refMs = elapsedMs([&] {
+                raw.readAll("select rowid from tb_ReceiptMain order by " + by + " asc, ReceiptNO desc");
+            });
+            report(QStringLiteral("history sort by %1 (slower direction)").arg(QString::fromUtf8(s.caption)), worst, refMs,
+                   QStringLiteral("C API reading every row id in that order"), {"<", 300});
+        }
+        const double endMs = elapsedMs([&] {
+            page->sgList->scrollToBottom();
+            paint();
+        });
+        note(QStringLiteral("jump to the last screen (sorted by 收据编号): %1 ms").arg(endMs, 0, 'f', 2));
+        page->sgList->sortByColumn(ReceiptHistoryModel::ColTotal, Qt::DescendingOrder);
+        paint();
+        const double middleMs = elapsedMs([&] {
+            page->sgList->verticalScrollBar()->setValue(page->sgList->verticalScrollBar()->maximum() / 2);
+            paint();
+        });
+        note(QStringLiteral("jump to the middle (sorted by 合计金额): %1 ms").arg(middleMs, 0, 'f', 2));
+        note(QStringLiteral("history model RSS growth (page, reloads, sorts, jumps): %1 MB")
+                 .arg(residentMB() - rssBefore, 0, 'f', 1));
+    }
+
+    // -- Statistics, no condition ticked --
+    {
+        StatSaleModel model;
+        int rows = 0;
+        const double ms = medianOf(3, [&] {
+            rows = model.run({});
+            (void)model.chartData();
+        });
+        const double refMs = elapsedMs([&] {
+            raw.readAll("select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d "
+                        "join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO group by d.Major, d.ProductUnit, d.Price "
+                        "order by total(d.SubTotal) desc, d.Major, d.ProductUnit, d.Price");
+        });
+        report(QStringLiteral("sales statistics, no condition, %1 lines (%2 result rows)").arg(receipts * 3).arg(rows), ms,
+               refMs, QStringLiteral("C API running the plain join of every line with its receipt"), {"<", 500});
+    }
+    {
+        StatReceiptModel model;
+        int rows = 0;
+        const double ms = medianOf(3, [&] {
+            rows = model.run({});
+            for (int r = 0; r < 30; ++r)
+                for (int c = 0; c < StatReceiptModel::ColumnCount; ++c)
+                    (void)model.data(model.index(r, c));
+            (void)model.data(model.index(model.rowCount() - 1, StatReceiptModel::ColTotal));
+        });
+        const double refMs = elapsedMs([&] {
+            raw.readAll("select rowid from tb_ReceiptMain order by ReceiptDate asc, ReceiptNO asc");
+            raw.readAll("select total(Total) from tb_ReceiptMain");
+            raw.readAll("select substr(ReceiptDate, 1, 10) as period, total(Total) from tb_ReceiptMain group by period order by period");
+        });
+        report(QStringLiteral("receipt statistics, no condition, %1 receipts, first screen and chart").arg(rows), ms, refMs,
+               QStringLiteral("C API running the plain passes: row ids in order, sum, sums per day"), {"<", 100});
+    }
+
+    // -- Saving a 30-line receipt --
+    Receipt receipt = receiptWith30Lines();
+    RawSave rawSave(raw, receipt);
+    qint64 rawCounter = 1;
+    auto programSave = [&] {
+        receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(receipt);
+        if (!o)
+            std::printf("  save refused: %s\n", qUtf8Printable(o.error));
+    };
+    auto referenceSave = [&] {
+        if (!rawSave.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW"))))
+            std::printf("  raw save failed: %s\n", sqlite3_errmsg(raw.db()));
+    };
+    std::vector<double> programTimes, rawTimes;
+    settleDisk();
+    for (int i = 0; i < 2; ++i) {  // warm both paths
+        programSave();
+        referenceSave();
+    }
+    for (int i = 0; i < 15; ++i) {
+        programTimes.push_back(elapsedMs(programSave));
+        rawTimes.push_back(elapsedMs(referenceSave));
+    }
+    const double rawSaveMs = median(rawTimes);
+    report(QStringLiteral("save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"), median(programTimes), rawSaveMs,
+           QStringLiteral("C API, same rows in one transaction, prepared statements, same connection and disk"),
+           {"<=", 1.3, true});
+
+    // -- Saving when the next K generated numbers are taken --
+    {
+        constexpr int K = 1000;
+        const qint64 first = receipts + 1000;
+        ADOHelper::closeDatabase();
+        if (!BenchData::addTakenNumbers(AppPaths::databaseFile(), today, first, K, &error))
+            std::printf("  adding taken numbers failed: %s\n", qUtf8Printable(error));
+        Raw reopened;
+        RawSave rawAgain(reopened, receipt);
+        std::vector<double> times, refs;
+        QString stored;
+        for (int i = 0; i < 3; ++i) {
+            IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counterText(first));
+            receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
+            ReceiptStore::Outcome o;
+            times.push_back(elapsedMs([&] { o = ReceiptStore::SaveNewReceipt(receipt); }));
+            stored = o ? o.receiptNO : QStringLiteral("refused: ") + o.error;
+            refs.push_back(elapsedMs([&] { rawAgain.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW"))); }));
+        }
+        report(QStringLiteral("save when %1 generated numbers in a row are taken").arg(K), median(times), median(refs),
+               QStringLiteral("C API save of the same rows"), {"<", 50});
+        note(QStringLiteral("stored as %1").arg(stored));
+    }
+
+    // -- Course popup: one keystroke at a time --
+    {
+        const QStringList keystrokes = {QStringLiteral("钢"), QStringLiteral("钢琴"), QStringLiteral("钢琴高"), QStringLiteral("钢琴高级"),
+                                        QStringLiteral("K"),  QStringLiteral("K09"), QStringLiteral("K0999"), QStringLiteral("无此课程")};
+        const double rssBefore = residentMB();
+        double worst = 0, worstRef = 0;
+        QString worstText;
+        for (const QString &text : keystrokes) {
+            const double ms = medianOf(3, [&] { (void)CourseSearch::Find(text, 20); });
+            if (ms > worst) {
+                worst = ms;
+                worstText = text;
+                QByteArray pattern = '%' + text.toUtf8() + '%';
+                worstRef = elapsedMs([&] {
+                    raw.readAll("select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product "
+                                "where Code like ?1 escape '\\' or Major like ?1 escape '\\' order by id desc",
+                                {pattern});
+                });
+            }
+        }
+        report(QStringLiteral("course popup, one keystroke (slowest: \"%1\"), %2 courses").arg(worstText).arg(sizes.courses),
+               worst, worstRef, QStringLiteral("C API reading every match of that text"), {"<", 50});
+        note(QStringLiteral("course search RSS growth: %1 MB").arg(residentMB() - rssBefore, 0, 'f', 1));
+    }
+
+    // -- Student lookup by name --
+    {
+        QList<QString> names;
+        for (int i = 0; i < 50; ++i)
+            names << QString::fromStdString(BenchData::student(i * 9973 % sizes.students).name);
+        int index = 0;
+        const double ms = medianOf(int(names.size()), [&] { (void)GlobalHelper::FindStudentByName(names.at(index++)); });
+        index = 0;
+        const double refMs = medianOf(int(names.size()), [&] {
+            raw.readAll("select * from tb_Student where StudentName = ? order by ID limit 1", {names.at(index++).toUtf8()});
+        });
+        report(QStringLiteral("LoadStudentByName (GlobalHelper::FindStudentByName), %1 students").arg(sizes.students), ms, refMs,
+               QStringLiteral("C API reading the first student of that name"), {"<", 5});
+    }
+
+    ADOHelper::closeDatabase();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int receipts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    QTemporaryDir dir;
-    AppPaths::setDataDir(dir.filePath(QStringLiteral("Data")));
-    if (!DataFolder::ensure(AppPaths::dataDir()))
-        return 1;
-
-    report("fill database (receipts with 3 lines each)", timed([&] { fill(receipts); }));
-    std::printf("receipts: %d\n", receipts);
-
-    ReceiptHistoryModel model;
-    const char *names[] = {"history reload: all", "history reload: today", "history reload: this month"};
-    for (int filter = 0; filter < 3; ++filter) {
-        model.setFilter(filter);
-        int count = 0;
-        report(names[filter], timed([&] { count = model.reload(); }));
-        std::printf("  rows listed: %d\n", count);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : QStringLiteral("100k");
+    QList<int> sizes;
+    if (mode == QLatin1String("100k"))
+        sizes = {100000};
+    else if (mode == QLatin1String("1m"))
+        sizes = {1000000};
+    else if (mode == QLatin1String("both"))
+        sizes = {100000, 1000000};
+    else {
+        std::fprintf(stderr, "usage: qinghe-bench [100k|1m|both]\n");
+        return 2;
     }
-    model.setFilter(ReceiptHistoryModel::All);
-    model.reload();
-    report("first screen (30 rows x 26 columns)", timed([&] {
-               for (int row = 0; row < 30; ++row)
-                   for (int c = 0; c < ReceiptHistoryModel::ColumnCount; ++c)
-                       model.data(model.index(row, c));
-           }));
-    report("jump to the last screen", timed([&] {
-               for (int row = model.rowCount() - 30; row < model.rowCount(); ++row)
-                   model.data(model.index(row, 1));
-           }));
-    report("sort by total (header click)", timed([&] { model.sort(ReceiptHistoryModel::ColTotal, Qt::AscendingOrder); }));
-
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QStringLiteral("0000001"));
-    Receipt r;
-    r.receiptNO = QStringLiteral("B0000001");  // taken: the save looks for a free number
-    r.receiptDate = QDateTime::currentDateTime();
-    r.total = 960;
-    r.lines = {ReceiptLine{QStringLiteral("C1"), {}, {}, {}, {}, {}, 12, 80, 960, {}}};
-    ReceiptStore::Outcome saved;
-    report("save a receipt (number taken) + reload history", timed([&] {
-               saved = ReceiptStore::SaveNewReceipt(r);
-               model.reload();
-           }));
-    std::printf("  stored as %s\n", qPrintable(saved.receiptNO));
-    ADOHelper::closeDatabase();
-    return 0;
+    const double totalMs = elapsedMs([&] {
+        for (const int receipts : sizes)
+            measure(receipts);
+    });
+    std::printf("== %s in %.0f s; %d missed\n", missedCount == 0 ? "all goals met" : "goals missed", totalMs / 1000,
+                missedCount);
+    return missedCount == 0 ? 0 : 1;
 }

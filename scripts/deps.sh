@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-translations-l10n
   # exports, password hashing
   libxlsxwriter-dev libzip-dev libsodium-dev
+  # the benchmark's reference measurements through the SQLite C API
+  libsqlite3-dev
   # Chinese glyphs on screen and in PDFs
   fonts-noto-cjk
   # headless runs, screenshots, reading PDFs, inspecting the database
