@@ -106,7 +106,8 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     btnEditText->setAutoDefault(false);
     form->addRow(QString(), btnEditText);
     connect(btnEditText, &QPushButton::clicked, editText, &QAction::trigger);
-    connect(editText, &QAction::changed, btnEditText, [editText, btnEditText] { btnEditText->setEnabled(editText->isEnabled()); });
+    connect(editText, &QAction::changed, btnEditText,
+            [editText, btnEditText] { btnEditText->setEnabled(editText->isEnabled()); });
 
     // Edits from the panel, each one undo step.
     connect(edtName, &QLineEdit::editingFinished, this, [this] {
@@ -127,16 +128,15 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     });
     for (QCheckBox *box : {chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom}) {
         connect(box, &QCheckBox::clicked, this, [this](bool checked) {
-            const ReportObject *o = m_document->object(m_canvas->selection());
+            ObjectRef ref;
+            const ReportObject *o = editedObject(ref);
             if (!o)
                 return;
             QString frame;
             if (o->kind == ObjectKind::Cells) {
                 frame = checked ? u"1"_s : QString();  // boxes are all drawn or none
             } else {
-                const std::pair<QCheckBox *, QChar> sides[] = {
-                    {chkFrameLeft, u'L'}, {chkFrameTop, u'T'}, {chkFrameRight, u'R'}, {chkFrameBottom, u'B'}};
-                for (const auto &[side, letter] : sides) {
+                for (const auto &[side, letter] : frameSides()) {
                     if (side->isChecked())
                         frame += letter;
                 }
@@ -196,9 +196,7 @@ void ReportPropertyPanel::refresh()
     cbbAlign->setCurrentIndex(aligned ? cbbAlign->findData(int(o->halign)) : -1);
     const bool framed = text || o->kind == ObjectKind::Picture;
     const QString frame = o->frame.toUpper();
-    const std::pair<QCheckBox *, QChar> sides[] = {
-        {chkFrameLeft, u'L'}, {chkFrameTop, u'T'}, {chkFrameRight, u'R'}, {chkFrameBottom, u'B'}};
-    for (const auto &[box, letter] : sides) {
+    for (const auto &[box, letter] : frameSides()) {
         box->setEnabled(framed);
         box->setChecked(o->kind == ObjectKind::Cells ? !o->frame.isEmpty() : frame.contains(letter));
     }
@@ -208,12 +206,23 @@ void ReportPropertyPanel::refresh()
     emit refreshed();
 }
 
-void ReportPropertyPanel::applyGeometry(QDoubleSpinBox *edited)
+std::array<std::pair<QCheckBox *, QChar>, 4> ReportPropertyPanel::frameSides() const
+{
+    return {{{chkFrameLeft, u'L'}, {chkFrameTop, u'T'}, {chkFrameRight, u'R'}, {chkFrameBottom, u'B'}}};
+}
+
+const ReportObject *ReportPropertyPanel::editedObject(ObjectRef &ref) const
 {
     if (m_updating)
-        return;
-    const ObjectRef ref = m_canvas->selection();
-    const ReportObject *o = m_document->object(ref);
+        return nullptr;
+    ref = m_canvas->selection();
+    return m_document->object(ref);
+}
+
+void ReportPropertyPanel::applyGeometry(QDoubleSpinBox *edited)
+{
+    ObjectRef ref;
+    const ReportObject *o = editedObject(ref);
     if (!o)
         return;
     ObjectGeometry g = ObjectGeometry::of(*o);
@@ -247,10 +256,8 @@ void ReportPropertyPanel::applyGeometry(QDoubleSpinBox *edited)
 
 void ReportPropertyPanel::applyProperty(const QString &propertyName, const std::function<void(ReportObject &)> &change)
 {
-    if (m_updating)
-        return;
-    const ObjectRef ref = m_canvas->selection();
-    const ReportObject *o = m_document->object(ref);
+    ObjectRef ref;
+    const ReportObject *o = editedObject(ref);
     if (!o)
         return;
     ReportObject changed = *o;

@@ -2,10 +2,13 @@
 
 #include "printing/report/ReportDocument.h"
 
+#include <QChar>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -53,6 +56,11 @@ signals:
     void refreshed();
 
 private:
+    // The frame check boxes with the side each one stands for.
+    std::array<std::pair<QCheckBox *, QChar>, 4> frameSides() const;
+    // The object an edit of the fields changes: the canvas's selection (its place in ref); null
+    // while the fields are being filled, as their signals are then no edits, or with no selection.
+    const ReportObject *editedObject(ObjectRef &ref) const;
     void applyGeometry(QDoubleSpinBox *edited);
     void applyProperty(const QString &propertyName, const std::function<void(ReportObject &)> &change);
 
