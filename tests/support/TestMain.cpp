@@ -1,9 +1,16 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
-#include "app/Application.h"
-
 #include <QTest>
+
+#ifdef QINGHE_TESTS_CORE_ONLY
+// The programs that link the core library alone run on a bare application object.
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
+#include "app/Application.h"
+using TestApplication = TApplication;
+#endif
 
 #include <cstring>
 #include <utility>
@@ -32,7 +39,7 @@ int TestMain::registerClass(const char *name, Factory factory)
 // Usage: tst_x [ClassName] [Qt Test options and functions]
 int main(int argc, char **argv)
 {
-    TApplication app(argc, argv);
+    TestApplication app(argc, argv);
     TestSupport::initApplication();
 
     const char *only = nullptr;
