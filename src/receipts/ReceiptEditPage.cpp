@@ -1,4 +1,5 @@
 #include "receipts/ReceiptEditPage.h"
+#include "ui_ReceiptEditPage.h"
 
 #include "helpers/ADOHelper.h"
 #include "helpers/ADOHelperCombo.h"
@@ -16,14 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -31,7 +28,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace GlobalHelper::LineGrid;
 
@@ -43,17 +39,15 @@ const QString Main = QStringLiteral("Main");
 
 ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::ReceiptEditPage>())
 {
     setObjectName(QStringLiteral("tsEdit"));
-    buildForm();
-    buildLineGrid();
+    // the form, then the lines, then the buttons: the tab order is the .ui file's
+    ui->setupUi(this);
+    takeControls();
+    wireForm();
+    wireLineGrid();
     buildPopup();
-    // the form, then the lines, then the buttons
-    setTabOrder(cbbRemarkMain, sgAdd);
-    setTabOrder(sgAdd, btnOnlyAdd);
-    setTabOrder(btnOnlyAdd, btnAddPrint);
-    setTabOrder(btnAddPrint, btnEdit);
-    setTabOrder(btnEdit, btnClean);
 
     tmrCurTime = new QTimer(this);
     tmrCurTime->setObjectName(QStringLiteral("tmrCurTime"));
@@ -62,216 +56,90 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     tmrCurTime->start();
 }
 
-void ReceiptEditPage::buildForm()
+ReceiptEditPage::~ReceiptEditPage() = default;
+
+void ReceiptEditPage::takeControls()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(6);
-    auto *form = new QGridLayout;
-    form->setHorizontalSpacing(6);
-    form->setVerticalSpacing(5);
-    outer->addLayout(form);
+    edtStudentNO = ui->edtStudentNO;
+    cbbStudentName = ui->cbbStudentName;
+    edtStudentPhone = ui->edtStudentPhone;
+    edtFatherPhone = ui->edtFatherPhone;
+    edtMotherPhone = ui->edtMotherPhone;
+    edtWeixin = ui->edtWeixin;
+    edtQQ = ui->edtQQ;
+    edtEmail = ui->edtEmail;
+    edtIDCard = ui->edtIDCard;
+    edtAddress = ui->edtAddress;
+    cbbSchool = ui->cbbSchool;
+    cbbGrade = ui->cbbGrade;
+    cbbMajor = ui->cbbMajor;
+    cbbTeacher = ui->cbbTeacher;
+    cbbClasstime = ui->cbbClasstime;
+    cbbClassroom = ui->cbbClassroom;
+    edtTuition = ui->edtTuition;
+    edtReceiptNO = ui->edtReceiptNO;
+    edtReceiptDate = ui->edtReceiptDate;
+    stmpckrReceiptTime = ui->stmpckrReceiptTime;
+    chkUpdateCurTime = ui->chkUpdateCurTime;
+    cbbPayType = ui->cbbPayType;
+    cbbAccountant = ui->cbbAccountant;
+    cbbRecheck = ui->cbbRecheck;
+    cbbCashier = ui->cbbCashier;
+    cbbRemarkMain = ui->cbbRemarkMain;
+    edtTotalMoneyBig = ui->edtTotalMoneyBig;
+    edtTotalMoney = ui->edtTotalMoney;
+    btnOnlyAdd = ui->btnOnlyAdd;
+    btnAddPrint = ui->btnAddPrint;
+    btnEdit = ui->btnEdit;
+    btnClean = ui->btnClean;
+    sgAdd = ui->sgAdd;
+}
 
-    auto label = [this](const QString &caption, QWidget *buddy) {
-        auto *l = new QLabel(caption, this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setBuddy(buddy);
-        return l;
-    };
-    // Puts a caption and its field at pair position (row, pair); a field may span pairs.
-    auto place = [&](const QString &caption, QWidget *field, int row, int pair, int pairSpan = 1) {
-        form->addWidget(label(caption, field), row, pair * 2);
-        form->addWidget(field, row, pair * 2 + 1, 1, pairSpan * 2 - 1);
-    };
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    auto combo = [this](const char *name, bool editable) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(editable);
-        if (editable)
-            c->setInsertPolicy(QComboBox::NoInsert);
-        c->setMinimumContentsLength(6);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        return c;
-    };
-    // A combo box with its refresh icon beside it.
-    auto withRefresh = [this](QComboBox *c, const char *iconName, const QString &caption) {
-        auto *box = new QWidget(this);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
-        row->addWidget(c, 1);
-        auto *refresh = new QToolButton(box);
-        refresh->setObjectName(QString::fromLatin1(iconName));
-        refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-        refresh->setToolTip(QStringLiteral("刷新"));
-        refresh->setAccessibleName(QStringLiteral("刷新") + caption);
-        refresh->setCursor(Qt::PointingHandCursor);
-        refresh->setAutoRaise(true);
-        refresh->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(refresh);
-        c->setAccessibleName(caption);
-        return std::pair<QWidget *, QToolButton *>{box, refresh};
-    };
-
-    QFont bold = font();
-    bold.setBold(true);
-
-    edtStudentNO = edit("edtStudentNO");
-    edtStudentNO->setFont(bold);
-    cbbStudentName = combo("cbbStudentName", true);
-    edtStudentPhone = edit("edtStudentPhone");
-    edtFatherPhone = edit("edtFatherPhone");
-    edtMotherPhone = edit("edtMotherPhone");
-    edtWeixin = edit("edtWeixin");
-    edtQQ = edit("edtQQ");
-    edtEmail = edit("edtEmail");
-    edtIDCard = edit("edtIDCard");
-    edtAddress = edit("edtAddress");
-    cbbSchool = combo("cbbSchool", true);
-    cbbGrade = combo("cbbGrade", true);
-    cbbMajor = combo("cbbMajor", true);
-    cbbTeacher = combo("cbbTeacher", true);
-    cbbClasstime = combo("cbbClasstime", true);
-    cbbClassroom = combo("cbbClassroom", true);
+void ReceiptEditPage::wireForm()
+{
     m_studentForm = StudentForm({edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin,
                                  edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor, cbbTeacher,
                                  cbbClasstime, cbbClassroom});
-    edtTuition = edit("edtTuition");
-    edtTuition->setText(QStringLiteral("0"));
     DecimalKeyFilter::install(edtTuition);
-
-    edtReceiptNO = edit("edtReceiptNO");
-    edtReceiptNO->setFont(bold);
+    // set here: the lines of this hint are parted by a carriage return and line feed, and a .ui
+    // string loses the carriage return
     edtReceiptNO->setToolTip(QStringLiteral("单击: 获取最新收据编号\r\n双击: 重新设置收据编号"));
     edtReceiptNO->installEventFilter(this);
-    edtReceiptDate = new QDateEdit(this);
-    edtReceiptDate->setObjectName(QStringLiteral("edtReceiptDate"));
-    edtReceiptDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    edtReceiptDate->setCalendarPopup(true);
-    stmpckrReceiptTime = new QTimeEdit(this);
-    stmpckrReceiptTime->setObjectName(QStringLiteral("stmpckrReceiptTime"));
-    stmpckrReceiptTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    stmpckrReceiptTime->setButtonSymbols(QAbstractSpinBox::NoButtons);  // typed or changed with the arrow keys
-    chkUpdateCurTime = new QCheckBox(QStringLiteral("自动"), this);
-    chkUpdateCurTime->setObjectName(QStringLiteral("chkUpdateCurTime"));
-    chkUpdateCurTime->setToolTip(QStringLiteral("选择后将会自动更新当前时间！"));
-    cbbPayType = combo("cbbPayType", false);
-    cbbAccountant = combo("cbbAccountant", false);
-    cbbRecheck = combo("cbbRecheck", false);
-    cbbCashier = combo("cbbCashier", false);
-    cbbRemarkMain = combo("cbbRemarkMain", true);
-    cbbRemarkMain->setToolTip(QStringLiteral("当收据模板不支持每个产品分别备注时使用"));
-    edtTotalMoneyBig = edit("edtTotalMoneyBig");
-    edtTotalMoneyBig->setText(QStringLiteral("零元零角零分"));
-    edtTotalMoneyBig->setReadOnly(true);
-    edtTotalMoneyBig->setEnabled(false);
-    edtTotalMoney = edit("edtTotalMoney");
-    edtTotalMoney->setText(QStringLiteral("0.00"));
-    edtTotalMoney->setReadOnly(true);
-    edtTotalMoney->setEnabled(false);
-    edtTotalMoney->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Shown, not edited: the totals stay easy to read although the fields are disabled.
-    for (QLineEdit *e : {edtTotalMoneyBig, edtTotalMoney})
-        e->setStyleSheet(QStringLiteral("QLineEdit:disabled { color: #14532d; font-weight: bold; }"));
     lblReceiptNO = new QLabel(QStringLiteral("0"), this);
     lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
     lblReceiptNO->setVisible(false);
 
+    // The combo boxes with a refresh icon, and the table behind each.
     struct Bound
     {
         QComboBox *combo;
-        const char *icon;
-        const char16_t *caption;
+        QToolButton *refresh;
         const char16_t *table;
     };
     const Bound bound[] = {
-        {cbbStudentName, "imgRefreshStudentName", u"学生姓名", u"tb_Student"},
-        {cbbSchool, "imgRefreshSchool", u"学校信息", u"tb_School"},
-        {cbbGrade, "imgRefreshGrade", u"班级信息", u"tb_Grade"},
-        {cbbMajor, "imgRefreshMajor", u"上课内容", u"tb_Major"},
-        {cbbTeacher, "imgRefreshTeacher", u"上课老师", u"tb_Teacher"},
-        {cbbClasstime, "imgRefreshClasstime", u"上课时间", u"tb_Classtime"},
-        {cbbClassroom, "imgRefreshClassroom", u"上课地点", u"tb_Classroom"},
-        {cbbPayType, "imgRefreshPayType", u"付款方式", u"tb_PayType"},
-        {cbbAccountant, "imgRefreshAccountant", u"会计老师", u"tb_Accountant"},
-        {cbbRecheck, "imgRefreshRecheck", u"复核老师", u"tb_Recheck"},
-        {cbbCashier, "imgRefreshCashier", u"出纳老师", u"tb_Cashier"},
-        {cbbRemarkMain, "imgRefreshRemarkMain", u"收据备注", u"tb_Remark"},
+        {cbbStudentName, ui->imgRefreshStudentName, u"tb_Student"},
+        {cbbSchool, ui->imgRefreshSchool, u"tb_School"},
+        {cbbGrade, ui->imgRefreshGrade, u"tb_Grade"},
+        {cbbMajor, ui->imgRefreshMajor, u"tb_Major"},
+        {cbbTeacher, ui->imgRefreshTeacher, u"tb_Teacher"},
+        {cbbClasstime, ui->imgRefreshClasstime, u"tb_Classtime"},
+        {cbbClassroom, ui->imgRefreshClassroom, u"tb_Classroom"},
+        {cbbPayType, ui->imgRefreshPayType, u"tb_PayType"},
+        {cbbAccountant, ui->imgRefreshAccountant, u"tb_Accountant"},
+        {cbbRecheck, ui->imgRefreshRecheck, u"tb_Recheck"},
+        {cbbCashier, ui->imgRefreshCashier, u"tb_Cashier"},
+        {cbbRemarkMain, ui->imgRefreshRemarkMain, u"tb_Remark"},
     };
-    QHash<QComboBox *, QWidget *> boxes;
     for (const Bound &b : bound) {
-        const QString caption = QString::fromUtf16(b.caption);
-        auto [box, refresh] = withRefresh(b.combo, b.icon, caption);
-        boxes.insert(b.combo, box);
         const QString table = QString::fromUtf16(b.table);
         m_lookupCombos.append({b.combo, table});
-        connect(refresh, &QToolButton::clicked, this, [this, table] {
+        b.refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        connect(b.refresh, &QToolButton::clicked, this, [this, table] {
             RefreshLookupCombo(table);
             if (table == QLatin1String("tb_Student"))
                 LoadStudentByName();
         });
     }
-
-    auto *timeBox = new QWidget(this);
-    auto *timeRow = new QHBoxLayout(timeBox);
-    timeRow->setContentsMargins(0, 0, 0, 0);
-    timeRow->addWidget(stmpckrReceiptTime, 1);
-    timeRow->addWidget(chkUpdateCurTime);
-
-    place(QStringLiteral("学生编号"), edtStudentNO, 0, 0);
-    place(QStringLiteral("学生姓名"), boxes[cbbStudentName], 0, 1);
-    place(QStringLiteral("学生电话"), edtStudentPhone, 0, 2);
-    place(QStringLiteral("学费"), edtTuition, 0, 3);
-    place(QStringLiteral("父亲电话"), edtFatherPhone, 1, 0);
-    place(QStringLiteral("母亲电话"), edtMotherPhone, 1, 1);
-    place(QStringLiteral("微信"), edtWeixin, 1, 2);
-    place(QStringLiteral("QQ"), edtQQ, 1, 3);
-    place(QStringLiteral("Email"), edtEmail, 2, 0);
-    place(QStringLiteral("身份证号"), edtIDCard, 2, 1);
-    place(QStringLiteral("现在住址"), edtAddress, 2, 2, 2);
-    place(QStringLiteral("学校信息"), boxes[cbbSchool], 3, 0);
-    place(QStringLiteral("班级信息"), boxes[cbbGrade], 3, 1);
-    place(QStringLiteral("上课内容"), boxes[cbbMajor], 3, 2);
-    place(QStringLiteral("上课老师"), boxes[cbbTeacher], 3, 3);
-    place(QStringLiteral("上课时间"), boxes[cbbClasstime], 4, 0);
-    place(QStringLiteral("上课地点"), boxes[cbbClassroom], 4, 1);
-    place(QStringLiteral("收据编号"), edtReceiptNO, 4, 2);
-    place(QStringLiteral("开单日期"), edtReceiptDate, 4, 3);
-    place(QStringLiteral("开单时间"), timeBox, 5, 0);
-    place(QStringLiteral("付款方式"), boxes[cbbPayType], 5, 1);
-    place(QStringLiteral("会计老师"), boxes[cbbAccountant], 5, 2);
-    place(QStringLiteral("复核老师"), boxes[cbbRecheck], 5, 3);
-    place(QStringLiteral("出纳老师"), boxes[cbbCashier], 6, 0);
-    place(QStringLiteral("收据备注"), boxes[cbbRemarkMain], 6, 1, 3);
-    place(QStringLiteral("合计总额"), edtTotalMoneyBig, 7, 0, 2);
-    place(QStringLiteral("合计小写"), edtTotalMoney, 7, 2);
-    for (int c = 1; c < 8; c += 2)
-        form->setColumnStretch(c, 1);
-
-    btnOnlyAdd = new QPushButton(QStringLiteral("新增"), this);
-    btnOnlyAdd->setObjectName(QStringLiteral("btnOnlyAdd"));
-    btnOnlyAdd->setToolTip(QStringLiteral("添加并打印收据"));
-    btnAddPrint = new QPushButton(QStringLiteral("新增并打印"), this);
-    btnAddPrint->setObjectName(QStringLiteral("btnAddPrint"));
-    btnAddPrint->setToolTip(QStringLiteral("添加并打印收据"));
-    btnAddPrint->setDefault(true);
-    btnEdit = new QPushButton(QStringLiteral("修改"), this);
-    btnEdit->setObjectName(QStringLiteral("btnEdit"));
-    btnEdit->setEnabled(false);
-    btnClean = new QPushButton(QStringLiteral("清空"), this);
-    btnClean->setObjectName(QStringLiteral("btnClean"));
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    for (QPushButton *b : {btnOnlyAdd, btnAddPrint, btnEdit, btnClean}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    form->addLayout(buttons, 7, 6, 1, 2);
 
     connect(btnOnlyAdd, &QPushButton::clicked, this, &ReceiptEditPage::addRequested);
     connect(btnAddPrint, &QPushButton::clicked, this, &ReceiptEditPage::addPrintRequested);
@@ -290,8 +158,6 @@ void ReceiptEditPage::buildForm()
                                      stmpckrReceiptTime, cbbPayType, cbbAccountant, cbbRecheck, cbbCashier, cbbRemarkMain};
     for (QWidget *w : fields)
         w->installEventFilter(this);
-    for (int i = 1; i < fields.size(); ++i)
-        setTabOrder(fields.at(i - 1), fields.at(i));
 
     // The number follows the receipt's day (past midnight, or a date typed) while it is the
     // proposed one; a number typed by hand stays.
@@ -333,13 +199,8 @@ void ReceiptEditPage::buildForm()
     addAction(clearStudent);
 }
 
-void ReceiptEditPage::buildLineGrid()
+void ReceiptEditPage::wireLineGrid()
 {
-    sgAdd = new LineGridTable(this);
-    sgAdd->setObjectName(QStringLiteral("sgAdd"));
-    layout()->addWidget(sgAdd);
-    static_cast<QVBoxLayout *>(layout())->setStretch(1, 1);
-
     connect(sgAdd, &LineGridTable::codeEdited, this, [this](int row, const QString &text) {
         SearchCourses(text);
         sgSelect->showAtLine(row);

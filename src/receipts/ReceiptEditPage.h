@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -19,6 +21,10 @@ class QTimeEdit;
 class QTimer;
 class QToolButton;
 
+namespace Ui {
+class ReceiptEditPage;
+}
+
 // The receipt editor, the first page of the main window: the student, course and payment fields,
 // the receipt number, date and time, and up to 30 course lines with a course search popup.
 // Amounts and the capital text follow every change of a line. The page reads and writes the
@@ -29,6 +35,7 @@ class ReceiptEditPage : public QWidget
 
 public:
     explicit ReceiptEditPage(QWidget *parent = nullptr);
+    ~ReceiptEditPage() override;
 
     // Student section
     QLineEdit *edtStudentNO;
@@ -118,8 +125,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildForm();
-    void buildLineGrid();
+    void takeControls();
+    void wireForm();
+    void wireLineGrid();
     void buildPopup();
     void recalc();
     void updateCapital();
@@ -129,6 +137,7 @@ private:
 
     QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
 
+    std::unique_ptr<Ui::ReceiptEditPage> ui;
     QList<LookupCombo> m_lookupCombos;
     StudentForm m_studentForm;
 };
