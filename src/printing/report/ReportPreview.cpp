@@ -469,13 +469,19 @@ void ReportPreview::openPrepared()
     setReport(std::move(loaded));
 }
 
+QString ReportPreview::askSaveFile(const QString &caption, const QString &suffix, const QString &filter)
+{
+    QString file = QFileDialog::getSaveFileName(this, caption, suggestedFile(suffix), filter);
+    if (!file.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive))
+        file += suffix;
+    return file;
+}
+
 void ReportPreview::savePrepared()
 {
-    QString file = QFileDialog::getSaveFileName(this, u"保存报表"_s, suggestedFile(u".fp3"_s), u"已准备的报表 (*.fp3)"_s);
+    const QString file = askSaveFile(u"保存报表"_s, u".fp3"_s, u"已准备的报表 (*.fp3)"_s);
     if (file.isEmpty())
         return;
-    if (!file.endsWith(u".fp3"_s, Qt::CaseInsensitive))
-        file += u".fp3"_s;
     QString error;
     if (!m_report.save(file, &error))
         MyHelper::ShowTipMsg(error);
@@ -485,11 +491,9 @@ void ReportPreview::savePrepared()
 
 void ReportPreview::exportPdf()
 {
-    QString file = QFileDialog::getSaveFileName(this, u"导出 PDF"_s, suggestedFile(u".pdf"_s), u"PDF 文件 (*.pdf)"_s);
+    const QString file = askSaveFile(u"导出 PDF"_s, u".pdf"_s, u"PDF 文件 (*.pdf)"_s);
     if (file.isEmpty())
         return;
-    if (!file.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        file += u".pdf"_s;
     QString error;
     if (!ReportPainter::writePdf(m_report, file, &error))
         MyHelper::ShowTipMsg(error);

@@ -76,6 +76,8 @@ private:
     void pageSetup();
     void outlineClicked(QTreeWidgetItem *item);
     QString suggestedFile(const QString &suffix) const;
+    // The file chosen in a save dialog, ending in suffix; empty when cancelled.
+    QString askSaveFile(const QString &caption, const QString &suffix, const QString &filter);
 
     PreparedReport m_report;
     QString m_message;
