@@ -171,7 +171,7 @@ void TfrmMain::registerWindow(const QString &className, QWidget *window)
     updateMenuAvailability();
 }
 
-QWidget *TfrmMain::window(const QString &className) const
+QWidget *TfrmMain::windowNamed(const QString &className) const
 {
     return m_windows.value(className);
 }

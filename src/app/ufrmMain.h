@@ -51,7 +51,7 @@ public:
     // The windows the menus open, by class name ("TfrmStudent"). A menu item whose window is not
     // registered stands disabled.
     void registerWindow(const QString &className, QWidget *window);
-    QWidget *window(const QString &className) const;
+    QWidget *windowNamed(const QString &className) const;
     // Shows a registered window without blocking and brings it to the front.
     void showWindow(const QString &className);
 

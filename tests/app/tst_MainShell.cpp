@@ -53,8 +53,8 @@ private slots:
         QVERIFY(main.mniPrintSetting->isEnabled());
         QVERIFY(main.mniTemplate->isEnabled());
         item(&main, "mniStatSale")->trigger();
-        QVERIFY(main.window(QStringLiteral("TfrmStatSale"))->isVisible());
-        QCOMPARE(main.window(QStringLiteral("TfrmStatSale"))->metaObject()->className(), "TfrmStatSale");
+        QVERIFY(main.windowNamed(QStringLiteral("TfrmStatSale"))->isVisible());
+        QCOMPARE(main.windowNamed(QStringLiteral("TfrmStatSale"))->metaObject()->className(), "TfrmStatSale");
     }
 
     void skinMenu()
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(sink.lastText(), QStringLiteral("尚未备份，目录不存在！"));
 
         item(&main, "mniHelp")->trigger();
-        auto *help = static_cast<TfrmHelp *>(main.window(QStringLiteral("TfrmHelp")));
+        auto *help = static_cast<TfrmHelp *>(main.windowNamed(QStringLiteral("TfrmHelp")));
         QVERIFY(help->isVisible());
         QCOMPARE(help->windowTitle(), QStringLiteral("使用说明"));
         QCOMPARE(TfrmHelp::HelpText().split(QStringLiteral("\r\n")).size(), 11);
