@@ -283,7 +283,7 @@ private:
             PlacedObject placed;
             placed.object = &o;
             placed.rect = o.rect;
-            if (o.kind == ObjectKind::Memo || o.kind == ObjectKind::Cells)
+            if (o.hasText())
                 placed.text = expand(o, ctx);
             if (allowGrow && o.kind == ObjectKind::Memo && o.grow) {
                 placed.rect.setHeight(std::max(o.rect.height(), requiredMemoHeight(o, placed.text)));
