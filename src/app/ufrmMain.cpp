@@ -66,7 +66,7 @@ struct MenuItem
     const char *objectName;
     int tag;
     const char16_t *caption;
-    const char *window;  // class name of the window it opens; null for other actions
+    const QMetaObject *window;  // the class of the window it opens; null for other actions
 };
 
 } // namespace
@@ -85,7 +85,7 @@ void TfrmMain::buildMenus()
             action->setObjectName(QString::fromLatin1(item.objectName));
             action->setData(item.tag);
             if (item.window)
-                m_itemWindows.insert(action, QString::fromLatin1(item.window));
+                m_windows.bind(action, *item.window);
         }
     };
     auto topMenu = [bar](const char *name, const QString &caption, int tag) {
@@ -96,46 +96,46 @@ void TfrmMain::buildMenus()
     };
 
     mniSystem = topMenu("mniSystem", QStringLiteral("系统功能"), 0);
-    addItems(mniSystem, {{"mniUserMgr", 1, u"用户管理", "TfrmUser"},
-                         {"mniBackupDatabase", 2, u"备份数据", "TfrmDatabaseBackup"},
-                         {"mniRestoreDatabase", 3, u"还原数据", "TfrmDatabaseRestore"},
+    addItems(mniSystem, {{"mniUserMgr", 1, u"用户管理", &TfrmUser::staticMetaObject},
+                         {"mniBackupDatabase", 2, u"备份数据", &TfrmDatabaseBackup::staticMetaObject},
+                         {"mniRestoreDatabase", 3, u"还原数据", &TfrmDatabaseRestore::staticMetaObject},
                          {"mniOpenBackupFolder", 4, u"备份目录", nullptr},
-                         {"mniTranslate", 5, u"自定义文字", "TfrmTranslate"}});
+                         {"mniTranslate", 5, u"自定义文字", &TfrmTranslate::staticMetaObject}});
     connect(mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
 
     mniBaseData = topMenu("mniBaseData", QStringLiteral("基础资料"), 0);
-    addItems(mniBaseData, {{"mniReceiptNO", 2, u"收据编号", "TfrmReceiptNO"},
+    addItems(mniBaseData, {{"mniReceiptNO", 2, u"收据编号", &TfrmReceiptNO::staticMetaObject},
                            {nullptr, -1, nullptr, nullptr},
-                           {"mniStudent", 3, u"学生信息", "TfrmStudent"},
-                           {"mniSchool", 4, u"学校信息", "TfrmSchool"},
-                           {"mniGrade", 5, u"班级信息", "TfrmGrade"},
-                           {"mniProduct", 6, u"课程信息", "TfrmProduct"},
+                           {"mniStudent", 3, u"学生信息", &TfrmStudent::staticMetaObject},
+                           {"mniSchool", 4, u"学校信息", &TfrmSchool::staticMetaObject},
+                           {"mniGrade", 5, u"班级信息", &TfrmGrade::staticMetaObject},
+                           {"mniProduct", 6, u"课程信息", &TfrmProduct::staticMetaObject},
                            {nullptr, -1, nullptr, nullptr},
-                           {"mniMajor", 7, u"上课内容", "TfrmMajor"},
-                           {"mniTeacher", 8, u"上课老师", "TfrmTeacher"},
-                           {"mniN8", 9, u"上课时间", "TfrmClasstime"},
-                           {"mniN9", 10, u"上课地点", "TfrmClassroom"},
-                           {"mniProductUnit", 11, u"课程单位", "TfrmProductUnit"},
+                           {"mniMajor", 7, u"上课内容", &TfrmMajor::staticMetaObject},
+                           {"mniTeacher", 8, u"上课老师", &TfrmTeacher::staticMetaObject},
+                           {"mniN8", 9, u"上课时间", &TfrmClasstime::staticMetaObject},
+                           {"mniN9", 10, u"上课地点", &TfrmClassroom::staticMetaObject},
+                           {"mniProductUnit", 11, u"课程单位", &TfrmProductUnit::staticMetaObject},
                            {nullptr, -1, nullptr, nullptr},
-                           {"mniPayType", 12, u"付款方式", "TfrmPayType"},
-                           {"mniAccountant", 13, u"会计老师", "TfrmAccountant"},
-                           {"mniRecheck", 14, u"复核老师", "TfrmReCheck"},
-                           {"mniCashieer", 15, u"出纳老师", "TfrmCashier"},
-                           {"mniRemark", 16, u"备注", "TfrmRemark"}});
+                           {"mniPayType", 12, u"付款方式", &TfrmPayType::staticMetaObject},
+                           {"mniAccountant", 13, u"会计老师", &TfrmAccountant::staticMetaObject},
+                           {"mniRecheck", 14, u"复核老师", &TfrmReCheck::staticMetaObject},
+                           {"mniCashieer", 15, u"出纳老师", &TfrmCashier::staticMetaObject},
+                           {"mniRemark", 16, u"备注", &TfrmRemark::staticMetaObject}});
     connect(mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
 
     mniTemplate = bar->addAction(QStringLiteral("设计打印模板"));
     mniTemplate->setObjectName(QStringLiteral("mniTemplate"));
-    m_itemWindows.insert(mniTemplate, QStringLiteral("TfrmTemplate"));
-    connect(mniTemplate, &QAction::triggered, this, [this] { showWindow(QStringLiteral("TfrmTemplate")); });
+    m_windows.bind(mniTemplate, TfrmTemplate::staticMetaObject);
+    connect(mniTemplate, &QAction::triggered, this, [this] { m_windows.showFor(mniTemplate); });
     mniPrintSetting = bar->addAction(QStringLiteral("打印设置"));
     mniPrintSetting->setObjectName(QStringLiteral("mniPrintSetting"));
-    m_itemWindows.insert(mniPrintSetting, QStringLiteral("TfrmPrintSetting"));
-    connect(mniPrintSetting, &QAction::triggered, this, [this] { showWindow(QStringLiteral("TfrmPrintSetting")); });
+    m_windows.bind(mniPrintSetting, TfrmPrintSetting::staticMetaObject);
+    connect(mniPrintSetting, &QAction::triggered, this, [this] { m_windows.showFor(mniPrintSetting); });
 
     mniStat = topMenu("mniStat", QStringLiteral("销售统计"), 0);
-    addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", "TfrmStatReceipt"},
-                       {"mniStatSale", 2, u"销量统计", "TfrmStatSale"}});
+    addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", &TfrmStatReceipt::staticMetaObject},
+                       {"mniStatSale", 2, u"销量统计", &TfrmStatSale::staticMetaObject}});
     connect(mniStat, &QMenu::triggered, this, &TfrmMain::mniStatClick);
 
     mniSkin = topMenu("mniSkin", QStringLiteral("界面样式"), 99999);
@@ -159,77 +159,36 @@ void TfrmMain::buildMenus()
     mniLanguage = topMenu("mniLanguage", QStringLiteral("切换语言"), 0);
 
     mniHelper = topMenu("mniHelper", QStringLiteral("帮助"), 0);
-    addItems(mniHelper, {{"mniHelp", 1, u"帮助", "TfrmHelp"}});
+    addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject}});
     connect(mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
-
-    updateMenuAvailability();
-}
-
-void TfrmMain::registerWindow(const QString &className, QWidget *window)
-{
-    m_windows.insert(className, window);
-    updateMenuAvailability();
 }
 
 QWidget *TfrmMain::windowNamed(const QString &className) const
 {
-    return m_windows.value(className);
-}
-
-void TfrmMain::updateMenuAvailability()
-{
-    for (auto it = m_itemWindows.cbegin(); it != m_itemWindows.cend(); ++it)
-        it.key()->setEnabled(m_windows.contains(it.value()));
-}
-
-void TfrmMain::showWindow(const QString &className)
-{
-    QWidget *w = m_windows.value(className);
-    if (!w)
-        return;
-    w->show();
-    w->raise();
-    w->activateWindow();
+    return m_windows.named(className);
 }
 
 void TfrmMain::mniSystemClick(QAction *item)
 {
-    switch (item->data().toInt()) {
-    case 1: showWindow(QStringLiteral("TfrmUser")); break;
-    case 2: showWindow(QStringLiteral("TfrmDatabaseBackup")); break;
-    case 3: showWindow(QStringLiteral("TfrmDatabaseRestore")); break;
-    case 4: OpenBackupFolder(&QDesktopServices::openUrl); break;
-    case 5: showWindow(QStringLiteral("TfrmTranslate")); break;
-    default: break;
-    }
+    if (item->data().toInt() == 4)  // 备份目录 opens a folder, not a window
+        OpenBackupFolder(&QDesktopServices::openUrl);
+    else
+        m_windows.showFor(item);
 }
 
 void TfrmMain::mniBaseDataClick(QAction *item)
 {
-    static const char *windows[] = {nullptr,          nullptr,        "TfrmReceiptNO", "TfrmStudent",
-                                    "TfrmSchool",     "TfrmGrade",    "TfrmProduct",   "TfrmMajor",
-                                    "TfrmTeacher",    "TfrmClasstime", "TfrmClassroom", "TfrmProductUnit",
-                                    "TfrmPayType",    "TfrmAccountant", "TfrmReCheck", "TfrmCashier",
-                                    "TfrmRemark"};
-    const int tag = item->data().toInt();
-    if (tag < 2 || tag > 16)
-        return;
-    showWindow(QString::fromLatin1(windows[tag]));
+    m_windows.showFor(item);
 }
 
 void TfrmMain::mniStatClick(QAction *item)
 {
-    switch (item->data().toInt()) {
-    case 1: showWindow(QStringLiteral("TfrmStatReceipt")); break;
-    case 2: showWindow(QStringLiteral("TfrmStatSale")); break;
-    default: break;
-    }
+    m_windows.showFor(item);
 }
 
 void TfrmMain::mniHelperClick(QAction *item)
 {
-    if (item->data().toInt() == 1)
-        showWindow(QStringLiteral("TfrmHelp"));
+    m_windows.showFor(item);
 }
 
 void TfrmMain::LoadSkin()
@@ -372,38 +331,38 @@ void TfrmMain::CreateWindows()
 {
     // Each window is created once, hidden, in this order, and translated after its own texts
     // are set.
-    auto add = [this](const char *className, QWidget *window) {
+    auto add = [this](QWidget *window) {
         LanguageHelper::TranslateForm(window);
-        registerWindow(QString::fromLatin1(className), window);
+        m_windows.add(window);
     };
-    auto addLookup = [this, &add](const char *className, TfrmLookup *window) {
-        add(className, window);
+    auto addLookup = [this, &add](TfrmLookup *window) {
+        add(window);
         connect(window, &TfrmLookup::lookupChanged, tsEdit, &ReceiptEditPage::RefreshLookupCombo);
     };
-    add("TfrmBaseForm", new TfrmBaseForm(this));
-    add("TfrmStudent", new TfrmStudent(this));
-    add("TfrmProduct", new TfrmProduct(this));
-    addLookup("TfrmProductUnit", new TfrmProductUnit(this));
-    addLookup("TfrmPayType", new TfrmPayType(this));
-    addLookup("TfrmAccountant", new TfrmAccountant(this));
-    addLookup("TfrmReCheck", new TfrmReCheck(this));
-    addLookup("TfrmRemark", new TfrmRemark(this));
-    add("TfrmPrintSetting", new TfrmPrintSetting(this));
-    add("TfrmUser", new TfrmUser(this));
-    add("TfrmStatSale", new TfrmStatSale(this));
-    add("TfrmStatReceipt", new TfrmStatReceipt(this));
-    add("TfrmTemplate", new TfrmTemplate(this));
-    addLookup("TfrmCashier", new TfrmCashier(this));
-    addLookup("TfrmSchool", new TfrmSchool(this));
-    addLookup("TfrmGrade", new TfrmGrade(this));
-    addLookup("TfrmMajor", new TfrmMajor(this));
-    addLookup("TfrmTeacher", new TfrmTeacher(this));
-    addLookup("TfrmClasstime", new TfrmClasstime(this));
-    addLookup("TfrmClassroom", new TfrmClassroom(this));
-    add("TfrmDatabaseBackup", new TfrmDatabaseBackup(this));
-    add("TfrmDatabaseRestore", new TfrmDatabaseRestore(this));
-    add("TfrmHelp", new TfrmHelp(this));
-    registerWindow(QStringLiteral("TfrmTranslate"), new TfrmTranslate(this));  // keeps its built-in texts
+    add(new TfrmBaseForm(this));
+    add(new TfrmStudent(this));
+    add(new TfrmProduct(this));
+    addLookup(new TfrmProductUnit(this));
+    addLookup(new TfrmPayType(this));
+    addLookup(new TfrmAccountant(this));
+    addLookup(new TfrmReCheck(this));
+    addLookup(new TfrmRemark(this));
+    add(new TfrmPrintSetting(this));
+    add(new TfrmUser(this));
+    add(new TfrmStatSale(this));
+    add(new TfrmStatReceipt(this));
+    add(new TfrmTemplate(this));
+    addLookup(new TfrmCashier(this));
+    addLookup(new TfrmSchool(this));
+    addLookup(new TfrmGrade(this));
+    addLookup(new TfrmMajor(this));
+    addLookup(new TfrmTeacher(this));
+    addLookup(new TfrmClasstime(this));
+    addLookup(new TfrmClassroom(this));
+    add(new TfrmDatabaseBackup(this));
+    add(new TfrmDatabaseRestore(this));
+    add(new TfrmHelp(this));
+    m_windows.add(new TfrmTranslate(this));  // keeps its built-in texts
     LanguageHelper::TranslateForm(frmReceiptNO());
 }
 
@@ -412,7 +371,7 @@ TfrmReceiptNO *TfrmMain::frmReceiptNO()
     if (!m_frmReceiptNO) {
         m_frmReceiptNO = new TfrmReceiptNO(this);
         connect(m_frmReceiptNO, &TfrmReceiptNO::saved, tsEdit, &ReceiptEditPage::ProposeReceiptNO);
-        registerWindow(QStringLiteral("TfrmReceiptNO"), m_frmReceiptNO);
+        m_windows.add(m_frmReceiptNO);
     }
     return m_frmReceiptNO;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/WindowRegistry.h"
 #include "receipts/Receipt.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -48,12 +48,8 @@ public:
     QMenu *mniLanguage = nullptr;
     QMenu *mniHelper = nullptr;
 
-    // The windows the menus open, by class name ("TfrmStudent"). A menu item whose window is not
-    // registered stands disabled.
-    void registerWindow(const QString &className, QWidget *window);
+    // The windows the menus open, by class name ("TfrmStudent"); null when there is none.
     QWidget *windowNamed(const QString &className) const;
-    // Shows a registered window without blocking and brings it to the front.
-    void showWindow(const QString &className);
 
     // Opens the print preview of a stored receipt with the chosen template. Tests replace it to
     // see what would be printed without a modal window.
@@ -86,7 +82,6 @@ private:
     void FormCreate();
     void CreateWindows();
     void buildMenus();
-    void updateMenuAvailability();
     void writeWindowState();
     void FormShow();
     void centreOnScreen();
@@ -103,9 +98,7 @@ private:
     void updateHistoryCaption(int count);
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;
-    QHash<QString, QWidget *> m_windows;
-    // The window each menu item opens, by the item.
-    QHash<QAction *, QString> m_itemWindows;
+    WindowRegistry m_windows;
     bool m_shownOnce = false;
     bool m_saving = false;
     QElapsedTimer m_lastSave;  // since the last receipt was stored
