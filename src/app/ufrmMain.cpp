@@ -4,6 +4,7 @@
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
+#include "app/Calculator.h"
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "helpers/IniHelper.h"
@@ -39,11 +40,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -281,19 +280,7 @@ void TfrmMain::FormCreate()
     cornerRow->addSpacing(8);
     cornerRow->addWidget(tlbrCurrentUser);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(tlbrCalculator, &QToolButton::clicked, this, [] {
-#ifdef Q_OS_WIN
-        QProcess::startDetached(QStringLiteral("calc.exe"), {});
-#else
-        for (const char *name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
-            const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-            if (!path.isEmpty()) {
-                QProcess::startDetached(path, {});
-                return;
-            }
-        }
-#endif
-    });
+    connect(tlbrCalculator, &QToolButton::clicked, this, &Calculator::start);
 
     connect(tsEdit, &ReceiptEditPage::addRequested, this, &TfrmMain::btnOnlyAddClick);
     connect(tsEdit, &ReceiptEditPage::addPrintRequested, this, &TfrmMain::btnAddPrintClick);

@@ -1,3 +1,4 @@
+#include "app/Calculator.h"
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmMain.h"
@@ -9,9 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -124,6 +128,30 @@ private slots:
         QCOMPARE(main.tlbrCalculator->text(), QStringLiteral("计算器"));
         QCOMPARE(main.tlbrCalculator->toolTip(), QStringLiteral("打开系统计算器"));
         QCOMPARE(main.centralWidget()->size(), QSize(TfrmMain::ClientWidth, TfrmMain::ClientHeight));
+    }
+
+    void calculatorIsTheFirstInstalled()
+    {
+#ifdef Q_OS_WIN
+        QCOMPARE(Calculator::program(), QStringLiteral("calc.exe"));
+#else
+        QTemporaryDir bin;
+        auto install = [&bin](const char *name) {
+            QFile file(bin.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        };
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        QCOMPARE(Calculator::program(), QString());
+        install("xcalc");
+        QCOMPARE(Calculator::program(), bin.filePath(QStringLiteral("xcalc")));
+        install("kcalc");
+        QCOMPARE(Calculator::program(), bin.filePath(QStringLiteral("kcalc")));
+#endif
     }
 
     void closingBacksTheDatabaseUp()

@@ -1,0 +1,29 @@
+#include "app/Calculator.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace Calculator {
+
+QString program()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("calc.exe");
+#else
+    for (const char *name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+#endif
+}
+
+void start()
+{
+    const QString calculator = program();
+    if (!calculator.isEmpty())
+        QProcess::startDetached(calculator, {});
+}
+
+} // namespace Calculator
