@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -45,8 +46,9 @@ CoursePopup::CoursePopup(QTableWidget *grid, QWidget *page)
             hide();
             return;
         }
-        emit matchClicked();
+        emit matchChosen();
     });
+    m_grid->installEventFilter(this);
 }
 
 void CoursePopup::search(const QString &text)
@@ -125,4 +127,89 @@ QString CoursePopup::currentText(int column) const
 {
     const QTableWidgetItem *match = item(currentRow(), column);
     return match ? match->text() : QString();
+}
+
+void CoursePopup::steerFrom(QWidget *editor)
+{
+    editor->installEventFilter(this);
+}
+
+namespace {
+
+bool isEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+bool CoursePopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return watched == m_grid ? gridKey(key) : editorKey(key);
+}
+
+bool CoursePopup::editorKey(const QKeyEvent *key)
+{
+    if (!isVisible())
+        return false;
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+        const int step = key->key() == Qt::Key_Down ? 1 : -1;
+        const int next = std::clamp(currentRow() + step, 0, std::max(0, rowCount() - 1));
+        if (rowCount() > 0)
+            setCurrentCell(next, ColCode);
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        hide();
+        return false;
+    }
+    if (isEnter(key)) {
+        if (rowCount() == 0)
+            hide();
+        else
+            // after the editor has committed what was typed
+            QMetaObject::invokeMethod(this, [this] { emit matchChosen(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+bool CoursePopup::gridKey(const QKeyEvent *key)
+{
+    // A key a cell editor did not take (Enter in a line edit) comes on to the grid as well: that
+    // one belongs to the editor, which closes by itself; acting on it here would close the editor
+    // under the delegate's feet.
+    if (QWidget *focus = QApplication::focusWidget(); focus != m_grid && m_grid->isAncestorOf(focus))
+        return false;
+    if (!isVisible())
+        return false;
+    const bool onCode = m_grid->currentColumn() == GlobalHelper::LineGrid::ColCode;
+    if (isEnter(key)) {
+        if (rowCount() == 0 || !onCode)
+            hide();
+        else
+            emit matchChosen();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && onCode) {
+        hide();
+        return true;
+    }
+    return false;
+}
+
+void CoursePopup::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnter(event)) {
+        emit matchChosen();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        m_grid->setFocus();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }

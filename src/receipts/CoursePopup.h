@@ -3,12 +3,18 @@
 #include <QString>
 #include <QTableWidget>
 
+class QKeyEvent;
+
 // The course search popup of the receipt editor's line grid: the courses whose code or content
 // contains the typed text (CourseSearch::Find), newest first, read a page at a time and more when
 // the list is scrolled to its end. Columns: 序号, 课程编号, 上课内容, 上课老师, 上课时间, 上课地点,
 // 单位, 单价 (money text), 明细备注. It is a child of the editor page rather than of the grid, so a
 // long list may reach over the form, and it belongs to the grid: it closes when the focus goes
 // anywhere else.
+// Keys: while the popup shows, Enter on the grid's code column chooses the current match (on
+// another column it closes the popup) and Esc on the code column closes it. On the popup itself
+// Enter chooses and Esc closes, giving the focus back to the grid. The code editor's keys steer it
+// (steerFrom).
 class CoursePopup : public QTableWidget
 {
     Q_OBJECT
@@ -43,12 +49,24 @@ public:
     // The text of column of the current match; empty when there is none.
     QString currentText(int column) const;
 
+    // Keys typed into editor, the grid's course code editor, steer the popup while it shows: Up
+    // and Down move to the previous or next match (and are the popup's alone), Esc closes it, Enter
+    // closes a popup without matches or chooses the current match once the editor has committed
+    // what was typed.
+    void steerFrom(QWidget *editor);
+
 signals:
-    // A match was clicked.
-    void matchClicked();
+    // The current match was chosen (clicked, or Enter); the popup is still open.
+    void matchChosen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fetchMoreCourses();
+    bool editorKey(const QKeyEvent *key);
+    bool gridKey(const QKeyEvent *key);
 
     // The popup shows up to ten rows and reads its matches a page at a time.
     static constexpr int VisibleRows = 10;

@@ -29,11 +29,33 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace GlobalHelper::LineGrid;
 
 namespace {
 
 const QString Main = QStringLiteral("Main");
+
+// Hands the events of the objects it watches to a function, which returns true for an event it
+// has dealt with (the object then never sees it).
+class EventHook : public QObject
+{
+public:
+    using Handler = std::function<bool(QObject *watched, QEvent *event)>;
+
+    EventHook(QObject *owner, Handler handler)
+        : QObject(owner)
+        , m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override { return m_handler(watched, event); }
+
+private:
+    Handler m_handler;
+};
 
 } // namespace
 
@@ -104,7 +126,9 @@ void ReceiptEditPage::wireForm()
     // set here: the lines of this hint are parted by a carriage return and line feed, and a .ui
     // string loses the carriage return
     edtReceiptNO->setToolTip(QStringLiteral("单击: 获取最新收据编号\r\n双击: 重新设置收据编号"));
-    edtReceiptNO->installEventFilter(this);
+    // a click proposes the number again, a double click opens the numbering window
+    edtReceiptNO->installEventFilter(
+        new EventHook(this, [this](QObject *, QEvent *event) { return numberFieldEvent(event); }));
     lblReceiptNO = new QLabel(QStringLiteral("0"), this);
     lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
     lblReceiptNO->setVisible(false);
@@ -156,8 +180,10 @@ void ReceiptEditPage::wireForm()
                                      edtWeixin, edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor,
                                      cbbTeacher, cbbClasstime, cbbClassroom, edtTuition, edtReceiptNO, edtReceiptDate,
                                      stmpckrReceiptTime, cbbPayType, cbbAccountant, cbbRecheck, cbbCashier, cbbRemarkMain};
+    auto *enterHook =
+        new EventHook(this, [this](QObject *field, QEvent *event) { return formFieldEvent(field, event); });
     for (QWidget *w : fields)
-        w->installEventFilter(this);
+        w->installEventFilter(enterHook);
 
     // The number follows the receipt's day (past midnight, or a date typed) while it is the
     // proposed one; a number typed by hand stays.
@@ -210,8 +236,6 @@ void ReceiptEditPage::wireLineGrid()
         sgAdd->setCellText(row, column, text);
         recalc();
     });
-    connect(sgAdd, &LineGridTable::codeEditorOpened, this,
-            [this](QLineEdit *editor) { editor->installEventFilter(this); });
     connect(sgAdd, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == ColCode) {
             SearchCourses(sgAdd->cellText(row, column).trimmed());
@@ -239,7 +263,6 @@ void ReceiptEditPage::wireLineGrid()
             recalc();
     });
 
-    sgAdd->installEventFilter(this);
     sgAdd->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *clearLines = new QAction(QStringLiteral("清空全部明细"), sgAdd);
     clearLines->setObjectName(QStringLiteral("mniClearLines"));
@@ -257,8 +280,9 @@ void ReceiptEditPage::buildPopup()
 {
     sgSelect = new CoursePopup(sgAdd, this);
     sgSelect->setObjectName(QStringLiteral("sgSelect"));
-    sgSelect->installEventFilter(this);
-    connect(sgSelect, &CoursePopup::matchClicked, this, &ReceiptEditPage::FillLineFromPopup);
+    connect(sgSelect, &CoursePopup::matchChosen, this, &ReceiptEditPage::FillLineFromPopup);
+    // the code editor's keys steer the popup
+    connect(sgAdd, &LineGridTable::codeEditorOpened, sgSelect, &CoursePopup::steerFrom);
 }
 
 void ReceiptEditPage::BindCombos()
@@ -478,84 +502,25 @@ void ReceiptEditPage::LoadReceipt(const Receipt &r)
     sgAdd->showLines(r.lines);
 }
 
-bool ReceiptEditPage::eventFilter(QObject *watched, QEvent *event)
+bool ReceiptEditPage::numberFieldEvent(const QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress)
+        ProposeReceiptNO();
+    else if (event->type() == QEvent::MouseButtonDblClick)
+        emit numberSettingsRequested();
+    return false;
+}
 
-    if (watched == edtReceiptNO) {
-        if (event->type() == QEvent::MouseButtonPress)
-            ProposeReceiptNO();
-        else if (event->type() == QEvent::MouseButtonDblClick)
-            emit numberSettingsRequested();
-    }
+bool ReceiptEditPage::formFieldEvent(QObject *field, const QEvent *event)
+{
     if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-
-    // The course code editor drives the popup: arrows move in it, Enter picks, Esc closes it.
-    if (watched->objectName() == QLatin1String("edtLineCode")) {
-        if (!sgSelect->isVisible())
-            return false;
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-            const int step = key->key() == Qt::Key_Down ? 1 : -1;
-            const int next = std::clamp(sgSelect->currentRow() + step, 0, std::max(0, sgSelect->rowCount() - 1));
-            if (sgSelect->rowCount() > 0)
-                sgSelect->setCurrentCell(next, 1);
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            sgSelect->hide();
-            return false;
-        }
-        if (enter) {
-            if (sgSelect->rowCount() == 0)
-                sgSelect->hide();
-            else
-                // after the editor has committed what was typed
-                QMetaObject::invokeMethod(this, &ReceiptEditPage::FillLineFromPopup, Qt::QueuedConnection);
-            return false;
-        }
         return false;
-    }
-    // Keys on the line grid itself. A key a cell editor did not take (Enter in a line edit) comes
-    // on to the grid as well: that one belongs to the editor, which closes by itself; acting on it
-    // here would close the editor under the delegate's feet.
-    if (QWidget *focus = QApplication::focusWidget(); watched == sgAdd && focus != sgAdd && sgAdd->isAncestorOf(focus))
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
-    if (watched == sgAdd && sgSelect->isVisible()) {
-        if (enter) {
-            if (sgSelect->rowCount() == 0 || sgAdd->currentColumn() != ColCode)
-                sgSelect->hide();
-            else
-                FillLineFromPopup();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape && sgAdd->currentColumn() == ColCode) {
-            sgSelect->hide();
-            return true;
-        }
+    // not while a drop-down list is open: there Enter picks an entry
+    if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->view()->isVisible())
         return false;
-    }
-    if (watched == sgAdd)
-        return false;
-    if (watched == sgSelect) {
-        if (enter) {
-            FillLineFromPopup();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            sgSelect->hide();
-            sgAdd->setFocus();
-            return true;
-        }
-        return false;
-    }
-    // Enter in a form field saves and prints, unless a drop-down list is open.
-    if (enter) {
-        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
-            return false;
-        btnAddPrint->click();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    btnAddPrint->click();
+    return true;
 }

@@ -121,9 +121,6 @@ signals:
     // A double click on the number field asks for the numbering window.
     void numberSettingsRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void takeControls();
     void wireForm();
@@ -133,6 +130,11 @@ private:
     void updateCapital();
     void tmrCurTimeTimer();
     bool holdsLoadedReceipt() const;
+    // The number field's mouse: a click proposes the number, a double click asks for the
+    // numbering window; the field still gets the event.
+    bool numberFieldEvent(const QEvent *event);
+    // Enter in a form field runs "新增并打印", unless the field's drop-down list is open.
+    bool formFieldEvent(QObject *field, const QEvent *event);
     void showStudent(const GlobalHelper::StudentRecord &student);
 
     QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
