@@ -5,11 +5,11 @@
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
 #include "app/Calculator.h"
+#include "app/ReceiptController.h"
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
-#include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
 #include "helpers/UfrmTranslate.h"
 #include "helpers/ufrmBaseForm.h"
@@ -21,30 +21,24 @@
 #include "printing/ufrmTemplate.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
-#include "receipts/ReceiptStore.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "session/Session.h"
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
 
-#include <algorithm>
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QMenu>
-#include <QUrl>
-#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 const QString Main = QStringLiteral("Main");
@@ -282,9 +276,13 @@ void TfrmMain::FormCreate()
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     connect(tlbrCalculator, &QToolButton::clicked, this, &Calculator::start);
 
-    connect(tsEdit, &ReceiptEditPage::addRequested, this, &TfrmMain::btnOnlyAddClick);
-    connect(tsEdit, &ReceiptEditPage::addPrintRequested, this, &TfrmMain::btnAddPrintClick);
-    connect(tsEdit, &ReceiptEditPage::editRequested, this, &TfrmMain::btnEditClick);
+    receipts = new ReceiptController(tsEdit, tsList, this);
+    connect(receipts, &ReceiptController::receiptOpened, this, [this] { pgc1->setCurrentWidget(tsEdit); });
+    connect(receipts, &ReceiptController::previewRequested, this,
+            [this](const QString &receiptNO, const QString &templateName) {
+                if (previewReceipt)
+                    previewReceipt(receiptNO, templateName);
+            });
     connect(tsEdit, &ReceiptEditPage::numberSettingsRequested, this, [this] {
         TfrmReceiptNO *window = frmReceiptNO();
         window->show();
@@ -292,12 +290,6 @@ void TfrmMain::FormCreate()
         window->activateWindow();
     });
     connect(tsList, &ReceiptHistoryPage::countChanged, this, &TfrmMain::updateHistoryCaption);
-    connect(tsList, &ReceiptHistoryPage::editRequested, this, &TfrmMain::sgListDblClick);
-    connect(tsList, &ReceiptHistoryPage::deleteSelectedRequested, this, &TfrmMain::DeleteSelectedReceipt);
-    connect(tsList, &ReceiptHistoryPage::deleteAllRequested, this, &TfrmMain::DeleteAllReceipts);
-    // Both buttons open the preview, from which the operator prints.
-    connect(tsList, &ReceiptHistoryPage::previewRequested, this, &TfrmMain::previewFromHistory);
-    connect(tsList, &ReceiptHistoryPage::printRequested, this, &TfrmMain::previewFromHistory);
     previewReceipt = [this](const QString &receiptNO, const QString &templateName) {
         ReceiptPrinter::preview(receiptNO, templateName, this);
     };
@@ -402,158 +394,19 @@ void TfrmMain::updateHistoryCaption(int count)
     pgc1->setTabText(pgc1->indexOf(tsList), QStringLiteral("【收据记录：%1】").arg(count));
 }
 
-template <typename F>
-void TfrmMain::whileSaving(F &&save)
-{
-    if (m_saving)
-        return;  // a save in progress ignores further clicks and keys
-    m_saving = true;
-    const QList<QPushButton *> buttons = {tsEdit->btnOnlyAdd, tsEdit->btnAddPrint, tsEdit->btnEdit, tsEdit->btnClean};
-    QList<bool> enabled;
-    for (QPushButton *b : buttons) {
-        enabled << b->isEnabled();
-        b->setEnabled(false);
-    }
-    bool editEnabled = enabled[2];
-    save(editEnabled);  // a completed edit switches 修改 off
-    enabled[2] = editEnabled;
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setEnabled(enabled[i]);
-    m_saving = false;
-}
-
-std::optional<Receipt> TfrmMain::receiptToSave()
-{
-    tsEdit->FinishEditing();
-    const auto receipt = tsEdit->CollectReceiptValues();
-    if (!receipt) {
-        MyHelper::ShowTipMsg(receipt.error);
-        return std::nullopt;
-    }
-    const bool negative = receipt->total < 0
-                          || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
-                                         [](const ReceiptLine &line) { return line.subTotal < 0; });
-    if (negative && !MyHelper::ShowConfirmMsg(QStringLiteral("金额为负数，确定保存吗？")))
-        return std::nullopt;
-    return *receipt;
-}
-
-QString TfrmMain::SaveNewReceipt()
-{
-    // The second click of a double click (or a key repeated as fast) finds the form the first
-    // one has just cleared: it is not a receipt of its own.
-    if (m_lastSave.isValid() && m_lastSave.elapsed() < QApplication::doubleClickInterval() && !tsEdit->HasAmounts())
-        return QString();
-    QString number;
-    whileSaving([&](bool &) {
-        const auto receipt = receiptToSave();
-        if (!receipt)
-            return;
-        const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
-        if (!outcome) {
-            MyHelper::ShowTipMsg(outcome.error);
-            return;
-        }
-        tsList->LoadHistory();
-        tsEdit->Clear();
-        tsEdit->ProposeReceiptNO();
-        if (outcome.studentAdded) {
-            // the new student can be picked at once; the cleared name field stays empty
-            tsEdit->RefreshLookupCombo(QStringLiteral("tb_Student"));
-            tsEdit->cbbStudentName->setCurrentIndex(-1);
-            tsEdit->cbbStudentName->setEditText(QString());
-        }
-        if (!outcome.warning.isEmpty())
-            MyHelper::ShowTipMsg(outcome.warning);
-        number = outcome.receiptNO;
-        m_lastSave.start();
-    });
-    return number;
-}
-
-void TfrmMain::btnOnlyAddClick()
-{
-    SaveNewReceipt();
-}
-
-void TfrmMain::btnAddPrintClick()
-{
-    // The receipt just saved, whatever the list's filter and order put first.
-    const QString number = SaveNewReceipt();
-    if (!number.isEmpty() && previewReceipt)
-        previewReceipt(number, tsList->cbbTemplate->currentText());
-}
-
-void TfrmMain::btnEditClick()
-{
-    whileSaving([&](bool &editEnabled) {
-        const auto receipt = receiptToSave();
-        if (!receipt)
-            return;
-        const ReceiptStore::Outcome outcome = ReceiptStore::ReplaceReceipt(tsEdit->rememberedReceiptNO(), *receipt);
-        if (!outcome) {
-            MyHelper::ShowTipMsg(outcome.error);
-            return;
-        }
-        tsList->LoadHistory();
-        editEnabled = false;
-        tsEdit->Clear();
-        tsEdit->ProposeReceiptNO();
-    });
-}
-
 void TfrmMain::sgListDblClick(const QString &receiptNO)
 {
-    if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能修改收据！"));
-        return;
-    }
-    tsEdit->btnEdit->setEnabled(true);
-    tsEdit->Clear();
-    if (receiptNO.isEmpty())
-        return;
-    const auto receipt = ReceiptStore::LoadReceipt(receiptNO);
-    if (!receipt) {
-        MyHelper::ShowTipMsg(QStringLiteral("找不到收据“") + receiptNO + QStringLiteral("”，它可能已被删除。"));
-        return;
-    }
-    tsEdit->LoadReceipt(*receipt);
-    pgc1->setCurrentWidget(tsEdit);
+    receipts->sgListDblClick(receiptNO);
 }
 
 void TfrmMain::DeleteSelectedReceipt(const QString &receiptNO)
 {
-    if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
-        return;
-    }
-    if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteReceipt(receiptNO); !outcome)
-        MyHelper::ShowTipMsg(outcome.error);
-    tsList->LoadHistory();
+    receipts->DeleteSelectedReceipt(receiptNO);
 }
 
 void TfrmMain::DeleteAllReceipts()
 {
-    if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
-        return;
-    }
-    if (!MyHelper::ShowConfirmMsg(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
-        return;
-    if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteAllReceipts(); !outcome)
-        MyHelper::ShowTipMsg(outcome.error);
-    tsList->LoadHistory();
-}
-
-void TfrmMain::previewFromHistory()
-{
-    const QString number = tsList->currentReceiptNO();
-    if (number.isEmpty()) {
-        MyHelper::ShowTipMsg(QStringLiteral("没有可以打印的收据。"));
-        return;
-    }
-    if (previewReceipt)
-        previewReceipt(number, tsList->cbbTemplate->currentText());
+    receipts->DeleteAllReceipts();
 }
 
 void TfrmMain::centreOnScreen()

@@ -1,26 +1,23 @@
 #pragma once
 
 #include "app/WindowRegistry.h"
-#include "receipts/Receipt.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
-#include <optional>
 
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolButton;
+class ReceiptController;
 class ReceiptEditPage;
 class ReceiptHistoryPage;
 class TfrmReceiptNO;
 
-// The main window: the receipt editor and the receipt history on two pages. It runs the store's
-// operations for the buttons of both pages and keeps them in step.
+// The main window: the menus, the title-bar items, and the receipt editor and the receipt history
+// on two pages, whose buttons its ReceiptController runs.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +31,7 @@ public:
     QTabWidget *pgc1 = nullptr;
     ReceiptEditPage *tsEdit = nullptr;
     ReceiptHistoryPage *tsList = nullptr;
+    ReceiptController *receipts = nullptr;  // runs the buttons of both pages
     QToolButton *tlbrCalculator = nullptr;
     QLabel *tlbrCurrentUser = nullptr;
 
@@ -58,9 +56,7 @@ public:
     // The numbering window, created on first use.
     TfrmReceiptNO *frmReceiptNO();
 
-    void btnOnlyAddClick();
-    void btnAddPrintClick();
-    void btnEditClick();
+    // The history page's double click and delete buttons, as the ReceiptController runs them.
     void sgListDblClick(const QString &receiptNO);
     void DeleteSelectedReceipt(const QString &receiptNO);
     void DeleteAllReceipts();
@@ -85,21 +81,9 @@ private:
     void writeWindowState();
     void FormShow();
     void centreOnScreen();
-    // Stores the editor's receipt as a new one; returns its number, empty when nothing was stored.
-    QString SaveNewReceipt();
-    // The editor's receipt, read for a save: the open cell committed, numbers checked, and a
-    // negative amount confirmed by the user. Empty when refused or declined.
-    std::optional<Receipt> receiptToSave();
-    // Runs a save with the editor's buttons disabled and further saves ignored until it ends.
-    // save(bool &editEnabled) may switch 修改 off for when the buttons come back.
-    template <typename F>
-    void whileSaving(F &&save);
-    void previewFromHistory();
     void updateHistoryCaption(int count);
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;
     WindowRegistry m_windows;
     bool m_shownOnce = false;
-    bool m_saving = false;
-    QElapsedTimer m_lastSave;  // since the last receipt was stored
 };

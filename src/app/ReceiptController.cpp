@@ -1,0 +1,182 @@
+#include "app/ReceiptController.h"
+
+#include "helpers/MyHelper.h"
+#include "receipts/ReceiptEditPage.h"
+#include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ReceiptStore.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+ReceiptController::ReceiptController(ReceiptEditPage *edit, ReceiptHistoryPage *history, QObject *parent)
+    : QObject(parent)
+    , m_edit(edit)
+    , m_history(history)
+{
+    connect(m_edit, &ReceiptEditPage::addRequested, this, &ReceiptController::btnOnlyAddClick);
+    connect(m_edit, &ReceiptEditPage::addPrintRequested, this, &ReceiptController::btnAddPrintClick);
+    connect(m_edit, &ReceiptEditPage::editRequested, this, &ReceiptController::btnEditClick);
+    connect(m_history, &ReceiptHistoryPage::editRequested, this, &ReceiptController::sgListDblClick);
+    connect(m_history, &ReceiptHistoryPage::deleteSelectedRequested, this, &ReceiptController::DeleteSelectedReceipt);
+    connect(m_history, &ReceiptHistoryPage::deleteAllRequested, this, &ReceiptController::DeleteAllReceipts);
+    // Both buttons open the preview, from which the operator prints.
+    connect(m_history, &ReceiptHistoryPage::previewRequested, this, &ReceiptController::previewFromHistory);
+    connect(m_history, &ReceiptHistoryPage::printRequested, this, &ReceiptController::previewFromHistory);
+}
+
+template <typename F>
+void ReceiptController::whileSaving(F &&save)
+{
+    if (m_saving)
+        return;  // a save in progress ignores further clicks and keys
+    m_saving = true;
+    const QList<QPushButton *> buttons = {m_edit->btnOnlyAdd, m_edit->btnAddPrint, m_edit->btnEdit, m_edit->btnClean};
+    QList<bool> enabled;
+    for (QPushButton *b : buttons) {
+        enabled << b->isEnabled();
+        b->setEnabled(false);
+    }
+    bool editEnabled = enabled[2];
+    save(editEnabled);  // a completed edit switches 修改 off
+    enabled[2] = editEnabled;
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setEnabled(enabled[i]);
+    m_saving = false;
+}
+
+std::optional<Receipt> ReceiptController::receiptToSave()
+{
+    m_edit->FinishEditing();
+    const auto receipt = m_edit->CollectReceiptValues();
+    if (!receipt) {
+        MyHelper::ShowTipMsg(receipt.error);
+        return std::nullopt;
+    }
+    const bool negative = receipt->total < 0
+                          || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
+                                         [](const ReceiptLine &line) { return line.subTotal < 0; });
+    if (negative && !MyHelper::ShowConfirmMsg(QStringLiteral("金额为负数，确定保存吗？")))
+        return std::nullopt;
+    return *receipt;
+}
+
+QString ReceiptController::SaveNewReceipt()
+{
+    // The second click of a double click (or a key repeated as fast) finds the form the first
+    // one has just cleared: it is not a receipt of its own.
+    if (m_lastSave.isValid() && m_lastSave.elapsed() < QApplication::doubleClickInterval() && !m_edit->HasAmounts())
+        return QString();
+    QString number;
+    whileSaving([&](bool &) {
+        const auto receipt = receiptToSave();
+        if (!receipt)
+            return;
+        const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
+        if (!outcome) {
+            MyHelper::ShowTipMsg(outcome.error);
+            return;
+        }
+        m_history->LoadHistory();
+        m_edit->Clear();
+        m_edit->ProposeReceiptNO();
+        if (outcome.studentAdded) {
+            // the new student can be picked at once; the cleared name field stays empty
+            m_edit->RefreshLookupCombo(QStringLiteral("tb_Student"));
+            m_edit->cbbStudentName->setCurrentIndex(-1);
+            m_edit->cbbStudentName->setEditText(QString());
+        }
+        if (!outcome.warning.isEmpty())
+            MyHelper::ShowTipMsg(outcome.warning);
+        number = outcome.receiptNO;
+        m_lastSave.start();
+    });
+    return number;
+}
+
+void ReceiptController::btnOnlyAddClick()
+{
+    SaveNewReceipt();
+}
+
+void ReceiptController::btnAddPrintClick()
+{
+    // The receipt just saved, whatever the list's filter and order put first.
+    const QString number = SaveNewReceipt();
+    if (!number.isEmpty())
+        emit previewRequested(number, m_history->cbbTemplate->currentText());
+}
+
+void ReceiptController::btnEditClick()
+{
+    whileSaving([&](bool &editEnabled) {
+        const auto receipt = receiptToSave();
+        if (!receipt)
+            return;
+        const ReceiptStore::Outcome outcome = ReceiptStore::ReplaceReceipt(m_edit->rememberedReceiptNO(), *receipt);
+        if (!outcome) {
+            MyHelper::ShowTipMsg(outcome.error);
+            return;
+        }
+        m_history->LoadHistory();
+        editEnabled = false;
+        m_edit->Clear();
+        m_edit->ProposeReceiptNO();
+    });
+}
+
+void ReceiptController::sgListDblClick(const QString &receiptNO)
+{
+    if (!CurrentUserIsAdministrator()) {
+        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能修改收据！"));
+        return;
+    }
+    m_edit->btnEdit->setEnabled(true);
+    m_edit->Clear();
+    if (receiptNO.isEmpty())
+        return;
+    const auto receipt = ReceiptStore::LoadReceipt(receiptNO);
+    if (!receipt) {
+        MyHelper::ShowTipMsg(QStringLiteral("找不到收据“") + receiptNO + QStringLiteral("”，它可能已被删除。"));
+        return;
+    }
+    m_edit->LoadReceipt(*receipt);
+    emit receiptOpened();
+}
+
+void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)
+{
+    if (!CurrentUserIsAdministrator()) {
+        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
+        return;
+    }
+    if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteReceipt(receiptNO); !outcome)
+        MyHelper::ShowTipMsg(outcome.error);
+    m_history->LoadHistory();
+}
+
+void ReceiptController::DeleteAllReceipts()
+{
+    if (!CurrentUserIsAdministrator()) {
+        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
+        return;
+    }
+    if (!MyHelper::ShowConfirmMsg(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+        return;
+    if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteAllReceipts(); !outcome)
+        MyHelper::ShowTipMsg(outcome.error);
+    m_history->LoadHistory();
+}
+
+void ReceiptController::previewFromHistory()
+{
+    const QString number = m_history->currentReceiptNO();
+    if (number.isEmpty()) {
+        MyHelper::ShowTipMsg(QStringLiteral("没有可以打印的收据。"));
+        return;
+    }
+    emit previewRequested(number, m_history->cbbTemplate->currentText());
+}
