@@ -114,15 +114,19 @@ void TfrmUser::ShowMsg(const QString &text)
     tmrAutoHideMsg->showMessage(text);
 }
 
-void TfrmUser::btnAddClick()
+UserStore::Input TfrmUser::typedInput() const
 {
-    const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
-                                 edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
-    switch (UserStore::AddAccount(input, UserStore::SignedInActor())) {
+    return {edtUserName->text(), edtRealName->text(), edtPWD->text(),
+            edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
+}
+
+void TfrmUser::showOutcome(Outcome outcome, const QString &action)
+{
+    switch (outcome) {
     case Outcome::Done:
-        ShowMsg(u"提示: 增加成功！"_s);
+        ShowMsg(u"提示: "_s + action + u"成功！"_s);
         LoadList();
-        btnCleanClick();
+        btnCleanClick();  // also disables 修改 and 删除
         return;
     case Outcome::UserNameEmpty:
         ShowMsg(u"提示: 用户名不能为空！"_s);
@@ -143,57 +147,30 @@ void TfrmUser::btnAddClick()
         ShowMsg(u"提示: 真实姓名已存在！"_s);
         edtRealName->setFocus();
         return;
-    default:
-        ShowMsg(u"提示: 增加失败！"_s);
+    case Outcome::LastAdministrator:
+        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
         return;
+    case Outcome::InvalidRoleOrStatus:
+    case Outcome::NotAllowed:
+    case Outcome::Failed:
+        break;
     }
+    ShowMsg(u"提示: "_s + action + u"失败！"_s);
+}
+
+void TfrmUser::btnAddClick()
+{
+    showOutcome(UserStore::AddAccount(typedInput(), UserStore::SignedInActor()), u"增加"_s);
 }
 
 void TfrmUser::btnUpdateClick()
 {
-    const UserStore::Input input{edtUserName->text(), edtRealName->text(), edtPWD->text(),
-                                 edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
-    switch (UserStore::UpdateAccount(m_selectedId, input, UserStore::SignedInActor())) {
-    case Outcome::Done:
-        ShowMsg(u"提示: 修改成功！"_s);
-        LoadList();
-        btnCleanClick();
-        return;
-    case Outcome::UserNameEmpty:
-        ShowMsg(u"提示: 用户名不能为空！"_s);
-        edtUserName->setFocus();
-        return;
-    case Outcome::RealNameEmpty:
-        ShowMsg(u"提示: 真实姓名不能为空！"_s);
-        edtRealName->setFocus();
-        return;
-    case Outcome::PasswordsDiffer:
-        ShowMsg(u"提示: 两次输入的密码不相同！"_s);
-        return;
-    case Outcome::LastAdministrator:
-        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
-        return;
-    default:
-        ShowMsg(u"提示: 修改失败！"_s);
-        return;
-    }
+    showOutcome(UserStore::UpdateAccount(m_selectedId, typedInput(), UserStore::SignedInActor()), u"修改"_s);
 }
 
 void TfrmUser::btnDeleteClick()
 {
-    switch (UserStore::DeleteAccount(m_selectedId, UserStore::SignedInActor())) {
-    case Outcome::Done:
-        ShowMsg(u"提示: 删除成功！"_s);
-        LoadList();
-        btnCleanClick();  // also disables 修改 and 删除
-        return;
-    case Outcome::LastAdministrator:
-        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
-        return;
-    default:
-        ShowMsg(u"提示: 删除失败！"_s);
-        return;
-    }
+    showOutcome(UserStore::DeleteAccount(m_selectedId, UserStore::SignedInActor()), u"删除"_s);
 }
 
 void TfrmUser::btnCleanClick()

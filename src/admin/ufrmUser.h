@@ -14,6 +14,11 @@ namespace Ui {
 class TfrmUser;
 }
 
+namespace UserStore {
+struct Input;
+enum class Outcome;
+}
+
 // The accounts that may log in: add, change and delete them within the rights of the signed-in
 // user (CurrentUserName, CurrentPower; the rules are UserStore's). Created once with the main
 // window as parent and shown non-modally; closing hides it. Every showing reloads the list; the
@@ -68,6 +73,11 @@ private:
     void sgListClick(int row);
     // Shows text on the message line for the next five seconds.
     void ShowMsg(const QString &text);
+    // The edit fields as typed.
+    UserStore::Input typedInput() const;
+    // Shows what became of an add, change or delete ("增加", "修改", "删除" as action) and, after a
+    // success, reloads the list and returns to adding.
+    void showOutcome(UserStore::Outcome outcome, const QString &action);
 
     Ui::TfrmUser *ui;
     qint64 m_selectedId = 0;
