@@ -303,29 +303,36 @@ QString removeReceiptDay(const QString &r)
              amount(r + QStringLiteral(".Total")));
 }
 
-QStringList summaryTriggers()
+// A trigger's name and the statement that makes it.
+std::pair<QString, QString> trigger(const char *name, const QString &when, const QString &body)
+{
+    const QString n = QLatin1String(name);
+    return {n, QStringLiteral("CREATE TRIGGER ") + n + u' ' + when + QStringLiteral(" BEGIN ") + body + QStringLiteral(" END")};
+}
+
+// The triggers that keep both summaries.
+QList<std::pair<QString, QString>> summaryTriggers()
 {
     const QString oldNO = QStringLiteral("old.ReceiptNO"), newNO = QStringLiteral("new.ReceiptNO");
     const QString oldMonth = monthOf(QStringLiteral("old.ReceiptDate")), newMonth = monthOf(QStringLiteral("new.ReceiptDate"));
     const QString o = QStringLiteral("old"), n = QStringLiteral("new");
     return {
-        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_Insert AFTER INSERT ON tb_ReceiptMain BEGIN ") + addReceiptDay(n)
-            + addLinesOfReceipt(newNO, newMonth) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_Delete AFTER DELETE ON tb_ReceiptMain BEGIN ") + removeReceiptDay(o)
-            + removeLinesOfReceipt(oldNO, oldMonth) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_UpdateDay AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain BEGIN ")
-            + removeReceiptDay(o) + addReceiptDay(n) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptMain_UpdateSale AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
-                       "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 BEGIN ")
-                .arg(oldMonth, newMonth)
-            + removeLinesOfReceipt(oldNO, oldMonth) + addLinesOfReceipt(newNO, newMonth) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN ") + addLine(n)
-            + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN ") + removeLine(o)
-            + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER tr_ReceiptDetail_Update AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, "
-                       "SubTotal ON tb_ReceiptDetail BEGIN ")
-            + removeLine(o) + addLine(n) + QStringLiteral(" END"),
+        trigger("tr_ReceiptMain_Insert", QStringLiteral("AFTER INSERT ON tb_ReceiptMain"),
+                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth)),
+        trigger("tr_ReceiptMain_Delete", QStringLiteral("AFTER DELETE ON tb_ReceiptMain"),
+                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth)),
+        trigger("tr_ReceiptMain_UpdateDay", QStringLiteral("AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain"),
+                removeReceiptDay(o) + addReceiptDay(n)),
+        trigger("tr_ReceiptMain_UpdateSale",
+                QStringLiteral("AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
+                               "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2")
+                    .arg(oldMonth, newMonth),
+                removeLinesOfReceipt(oldNO, oldMonth) + addLinesOfReceipt(newNO, newMonth)),
+        trigger("tr_ReceiptDetail_Insert", QStringLiteral("AFTER INSERT ON tb_ReceiptDetail"), addLine(n)),
+        trigger("tr_ReceiptDetail_Delete", QStringLiteral("AFTER DELETE ON tb_ReceiptDetail"), removeLine(o)),
+        trigger("tr_ReceiptDetail_Update",
+                QStringLiteral("AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, SubTotal ON tb_ReceiptDetail"),
+                removeLine(o) + addLine(n)),
     };
 }
 
@@ -348,8 +355,8 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
-    for (const QString &sql : summaryTriggers())
-        if (!run(db, sql, {}, error))
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, trigger.second, {}, error))
             return false;
     return rebuildStatSummaries(db, error);
 }
@@ -401,6 +408,24 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
+bool emptyReceiptTables(QSqlDatabase &db, QString *error)
+{
+    QList<std::pair<QString, QString>> deleteTriggers;
+    for (const auto &trigger : summaryTriggers())
+        if (trigger.first.endsWith(QLatin1String("_Delete")))
+            deleteTriggers << trigger;
+    for (const auto &trigger : std::as_const(deleteTriggers))
+        if (!run(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger.first, {}, error))
+            return false;
+    for (const char *table : {"tb_ReceiptMain", "tb_ReceiptDetail", "tb_StatReceiptDay", "tb_StatSaleMonth"})
+        if (!run(db, QStringLiteral("DELETE FROM ") + QLatin1String(table), {}, error))
+            return false;
+    for (const auto &trigger : std::as_const(deleteTriggers))
+        if (!run(db, trigger.second, {}, error))
             return false;
     return true;
 }

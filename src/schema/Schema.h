@@ -49,6 +49,12 @@ inline constexpr char16_t StatSaleMonthTable[] = u"tb_StatSaleMonth";
 // Fills both summaries again from the receipts and their lines (inside the caller's
 // transaction, if any).
 bool rebuildStatSummaries(QSqlDatabase &db, QString *error = nullptr);
+
+// Deletes every receipt, every line and both summaries (inside the caller's transaction, if
+// any). The triggers that keep the summaries on a delete are set aside meanwhile: with them
+// SQLite deletes row by row through every index, minutes for a million receipts; without them
+// it empties the tables at once.
+bool emptyReceiptTables(QSqlDatabase &db, QString *error = nullptr);
 // The twelve lookup tables (ID, Name), in the order of the main menu.
 QStringList lookupTables();
 

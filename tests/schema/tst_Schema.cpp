@@ -266,6 +266,32 @@ private slots:
                  QStringLiteral("9.0x1 15.0x1"));
         QCOMPARE(scalar(QStringLiteral("select Lines from tb_StatSaleMonth where Month = '2024-01' and Price = 12.5")), QStringLiteral("0"));
     }
+
+    // Emptying the receipt tables empties the summaries and leaves them kept afterwards.
+    void emptyingReceiptsEmptiesTheSummaries()
+    {
+        TempDataDir data;
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)")));
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptDetail([index], ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)")));
+        const QString triggers = scalar(QStringLiteral("select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"));
+        QCOMPARE(triggers.count(u','), 6);
+        QVERIFY(ADOHelper::transaction([] {
+            ADOHelper::Result r;
+            QSqlDatabase db = ADOHelper::database();
+            r.ok = Schema::emptyReceiptTables(db, &r.error);
+            return r;
+        }));
+        QCOMPARE(scalar(QStringLiteral("select (select count(*) from tb_ReceiptMain) + (select count(*) from tb_ReceiptDetail) "
+                                       "+ (select count(*) from tb_StatReceiptDay) + (select count(*) from tb_StatSaleMonth)")),
+                 QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)")),
+                 triggers);
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A2', '2024-02-01 10:00:00', 15)")));
+        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptDetail([index], ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A2', '钢琴', 1, 15, 15)")));
+        QVERIFY(ADOHelper::exec(QStringLiteral("delete from tb_ReceiptDetail where ReceiptNO = 'A2'")));
+        QCOMPARE(scalar(QStringLiteral("select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay")), QStringLiteral("2024-02-01:1:15.0"));
+        QCOMPARE(scalar(QStringLiteral("select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth")), QStringLiteral("2024-02:0:0.0"));
+    }
 };
 
 QINGHE_TEST_CLASS(TestSchema)
