@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QSqlQuery>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -106,7 +108,6 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
 {
     const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
     // The list order: by date, then number.
-    const QString listed = u"select m.rowid from tb_ReceiptMain m"_s + filter.where;
     const QString order = u" order by m.ReceiptDate asc, m.ReceiptNO asc"_s;
 
     QList<Day> days;
@@ -151,18 +152,41 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
 
     beginResetModel();
     if (summarised) {
-        const QString sql = listed + order + u" limit ? offset ?"_s;
-        const QVariantList values = filter.values;
-        m_rows.reset(int(count), [sql, values](int first, int n) {
-            QVariantList v = values;
-            v << n << first;
+        // A page after the one read last continues from its last row (an export reads them all
+        // in order); any other page counts its way in from the start of the index.
+        struct Cursor
+        {
+            int next = -1;       // the position after the last page read
+            QVariant date, number;  // the order key of its last row
+        };
+        auto cursor = std::make_shared<Cursor>();
+        const StatConditions::Filter f = filter;  // nothing but the date range, if any
+        const QString last = conditions.byDate ? StatConditions::DateRange(conditions.from, conditions.to).second : QString();
+        m_rows.reset(int(count), [f, last, cursor](int first, int n) {
+            QString sql = u"select m.rowid, m.ReceiptDate, m.ReceiptNO from tb_ReceiptMain m"_s;
+            QVariantList values;
+            if (first == cursor->next && !cursor->date.isNull() && !cursor->number.isNull()) {
+                // The last row read bounds the range from below, so the index is entered there.
+                sql += last.isEmpty() ? u" where"_s : u" where m.ReceiptDate <= ? and"_s;
+                if (!last.isEmpty())
+                    values << last;
+                sql += u" (m.ReceiptDate, m.ReceiptNO) > (?, ?) order by m.ReceiptDate asc, m.ReceiptNO asc limit ?"_s;
+                values << cursor->date << cursor->number << n;
+            } else {
+                sql += f.where + u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ? offset ?"_s;
+                values << f.values << n << first;
+            }
             QVector<qint64> page;
             QSqlQuery *q = nullptr;
-            if (ADOHelper::selectPrepared(q, sql, v)) {
-                while (q->next())
+            if (ADOHelper::selectPrepared(q, sql, values)) {
+                while (q->next()) {
                     page.append(q->value(0).toLongLong());
+                    cursor->date = q->value(1);
+                    cursor->number = q->value(2);
+                }
                 q->finish();
             }
+            cursor->next = page.isEmpty() ? -1 : first + int(page.size());
             return page;
         });
     } else {

@@ -847,10 +847,11 @@ private slots:
         exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
         exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
         exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
-        // Seventy days of one receipt each, so a long range charts months.
+        // A hundred and thirty days of one receipt each: a long range charts months and lists
+        // more than a page.
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
-            for (int i = 0; i < 70; ++i) {
+            for (int i = 0; i < 130; ++i) {
                 const QString number = u"QH15%1"_s.arg(i, 4, 10, QLatin1Char('0'));
                 r = ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values (?, ?, ?, ?)"_s,
                                     {number, QDate(2015, 11, 1).addDays(i).toString(u"yyyy-MM-dd 08:00:00"_s),
