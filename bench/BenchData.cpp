@@ -331,7 +331,7 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
         return false;
     };
     if (!db.ok() || !db.exec("pragma cache_size = -1000000") || !db.exec("pragma synchronous = off")
-        || !db.exec("begin"))
+        || !db.exec("pragma temp_store = memory") || !db.exec("begin"))
         return fail();
 
     // The indexes and triggers are set aside while the rows go in and made again afterwards, as

@@ -386,7 +386,6 @@ void measure(int receipts)
                                    "MotherPhone, Weixin, QQ, Email, IDCard, Address, School, Grade, Major, Teacher, "
                                    "Classtime, Classroom, Tuition, PayType, Accountant, Recheck, Cashier, Remark";
     {
-        const double rssBefore = residentMB();
         auto page = std::make_unique<ReceiptHistoryPage>();
         page->resize(1280, 800);
         page->show();
@@ -394,6 +393,8 @@ void measure(int receipts)
             QCoreApplication::processEvents();
             (void)page->grab();
         };
+        paint();  // fonts and styles are loaded by the empty page
+        const double rssBefore = residentMB();
         const double openMs = elapsedMs([&] {
             page->LoadHistory();
             paint();
@@ -443,7 +444,7 @@ void measure(int receipts)
             paint();
         });
         note(QStringLiteral("jump to the middle (sorted by 合计金额): %1 ms").arg(middleMs, 0, 'f', 2));
-        note(QStringLiteral("history model RSS growth (page, reloads, sorts, jumps): %1 MB")
+        note(QStringLiteral("history model RSS growth (reloads, sorts, jumps): %1 MB")
                  .arg(residentMB() - rssBefore, 0, 'f', 1));
     }
 
@@ -480,6 +481,11 @@ void measure(int receipts)
         });
         report(QStringLiteral("receipt statistics, no condition, %1 receipts, first screen and chart").arg(rows), ms, refMs,
                QStringLiteral("C API running the plain passes: row ids in order, sum, sums per day"), {"<", 100});
+        const double readMs = elapsedMs([&] {
+            for (int r = 0; r < std::min(rows, 20000); ++r)
+                (void)model.data(model.index(r, StatReceiptModel::ColReceiptNO));
+        });
+        note(QStringLiteral("receipt statistics, reading the first 20,000 rows in order (as an export does): %1 ms").arg(readMs, 0, 'f', 0));
     }
 
     // -- Saving a 30-line receipt --
