@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
 #include "receipts/ReceiptNOHelper.h"
+#include "schema/Schema.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -321,9 +322,15 @@ Outcome DeleteReceipt(const QString &receiptNO)
 
 Outcome DeleteAllReceipts()
 {
+    // Receipts, lines and the statistics summaries emptied at once, not row by row through the
+    // summaries' triggers and every index.
     return fromResult(ADOHelper::transaction([] {
-                          Result r = ADOHelper::exec(QStringLiteral(" delete from tb_ReceiptMain"));
-                          return r ? ADOHelper::exec(QStringLiteral(" delete from tb_ReceiptDetail")) : r;
+                          QSqlDatabase db = ADOHelper::database();
+                          Result r;
+                          r.ok = Schema::emptyReceiptTables(db, &r.error);
+                          if (!r.ok)
+                              r.errorType = QStringLiteral("StatementError");
+                          return r;
                       }),
                       QStringLiteral("收据未删除。"));
 }
