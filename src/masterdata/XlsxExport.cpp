@@ -1,5 +1,7 @@
 #include "masterdata/XlsxExport.h"
 
+#include "helpers/VariantNumber.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -20,21 +22,6 @@ struct WorkbookCloser
 {
     void operator()(lxw_workbook *wb) const { workbook_close(wb); }
 };
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A cell holds at most MaxCellText characters; the cut never splits a surrogate pair.
 QByteArray cellText(const QString &text)
@@ -109,7 +96,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
     worksheet_freeze_panes(sheet, 1, 0);
 
     auto write = [sheet](lxw_row_t r, lxw_col_t c, const QVariant &value, lxw_format *format) -> lxw_error {
-        if (isNumber(value))
+        if (VariantNumber::isNumber(value))
             return worksheet_write_number(sheet, r, c, value.toDouble(), format);
         const QString text = value.toString();
         if (text.isEmpty())

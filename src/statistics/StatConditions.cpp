@@ -16,18 +16,6 @@ const QString &mainSection()
     return section;
 }
 
-// The text a LIKE pattern needs to match text literally, with "\" as the escape character.
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -102,7 +90,7 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias)
     }
     if (const QString number = conditions.receiptNO.trimmed(); !number.isEmpty()) {
         terms << prefix + u"ReceiptNO like ? escape '\\'"_s;
-        filter.values << QString(u'%' + likeLiteral(number) + u'%');
+        filter.values << QString(u'%' + ADOHelper::likeLiteral(number) + u'%');
     }
     const std::pair<QString, const QString *> names[] = {{u"PayType"_s, &conditions.payType},
                                                          {u"Accountant"_s, &conditions.accountant},
