@@ -300,8 +300,6 @@ void TfrmMain::FormCreate()
     centreOnScreen();
     if (IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), 0) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
-    // the remembered number is data, not a caption
-    LanguageHelper::KeepBuiltInText(tsEdit->lblReceiptNO);
     LanguageHelper::TranslateForm(this);
     CreateWindows();
 }

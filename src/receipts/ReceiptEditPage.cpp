@@ -129,9 +129,6 @@ void ReceiptEditPage::wireForm()
     // a click proposes the number again, a double click opens the numbering window
     edtReceiptNO->installEventFilter(
         new EventHook(this, [this](QObject *, QEvent *event) { return numberFieldEvent(event); }));
-    lblReceiptNO = new QLabel(QStringLiteral("0"), this);
-    lblReceiptNO->setObjectName(QStringLiteral("lblReceiptNO"));
-    lblReceiptNO->setVisible(false);
 
     // The combo boxes with a refresh icon, and the table behind each.
     struct Bound
@@ -331,7 +328,7 @@ void ReceiptEditPage::tmrCurTimeTimer()
 
 bool ReceiptEditPage::holdsLoadedReceipt() const
 {
-    const QString remembered = lblReceiptNO->text();
+    const QString &remembered = m_rememberedNO;
     return !remembered.isEmpty() && remembered != QLatin1String("0");
 }
 
@@ -408,7 +405,7 @@ void ReceiptEditPage::ClearStudentSection()
     cbbRemarkMain->setCurrentIndex(-1);
     cbbRemarkMain->setEditText(QString());
     edtTuition->setText(QStringLiteral("0"));
-    lblReceiptNO->setText(QStringLiteral("0"));
+    m_rememberedNO = QStringLiteral("0");
 }
 
 void ReceiptEditPage::ClearLines()
@@ -448,7 +445,7 @@ bool ReceiptEditPage::HasAmounts() const
 
 QString ReceiptEditPage::rememberedReceiptNO() const
 {
-    return lblReceiptNO->text();
+    return m_rememberedNO;
 }
 
 GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
@@ -488,7 +485,7 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
 void ReceiptEditPage::LoadReceipt(const Receipt &r)
 {
     edtReceiptNO->setText(r.receiptNO);
-    lblReceiptNO->setText(r.receiptNO);
+    m_rememberedNO = r.receiptNO;
     edtReceiptDate->setDate(r.receiptDate.date());
     stmpckrReceiptTime->setTime(r.receiptDate.time());
     edtTotalMoney->setText(GlobalHelper::MoneyText(r.total));

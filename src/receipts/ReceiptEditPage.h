@@ -28,7 +28,7 @@ class ReceiptEditPage;
 // The receipt editor, the first page of the main window: the student, course and payment fields,
 // the receipt number, date and time, and up to 30 course lines with a course search popup.
 // Amounts and the capital text follow every change of a line. The page reads and writes the
-// form; storing belongs to the main window, which listens to the button signals.
+// form; storing belongs to the ReceiptController, which listens to the button signals.
 class ReceiptEditPage : public QWidget
 {
     Q_OBJECT
@@ -67,7 +67,6 @@ public:
     QComboBox *cbbRemarkMain;
     QLineEdit *edtTotalMoneyBig;
     QLineEdit *edtTotalMoney;
-    QLabel *lblReceiptNO;  // hidden: the number of the receipt loaded for editing, "0" when none
     QPushButton *btnOnlyAdd;
     QPushButton *btnAddPrint;
     QPushButton *btnEdit;
@@ -142,4 +141,5 @@ private:
     std::unique_ptr<Ui::ReceiptEditPage> ui;
     QList<LookupCombo> m_lookupCombos;
     StudentForm m_studentForm;
+    QString m_rememberedNO = QStringLiteral("0");  // the receipt loaded for editing, "0" when none
 };

@@ -12,7 +12,7 @@ class ReceiptHistoryModel;
 
 // The receipt history, the second page of the main window: stored receipts over all time, today
 // or this month, with the template choice and the print buttons. Deleting and loading for editing
-// are the main window's; this page reports the user's requests as signals.
+// are the ReceiptController's; this page reports the user's requests as signals.
 class ReceiptHistoryPage : public QWidget
 {
     Q_OBJECT
