@@ -2,6 +2,7 @@
 
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
+#include "helpers/Settings.h"
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
@@ -96,8 +97,7 @@ QString qtLocaleOfLanguage(const QString &languageName)
 QTranslator *installQtTranslations(QCoreApplication &app)
 {
     const QString languageName =
-        IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("CurrentLanguage"),
-                                 QString::fromUtf16(LanguageHelper::DefaultLanguageName));
+Settings::CurrentLanguage.read();
     const QString locale =
         qtLocaleOfLanguage(languageName.trimmed().isEmpty() ? QString::fromUtf16(LanguageHelper::DefaultLanguageName)
                                                             : languageName);

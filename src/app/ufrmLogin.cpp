@@ -1,5 +1,6 @@
 #include "app/ufrmLogin.h"
 
+#include "helpers/Settings.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MyHelper.h"
@@ -207,8 +208,7 @@ void TfrmLogin::BindUserCombo()
     }
     cbUserName->clear();
     cbUserName->addItems(Login::activeUserNames());
-    cbUserName->setEditText(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("LastLogin"),
-                                                     QStringLiteral("admin")));
+    cbUserName->setEditText(Settings::LastLogin.read());
 }
 
 void TfrmLogin::actLoginExecute()
@@ -227,7 +227,7 @@ void TfrmLogin::actLoginExecute()
     }
     SignIn(result.account);
     accept();
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("LastLogin"), typedName);
+    Settings::LastLogin.write(typedName);
 }
 
 void TfrmLogin::imgExitClick()

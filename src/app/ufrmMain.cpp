@@ -8,6 +8,7 @@
 #include "app/ReceiptController.h"
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
+#include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/SearchFileHelper.h"
@@ -41,7 +42,6 @@
 #include <QUrl>
 
 namespace {
-const QString Main = QStringLiteral("Main");
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
@@ -186,9 +186,9 @@ void TfrmMain::mniHelperClick(QAction *item)
 
 void TfrmMain::LoadSkin()
 {
-    const bool on = IniHelper::ReadIniBool(Main, QStringLiteral("ActiveSkin"), true);
+    const bool on = Settings::ActiveSkin.read();
     mniActiveSkin->setChecked(on);
-    const QString name = IniHelper::ReadIniString(Main, QStringLiteral("Skin"), QStringLiteral("Notes Sport"));
+    const QString name = Settings::Skin.read();
     Skins::apply(name, on);
     for (QAction *item : mniSkin->actions())
         if (item != mniActiveSkin && !item->isSeparator())
@@ -201,15 +201,15 @@ void TfrmMain::mniSkinClick(QAction *item)
     case 1: {
         // the item has toggled its own check mark
         const bool on = item->isChecked();
-        Skins::apply(IniHelper::ReadIniString(Main, QStringLiteral("Skin"), QStringLiteral("Notes Sport")), on);
-        IniHelper::WriteIniBool(Main, QStringLiteral("ActiveSkin"), on);
+        Skins::apply(Settings::Skin.read(), on);
+        Settings::ActiveSkin.write(on);
         break;
     }
     case 0:
         for (QAction *other : mniSkin->actions())
             if (other != mniActiveSkin && !other->isSeparator())
                 other->setChecked(false);
-        IniHelper::WriteIniString(Main, QStringLiteral("Skin"), item->property("skinName").toString());
+        Settings::Skin.write(item->property("skinName").toString());
         Skins::apply(item->property("skinName").toString(), mniActiveSkin->isChecked());
         item->setChecked(true);
         break;
@@ -229,7 +229,7 @@ void TfrmMain::writeWindowState()
 {
     if (isMinimized())
         return;
-    IniHelper::WriteIniInteger(Main, QStringLiteral("WindowState"), isMaximized() ? 1 : 0);
+    Settings::WindowState.write(isMaximized() ? 1 : 0);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent *event)
@@ -248,7 +248,7 @@ void TfrmMain::changeEvent(QEvent *event)
 
 void TfrmMain::FormCreate()
 {
-    CurrentLanguageName = IniHelper::ReadIniString(Main, QStringLiteral("CurrentLanguage"), QStringLiteral("简体中文"));
+    CurrentLanguageName = Settings::CurrentLanguage.read();
     buildMenus();
     LanguageHelper::BuildLanguageMenu(mniLanguage, this);
     pgc1 = new QTabWidget(this);
@@ -298,7 +298,7 @@ void TfrmMain::FormCreate()
     // The client area below the menu bar is 1004 x 641.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     centreOnScreen();
-    if (IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), 0) != 0)
+    if (Settings::WindowState.read() != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
     LanguageHelper::TranslateForm(this);
     CreateWindows();
@@ -374,17 +374,18 @@ void TfrmMain::FormShow()
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     tsEdit->ProposeReceiptNO();
     tsEdit->SetCurrentDateTime();
-    tsEdit->chkUpdateCurTime->setChecked(IniHelper::ReadIniBool(Main, QStringLiteral("UpdateCurTime"), true));
+    tsEdit->chkUpdateCurTime->setChecked(Settings::UpdateCurTime.read());
     tsEdit->BindCombos();
     SearchFileHelper::BindTemplateCombo(tsList->cbbTemplate);
     tsEdit->LoadStudentByName();
-    const int filter = IniHelper::ReadIniInteger(Main, QStringLiteral("ReceiptListFilter"), 0);
+    const int filter = Settings::ReceiptListFilter.read();
     tsList->cbbListFilter->setCurrentIndex(filter >= 0 && filter < tsList->cbbListFilter->count() ? filter : 0);
-    const int templateIndex = IniHelper::ReadIniInteger(Main, QStringLiteral("ReceiptTemplateIndex"), 0);
+    const int templateIndex = Settings::ReceiptTemplateIndex.read();
     if (templateIndex >= 0 && templateIndex < tsList->cbbTemplate->count())
         tsList->cbbTemplate->setCurrentIndex(templateIndex);
     tsList->LoadHistory();
-    DatabaseBackup::BackupDir = IniHelper::ReadIniString(Main, QStringLiteral("DatabaseBackupPath"), DatabaseBackup::DefaultBackupDir());
+    DatabaseBackup::BackupDir = IniHelper::ReadIniString(QString::fromUtf16(Settings::Main), QString::fromUtf16(DatabaseBackup::BackupPathKey),
+                                                         DatabaseBackup::DefaultBackupDir());
 }
 
 void TfrmMain::updateHistoryCaption(int count)

@@ -1,6 +1,7 @@
 #include "receipts/ReceiptEditPage.h"
 #include "ui_ReceiptEditPage.h"
 
+#include "helpers/Settings.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/ADOHelperCombo.h"
 #include "helpers/DecimalKeyFilter.h"
@@ -35,7 +36,6 @@ using namespace GlobalHelper::LineGrid;
 
 namespace {
 
-const QString Main = QStringLiteral("Main");
 
 // Hands the events of the objects it watches to a function, which returns true for an event it
 // has dealt with (the object then never sees it).
@@ -169,7 +169,7 @@ void ReceiptEditPage::wireForm()
     connect(cbbStudentName, &QComboBox::activated, this, &ReceiptEditPage::LoadStudentByName);
     connect(edtTotalMoney, &QLineEdit::textChanged, this, &ReceiptEditPage::updateCapital);
     connect(chkUpdateCurTime, &QCheckBox::clicked, this, [](bool on) {
-        IniHelper::WriteIniBool(Main, QStringLiteral("UpdateCurTime"), on);
+        Settings::UpdateCurTime.write(on);
     });
 
     // Enter in a field runs "新增并打印", the page's default action.

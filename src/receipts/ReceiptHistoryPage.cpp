@@ -1,5 +1,6 @@
 #include "receipts/ReceiptHistoryPage.h"
 
+#include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
 #include "helpers/SearchFileHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
@@ -107,7 +108,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     connect(cbbListFilter, &QComboBox::activated, this, &ReceiptHistoryPage::cbbListFilterChange);
     connect(imgRefreshTemplate, &QToolButton::clicked, this, [this] { SearchFileHelper::BindTemplateCombo(cbbTemplate); });
     connect(cbbTemplate, &QComboBox::activated, this, [this](int index) {
-        IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("ReceiptTemplateIndex"), index);
+        Settings::ReceiptTemplateIndex.write(index);
     });
     connect(btnPreviewReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::previewRequested);
     connect(btnPrintReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::printRequested);
@@ -126,7 +127,7 @@ int ReceiptHistoryPage::LoadHistory()
 void ReceiptHistoryPage::cbbListFilterChange()
 {
     LoadHistory();
-    IniHelper::WriteIniInteger(QStringLiteral("Main"), QStringLiteral("ReceiptListFilter"), cbbListFilter->currentIndex());
+    Settings::ReceiptListFilter.write(cbbListFilter->currentIndex());
 }
 
 QString ReceiptHistoryPage::currentReceiptNO() const
