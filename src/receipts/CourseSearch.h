@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/ProductHelper.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,17 +10,8 @@
 // courses or a hundred thousand.
 namespace CourseSearch {
 
-struct Course
-{
-    QString code;
-    QString major;
-    QString teacher;
-    QString classtime;
-    QString classroom;
-    QString productUnit;
-    double price = 0;
-    QString remark;
-};
+// A course as the catalogue keeps it.
+using Course = ProductHelper::ProductRecord;
 
 // At most limit matches after the first offset ones; a blank text matches every course. The
 // text is matched literally ("%" and "_" are plain characters). Empty when the database cannot
