@@ -4,11 +4,15 @@
 #include "helpers/IniHelper.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
+#include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPreview.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +100,7 @@ private slots:
     void unreadableTemplateIsNamedInPreview_data();
     void unreadableTemplateIsNamedInPreview();
     void previewNavigatesFindsAndOutlines();
+    void pageSetupOpensOnTheTemplatesPaper();
     void shippedTemplatesPrintToPdf_data();
     void shippedTemplatesPrintToPdf();
 
@@ -262,6 +267,28 @@ void TestReceiptPrint::previewNavigatesFindsAndOutlines()
     QCOMPARE(preview->currentPage(), 2);
     QVERIFY(!preview->findNext(u"没有这段文字"_s));
     QCOMPARE(preview->currentPage(), 2);
+}
+
+void TestReceiptPrint::pageSetupOpensOnTheTemplatesPaper()
+{
+    const auto preview = ReceiptPrinter::createPreview(StoredNO, u"三等分（固定行数）"_s, nullptr);
+    QVERIFY(preview);
+    QSizeF shown;
+    bool onTemplatePaper = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<ReportPageSetup *>(w); dialog && dialog->isVisible()) {
+                shown = dialog->pageLayout().fullRect(QPageLayout::Millimeter).size();
+                onTemplatePaper = dialog->usesTemplatePaper();
+                dialog->accept();
+            }
+        }
+    });
+    preview->findChild<QAction *>(u"actPageSetup"_s)->trigger();
+    QVERIFY(onTemplatePaper);
+    QCOMPARE(shown, QSizeF(241, 93));
+    // OK on the template's paper keeps every page on its own paper.
+    QVERIFY(!preview->findChild<QLabel *>(u"lblStatus"_s)->text().contains(u"打印纸张"_s));
 }
 
 void TestReceiptPrint::shippedTemplatesPrintToPdf_data()

@@ -1,6 +1,7 @@
 #include "printing/report/ReportPreview.h"
 
 #include "helpers/MyHelper.h"
+#include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
@@ -14,6 +15,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -429,9 +432,13 @@ void ReportPreview::printWithDialog()
         const int to = std::min(int(m_report.pages.size()), printer.toPage() > 0 ? printer.toPage() : int(m_report.pages.size()));
         chosen.pages = m_report.pages.mid(from - 1, std::max(0, to - from + 1));
     }
+    ReportPrinter::Options options;
+    options.keepPrinterPaper = m_keepPrinterPaper;
+    if (!confirmPaper(chosen, printer, &options.scaleToFit))
+        return;
     QStringList warnings;
     QString error;
-    if (!ReportPrinter::print(chosen, printer, m_keepPrinterPaper, &warnings, &error)) {
+    if (!ReportPrinter::print(chosen, printer, options, &warnings, &error)) {
         MyHelper::ShowTipMsg(error);
         return;
     }
@@ -443,13 +450,41 @@ void ReportPreview::pageSetup()
 {
     if (m_report.pages.isEmpty())
         return;
-    if (!m_keepPrinterPaper)
-        printer().setPageLayout(ReportPainter::pageLayout(m_report.pages.at(m_page)));
-    QPageSetupDialog dialog(&printer(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        m_keepPrinterPaper = true;
-        showStatus();
-    }
+    ReportPageSetup dialog(m_report.pages.at(m_page).paperSize(), m_keepPrinterPaper ? printer().pageLayout() : QPageLayout(),
+                           this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_keepPrinterPaper = !dialog.usesTemplatePaper();
+    if (m_keepPrinterPaper)
+        printer().setPageLayout(dialog.pageLayout());
+    showStatus();
+}
+
+bool ReportPreview::confirmPaper(const PreparedReport &report, QPrinter &printer, bool *scaleToFit)
+{
+    *scaleToFit = false;
+    if (!m_keepPrinterPaper || !ReportPrinter::pagesLargerThanPaper(report, printer))
+        return true;
+    const QSizeF paper = ReportPrinter::printerPaper(printer);
+    const QSizeF page = report.pages.constFirst().paperSize();
+    QMessageBox box(QMessageBox::Question, u"确认"_s,
+                    u"所选纸张（%1 × %2 毫米）小于收据（%3 × %4 毫米），直接打印会裁掉部分内容。"_s
+                        .arg(paper.width(), 0, 'g', 4)
+                        .arg(paper.height(), 0, 'g', 4)
+                        .arg(page.width(), 0, 'g', 4)
+                        .arg(page.height(), 0, 'g', 4),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(u"msgPaperTooSmall"_s);
+    QPushButton *fit = box.addButton(u"缩放以适合"_s, QMessageBox::AcceptRole);
+    fit->setObjectName(u"btnScaleToFit"_s);
+    QPushButton *anyway = box.addButton(u"仍然打印"_s, QMessageBox::DestructiveRole);
+    anyway->setObjectName(u"btnPrintAnyway"_s);
+    QPushButton *cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
+    box.setDefaultButton(fit);
+    box.setEscapeButton(cancel);
+    box.exec();
+    *scaleToFit = box.clickedButton() == fit;
+    return box.clickedButton() == fit || box.clickedButton() == anyway;
 }
 
 void ReportPreview::openPrepared()

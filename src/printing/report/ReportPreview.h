@@ -74,6 +74,9 @@ private:
     void exportPdf();
     void exportPng();
     void pageSetup();
+    // When page setup chose a paper smaller than the pages: asks whether to scale them to fit,
+    // print them anyway or cancel. False when cancelled.
+    bool confirmPaper(const PreparedReport &report, QPrinter &printer, bool *scaleToFit);
     void outlineClicked(QTreeWidgetItem *item);
     QString suggestedFile(const QString &suffix) const;
     // The file chosen in a save dialog, ending in suffix; empty when cancelled.

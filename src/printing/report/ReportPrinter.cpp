@@ -53,8 +53,30 @@ bool touchesUnprintableMargin(const PreparedPage &page, const QMarginsF &minimum
 
 } // namespace
 
+QSizeF printerPaper(const QPrinter &printer)
+{
+    return printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+}
+
+bool pagesLargerThanPaper(const PreparedReport &report, const QPrinter &printer)
+{
+    const QSizeF paper = printerPaper(printer);
+    return std::any_of(report.pages.cbegin(), report.pages.cend(), [&](const PreparedPage &page) {
+        const QSizeF size = page.paperSize();
+        return size.width() > paper.width() + 0.5 || size.height() > paper.height() + 0.5;
+    });
+}
+
 bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper, QStringList *warnings, QString *error)
 {
+    Options options;
+    options.keepPrinterPaper = keepPrinterPaper;
+    return print(report, printer, options, warnings, error);
+}
+
+bool print(const PreparedReport &report, QPrinter &printer, const Options &options, QStringList *warnings, QString *error)
+{
+    const bool keepPrinterPaper = options.keepPrinterPaper;
     if (report.pages.isEmpty()) {
         if (error)
             *error = u"没有可打印的页面"_s;
@@ -94,7 +116,18 @@ bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPape
             }
             const double dotsPerMmX = painter.device()->logicalDpiX() / 25.4;
             const double dotsPerMmY = painter.device()->logicalDpiY() / 25.4;
+            const Calibration &c = options.calibration;
+            double factor = c.scale > 0 ? c.scale : 1;
+            if (keepPrinterPaper && options.scaleToFit) {
+                const QSizeF paper = printerPaper(printer);
+                const QSizeF size = page.paperSize();
+                factor *= std::min({1.0, paper.width() / size.width(), paper.height() / size.height()});
+            }
+            painter.save();
+            painter.translate(c.offsetX * dotsPerMmX, c.offsetY * dotsPerMmY);
+            painter.scale(factor, factor);
             ReportPainter::paintPage(painter, page, dotsPerMmX, dotsPerMmY);
+            painter.restore();
         }
     }
     painter.end();
