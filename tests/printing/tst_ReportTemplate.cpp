@@ -1,6 +1,9 @@
 #include "printing/report/ReportTemplate.h"
+#include "helpers/AppPaths.h"
 #include "support/TestMain.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -60,6 +63,7 @@ private slots:
     void numbersAreLocaleIndependent();
     void unreadableFiles_data();
     void unreadableFiles();
+    void shippedTemplatesHaveNoOverlappingObjects();
 };
 
 void TestReportTemplate::roundTripKeepsModelAndUnknownParts()
@@ -148,6 +152,40 @@ void TestReportTemplate::unreadableFiles()
     QVERIFY(t.pages.isEmpty());
     QVERIFY2(error.contains(file), qPrintable(error));
     QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void TestReportTemplate::shippedTemplatesHaveNoOverlappingObjects()
+{
+    // Frames (Rect, a memo without text) and lines may lie under anything; what shows a text or
+    // a picture never covers another such object of its band.
+    const TestSupport::TempDataDir data;
+    QVERIFY(data.isValid());
+    const QDir dir(AppPaths::templateDir());
+    const QStringList files = dir.entryList({u"*.fr3"_s}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QStringList overlaps;
+    for (const QString &file : files) {
+        const ReportTemplate t = ReportTemplate::fromFile(dir.filePath(file), nullptr);
+        QVERIFY2(!t.pages.isEmpty(), qPrintable(file));
+        for (const ReportPage &page : t.pages) {
+            for (const ReportBand &band : page.bands) {
+                QList<const ReportObject *> shown;
+                for (const ReportObject &o : band.objects) {
+                    if (o.kind == ObjectKind::Picture || (o.hasText() && !o.text.trimmed().isEmpty()))
+                        shown << &o;
+                }
+                for (int i = 0; i < shown.size(); ++i) {
+                    for (int j = i + 1; j < shown.size(); ++j) {
+                        const QRectF common = shown.at(i)->rect.intersected(shown.at(j)->rect);
+                        if (common.width() > 0.01 && common.height() > 0.01)
+                            overlaps << u"%1: %2 / %3"_s.arg(file, shown.at(i)->name + shown.at(i)->text.left(12),
+                                                             shown.at(j)->name + shown.at(j)->text.left(12));
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
 }
 
 QINGHE_TEST_CLASS(TestReportTemplate)
