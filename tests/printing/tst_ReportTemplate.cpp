@@ -43,6 +43,14 @@ lines  </Memo>
 </Report>
 )";
 
+// A template whose band holds depth unknown elements, each inside the one before.
+QByteArray nestedTemplate(int depth)
+{
+    return "<Report version=\"1\"><Page index=\"1\" width=\"100\" height=\"50\"><Band type=\"PageHeader\" height=\"5\">"
+           + QByteArray("<Kept a=\"1\">").repeated(depth) + "x" + QByteArray("</Kept>").repeated(depth)
+           + "</Band></Page></Report>";
+}
+
 ReportTemplate parse(const QByteArray &xml)
 {
     QString error;
@@ -64,6 +72,7 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void shippedTemplatesHaveNoOverlappingObjects();
+    void deeplyKeptElementsSaveFlat();
 };
 
 void TestReportTemplate::roundTripKeepsModelAndUnknownParts()
@@ -133,6 +142,7 @@ void TestReportTemplate::unreadableFiles_data()
     QTest::newRow("other XML") << QByteArray("<html><body/></html>") << u"不是报表模板"_s;
     QTest::newRow("no report page") << QByteArray("<Report version=\"1\"><Page index=\"0\" kind=\"data\"/></Report>")
                                     << u"没有报表页"_s;
+    QTest::newRow("nested too deep") << nestedTemplate(30000) << u"嵌套过深"_s;
 }
 
 void TestReportTemplate::unreadableFiles()
@@ -186,6 +196,18 @@ void TestReportTemplate::shippedTemplatesHaveNoOverlappingObjects()
         }
     }
     QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
+}
+
+void TestReportTemplate::deeplyKeptElementsSaveFlat()
+{
+    // Nesting within the limit is kept as it was; indentation does not grow with the depth.
+    const QByteArray xml = nestedTemplate(60);
+    const ReportTemplate t = parse(xml);
+    QCOMPARE(t.pageCount(), 2);
+    const QByteArray saved = t.toXml();
+    QVERIFY2(saved.size() < 2 * xml.size(), QByteArray::number(saved.size()).constData());
+    QCOMPARE(parse(saved).toXml(), saved);
+    QVERIFY(saved.contains(QByteArray(QByteArray("<Kept a=\"1\">").repeated(50) + "x")));
 }
 
 QINGHE_TEST_CLASS(TestReportTemplate)

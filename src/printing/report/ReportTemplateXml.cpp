@@ -166,9 +166,33 @@ private:
 
 // Reads the element the reader stands on, with everything inside it, into a node. Whitespace
 // between child elements is layout, not content, and is dropped.
+// Elements kept as read may nest this deep inside the element that holds them; a file nested
+// deeper is refused (reading it element by element would exhaust the stack).
+constexpr int MaxNesting = 64;
+// Kept elements nested deeper than this are written without line breaks and indentation, so the
+// file grows with its content and not with the square of its depth.
+constexpr int IndentedNesting = 4;
+
+// The nesting of the kept element being read or written (reading and writing happen on one
+// thread at a time per template, but tests and tools may read on several).
+thread_local int keptNesting = 0;
+
+struct NestingGuard
+{
+    NestingGuard() { ++keptNesting; }
+    ~NestingGuard() { --keptNesting; }
+    NestingGuard(const NestingGuard &) = delete;
+    NestingGuard &operator=(const NestingGuard &) = delete;
+};
+
 XmlNode readNode(QXmlStreamReader &xml)
 {
+    const NestingGuard guard;
     XmlNode node;
+    if (keptNesting > MaxNesting) {
+        xml.raiseError(u"模板的元素嵌套过深（超过 %1 层），不能读取"_s.arg(MaxNesting));
+        return node;
+    }
     node.name = xml.qualifiedName().toString();
     node.attributes = xml.attributes();
     while (xml.readNext() != QXmlStreamReader::Invalid) {
@@ -360,11 +384,16 @@ void writeNode(QXmlStreamWriter &xml, const XmlNode &node)
         xml.writeCharacters(node.text);
         return;
     }
+    const NestingGuard guard;
+    const bool indented = xml.autoFormatting();
+    if (keptNesting > IndentedNesting)
+        xml.setAutoFormatting(false);
     xml.writeStartElement(node.name);
     xml.writeAttributes(node.attributes);
     for (const XmlNode &child : node.children)
         writeNode(xml, child);
     xml.writeEndElement();
+    xml.setAutoFormatting(indented);
 }
 
 void writeExtraChildren(QXmlStreamWriter &xml, const XmlNode &extra)
