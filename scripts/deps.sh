@@ -19,6 +19,9 @@ PACKAGES=(
   fonts-noto-cjk
   # headless runs, screenshots, reading PDFs, inspecting the database
   xvfb xauth libxcb-cursor0 imagemagick poppler-utils sqlite3
+  # the Debian package (scripts/package.sh): dpkg-shlibdeps, CPack's file type check; checking
+  # the desktop entry and the metainfo (.ci/run)
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
