@@ -122,7 +122,7 @@ QList<DrawItem> layoutCells(const ReportObject &o, const QRectF &rect, const QSt
         if (ch.trimmed().isEmpty())
             continue;
         const QRectF r = box(first + i);
-        items.append(textItem(o, r, layoutMemoText(cell, r, ch, false), HAlign::Center));
+        items.append(textItem(o, r, layoutMemoText(cell, r, ch, false, false), HAlign::Center));
     }
 
     if (!o.frame.isEmpty()) {

@@ -90,6 +90,9 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
                     hit = hit.united(l.box);
                 painter.fillRect(map.rect(hit), QColor(255, 220, 0, 140));
             }
+            // A text never shows outside its object's box.
+            painter.save();
+            painter.setClipRect(map.rect(item.rect), Qt::IntersectClip);
             painter.setFont(ReportFont::font(item.font));
             painter.setPen(item.color);
             const QFontMetricsF metrics(painter.font(), painter.device());
@@ -103,6 +106,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
                     x = box.right() - width;
                 painter.drawText(QPointF(x, l.baseline * map.sy), l.text);
             }
+            painter.restore();
             break;
         }
         }

@@ -69,6 +69,23 @@ public:
         return result;
     }
 
+    // The text shortened at its end with "…" to fit widthMm; with forceEllipsis the "…" is added
+    // even when the text fits (more text follows that is not shown).
+    QString elide(const QString &text, const FontSpec &spec, double widthMm, bool forceEllipsis)
+    {
+        const QFontMetricsF metrics(ReportFont::font(spec), &m_reference);
+        const double widthPx = std::max(widthMm, 0.1) / m_mmPerPx;
+        const QString ellipsis = QString(QChar(0x2026));
+        if (!forceEllipsis && metrics.horizontalAdvance(text) <= widthPx + Epsilon / m_mmPerPx)
+            return text;
+        QString shown = text;
+        while (!shown.isEmpty() && metrics.horizontalAdvance(shown + ellipsis) > widthPx)
+            shown.chop(shown.size() >= 2 && shown.at(shown.size() - 1).isLowSurrogate() ? 2 : 1);
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        return shown + ellipsis;
+    }
+
 private:
     TextMeasure()
         : m_reference(1, 1, QImage::Format_RGB32)
@@ -90,7 +107,7 @@ double blockHeight(int lines, double lineHeight, double spacing)
 
 } // namespace
 
-MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink)
+MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink, bool elide)
 {
     TextMeasure &measure = TextMeasure::instance();
     const double pad = std::clamp(o.padding, 0.0, std::min(rect.width(), rect.height()) / 2);
@@ -102,8 +119,9 @@ MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString
         return blockHeight(int(b.lines.size()), b.lineHeight, o.lineSpacing) <= rect.height() + Epsilon
                && (o.wrap || b.maxWidth <= inner.width() + Epsilon);
     };
+    // Broken into lines first; then smaller, but never below a size that can still be read.
     if (shrink) {
-        const double minimum = std::max(4.0, o.font.size * 0.5);
+        const double minimum = std::min(o.font.size, MinimumShrinkSize);
         while (!fits(broken) && result.font.size > minimum) {
             result.font.size = std::max(minimum, result.font.size - 0.25);
             broken = measure.breakText(text, result.font, inner.width(), o.wrap);
@@ -112,6 +130,13 @@ MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString
     int count = int(broken.lines.size());
     while (count > 1 && blockHeight(count, broken.lineHeight, o.lineSpacing) > rect.height() + Epsilon)
         --count;
+    // What still does not fit is cut, and the cut is shown with "…".
+    if (elide) {
+        for (int i = 0; i < count; ++i) {
+            const bool more = i == count - 1 && count < broken.lines.size();
+            broken.lines[i] = measure.elide(broken.lines.at(i), result.font, inner.width(), more);
+        }
+    }
     const double total = blockHeight(count, broken.lineHeight, o.lineSpacing);
     const double space = rect.height() - total;
     double top = rect.top() + space / 2;

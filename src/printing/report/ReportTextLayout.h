@@ -22,9 +22,14 @@ struct MemoText
     QList<TextLine> lines;
 };
 
-// Breaks a memo's text for its box and places the lines. Lines that do not fit the box are left
-// out (never the first), after the font has been made smaller when shrink asks for it.
-MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink);
+// The smallest size (points) shrink makes a text; a font designed smaller is left as it is.
+inline constexpr double MinimumShrinkSize = 7;
+
+// Breaks a memo's text for its box (when it wraps) and places the lines. When shrink asks for
+// it, the font is made smaller until the text fits, down to MinimumShrinkSize. Lines that still
+// do not fit the box are left out (never the first); with elide, the last line shown ends in "…"
+// when lines were left out, and a line wider than the box is cut to fit with "…".
+MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink, bool elide = true);
 
 // Height a growing memo needs for all its lines at its width.
 double requiredMemoHeight(const ReportObject &o, const QString &text);
