@@ -100,15 +100,53 @@ QString LongTimeText(const QTime &time)
     return locale.toString(time, kept.simplified());
 }
 
-Outcome Backup(const QString &folder, const QDateTime &when)
+namespace {
+
+// Creates the backup folder (one level) readable by its owner only. An existing folder, which
+// the user may have chosen, keeps its permissions.
+bool makeFolder(const QString &folder)
+{
+    if (QDir(folder).exists())
+        return true;
+    if (!QDir().mkdir(folder))
+        return false;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+// Copies source byte for byte into target, which is new and already owner-only.
+QString copyBytes(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return in.errorString();
+        if (out.write(chunk) != chunk.size())
+            return out.errorString();
+    }
+    if (!out.flush())
+        return out.errorString();
+    out.close();
+    return out.error() == QFileDevice::NoError ? QString() : out.errorString();
+}
+
+// Writes a copy of the database into folder under fileName (see Backup). With bytesIfNeeded, a
+// database SQLite cannot copy (a damaged one) is copied byte for byte instead.
+Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
 {
     if (folder.trimmed().isEmpty())
         return failure(u"没有设置备份目录。"_s);
     const QDir dir(folder);
-    if (!dir.exists() && !QDir().mkdir(folder))
+    if (!makeFolder(folder))
         return failure(u"无法创建备份目录：%1"_s.arg(QDir::toNativeSeparators(folder)));
 
-    const QString target = dir.filePath(BackupFileName(when));
+    const QString target = dir.filePath(fileName);
     if (QFileInfo::exists(target))
         return failure(u"备份文件已存在：%1"_s.arg(QDir::toNativeSeparators(target)));
 
@@ -125,7 +163,11 @@ Outcome Backup(const QString &folder, const QDateTime &when)
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    const QString error = vacuumInto(AppPaths::databaseFile(), temp);
+    QString error = vacuumInto(AppPaths::databaseFile(), temp);
+    if (!error.isEmpty() && bytesIfNeeded) {
+        const QString copyError = copyBytes(AppPaths::databaseFile(), temp);
+        error = copyError.isEmpty() ? QString() : error + u"；"_s + copyError;
+    }
     if (!error.isEmpty()) {
         QFile::remove(temp);
         return failure(u"无法复制数据库：%1"_s.arg(error));
@@ -137,6 +179,31 @@ Outcome Backup(const QString &folder, const QDateTime &when)
         return failure(u"备份文件已存在或无法命名：%1"_s.arg(QDir::toNativeSeparators(target)));
     }
     return {true, target, QString()};
+}
+
+} // namespace
+
+Outcome Backup(const QString &folder, const QDateTime &when)
+{
+    return backupAs(folder, BackupFileName(when), false);
+}
+
+QString SafetyCopyFileName(const QDateTime &when)
+{
+    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u"_还原前.bak"_s;
+}
+
+Outcome SafetyCopy(const QString &folder, const QDateTime &when)
+{
+    // Two restores within one second keep both copies: the later one takes a numbered name.
+    const QString name = SafetyCopyFileName(when);
+    Outcome outcome = backupAs(folder, name, true);
+    for (int n = 2; !outcome.ok && n <= 99 && QFileInfo::exists(QDir(folder).filePath(name)); ++n) {
+        const QString numbered = name.chopped(4) + u"_%1.bak"_s.arg(n);
+        if (!QFileInfo::exists(QDir(folder).filePath(numbered)))
+            outcome = backupAs(folder, numbered, true);
+    }
+    return outcome;
 }
 
 QString BackupMessage(bool ok, const QTime &time)

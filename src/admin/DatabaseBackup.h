@@ -47,8 +47,20 @@ struct Outcome
 // read-only connection of its own, so it holds the last committed state even while the shared
 // connection has a statement or a transaction open. It is written into a temporary file of the
 // folder, which gets the backup's name only when complete, so the folder never holds a
-// half-written backup under that name. The backup is readable by its owner only.
+// half-written backup under that name. The backup is readable by its owner only, and so is a
+// folder made for it.
 Outcome Backup(const QString &folder, const QDateTime &when);
+
+// "Data_" + when as "yyyy_MM_dd_HH：mm：ss" + "_还原前.bak": the copy of the database a restore
+// keeps before it replaces the database. It ends in ".bak" and lies among the backups, so the
+// restore window offers it like any backup; its name never meets a BackupFileName.
+QString SafetyCopyFileName(const QDateTime &when);
+
+// Writes the safety copy of the database into folder under SafetyCopyFileName(when), as Backup
+// writes a backup; a database SQLite cannot copy (a damaged one, the usual reason to restore) is
+// copied byte for byte instead. When that name is taken (a second restore within the same
+// second), "_2" … "_99" is added before ".bak".
+Outcome SafetyCopy(const QString &folder, const QDateTime &when);
 
 // The message-line text after a backup: "提示：备份数据成功 " or "提示：备份数据失败 ", then
 // LongTimeText(time).

@@ -1,12 +1,16 @@
 #include "admin/DatabaseRestore.h"
 
+#include "admin/DatabaseBackup.h"
+
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "schema/Schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +33,13 @@ Outcome failure(const QString &error)
 QString notOursMessage(const QString &why)
 {
     return u"所选文件不是本程序的数据备份（%1），不能用于还原。"_s.arg(why);
+}
+
+// Removes a file and whatever journal SQLite left beside it.
+void removeWithJournal(const QString &file)
+{
+    for (const QString &suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(file + suffix);
 }
 
 // The 16 bytes every SQLite 3 database file starts with.
@@ -82,6 +93,195 @@ bool copyNew(const QString &source, const QString &target, QString *error)
         return false;
     }
     return true;
+}
+
+
+// What a database holds besides its rows: tables with their columns, indexes, triggers, views.
+struct Shape
+{
+    struct Column
+    {
+        QString name;
+        bool required = false;  // NOT NULL without a default: every insert must name it
+    };
+    QMap<QString, QList<Column>> tables;  // by lower-case name
+    QMap<QString, QString> tableNames;    // lower-case name -> name as written
+    QStringList order;                    // lower-case names in order of creation
+    QMap<QString, QString> indexes;       // name -> its statement (simplified)
+    QMap<QString, QString> triggers;      // name -> its statement (simplified)
+    QStringList views;
+};
+
+QString lowerKey(const QString &name)
+{
+    return name.toLower();
+}
+
+bool readShape(QSqlDatabase &db, Shape *shape, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    QStringList tables;
+    while (q.next()) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString();
+        const QString sql = q.value(2).toString().simplified();
+        if (type == u"table"_s)
+            tables << name;
+        else if (type == u"index"_s)
+            shape->indexes.insert(name, sql);
+        else if (type == u"trigger"_s)
+            shape->triggers.insert(name, sql);
+        else if (type == u"view"_s)
+            shape->views << name;
+    }
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery info(db);
+        QList<Shape::Column> columns;
+        info.prepare(u"SELECT name, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?)"_s);
+        info.addBindValue(table);
+        if (!info.exec()) {
+            *error = info.lastError().text();
+            return false;
+        }
+        while (info.next())
+            columns.append({info.value(0).toString(),
+                            info.value(1).toInt() != 0 && info.value(2).isNull() && info.value(3).toInt() == 0});
+        shape->tables.insert(lowerKey(table), columns);
+        shape->tableNames.insert(lowerKey(table), table);
+        shape->order << lowerKey(table);
+    }
+    return true;
+}
+
+// The shape of a new database of the current version, as the schema's own steps make it.
+bool currentShape(Shape *shape, QString *error)
+{
+    bool ok = false;
+    const QString name = u"qinghe-shape-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(u":memory:"_s);
+        if (!db.open())
+            *error = db.lastError().text();
+        else
+            ok = Schema::upgrade(db, error) && readShape(db, shape, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Names for a sentence: the first few, then how many there are.
+QString someNames(const QStringList &names)
+{
+    if (names.size() <= 3)
+        return names.join(u"、"_s);
+    return u"%1 等 %2 个"_s.arg(names.mid(0, 3).join(u"、"_s)).arg(names.size());
+}
+
+// Why a database of shape found cannot serve as the program's database of shape wanted; empty
+// when it can. Missing tables, columns, indexes and triggers make saves fail or summaries wrong;
+// tables, views, triggers and indexes of anybody else may change or block what the program writes.
+QString shapeProblem(const Shape &wanted, const Shape &found)
+{
+    QStringList foreignTables;
+    for (auto it = found.tableNames.cbegin(); it != found.tableNames.cend(); ++it)
+        if (!wanted.tables.contains(it.key()))
+            foreignTables << it.value();
+    if (!foreignTables.isEmpty())
+        return u"含有不属于本程序的数据表 %1"_s.arg(someNames(foreignTables));
+    if (!found.views.isEmpty())
+        return u"含有不属于本程序的视图 %1"_s.arg(someNames(found.views));
+
+    QStringList foreignTriggers, missingTriggers, foreignIndexes, missingIndexes;
+    for (auto it = found.triggers.cbegin(); it != found.triggers.cend(); ++it)
+        if (wanted.triggers.value(it.key()) != it.value())
+            foreignTriggers << it.key();
+    for (auto it = wanted.triggers.cbegin(); it != wanted.triggers.cend(); ++it)
+        if (!found.triggers.contains(it.key()))
+            missingTriggers << it.key();
+    for (auto it = found.indexes.cbegin(); it != found.indexes.cend(); ++it)
+        if (!it.value().isEmpty() && wanted.indexes.value(it.key()) != it.value())
+            foreignIndexes << it.key();
+    for (auto it = wanted.indexes.cbegin(); it != wanted.indexes.cend(); ++it)
+        if (!found.indexes.contains(it.key()))
+            missingIndexes << it.key();
+    if (!foreignTriggers.isEmpty())
+        return u"含有不属于本程序的触发器 %1"_s.arg(someNames(foreignTriggers));
+    if (!foreignIndexes.isEmpty())
+        return u"含有不属于本程序的索引 %1"_s.arg(someNames(foreignIndexes));
+
+    for (const QString &key : wanted.order) {
+        const QString table = wanted.tableNames.value(key);
+        if (!found.tables.contains(key))
+            return u"缺少数据表 %1"_s.arg(table);
+        const QList<Shape::Column> &ours = wanted.tables.value(key);
+        const QList<Shape::Column> &have = found.tables.value(key);
+        auto has = [](const QList<Shape::Column> &columns, const QString &name) -> const Shape::Column * {
+            for (const Shape::Column &c : columns)
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &c;
+            return nullptr;
+        };
+        QStringList missing, required;
+        for (const Shape::Column &c : ours)
+            if (!has(have, c.name))
+                missing << c.name;
+        if (!missing.isEmpty())
+            return u"数据表 %1 缺少列 %2"_s.arg(table, someNames(missing));
+        for (const Shape::Column &c : have) {
+            const Shape::Column *same = has(ours, c.name);
+            if (c.required && !(same && same->required))
+                required << c.name;
+        }
+        if (!required.isEmpty())
+            return u"数据表 %1 的列 %2 不许为空，本程序无法写入"_s.arg(table, someNames(required));
+    }
+    if (!missingTriggers.isEmpty())
+        return u"缺少触发器 %1"_s.arg(someNames(missingTriggers));
+    if (!missingIndexes.isEmpty())
+        return u"缺少索引 %1"_s.arg(someNames(missingIndexes));
+    return {};
+}
+
+// Opens the file read-write under a connection of its own, brings it to the current version
+// as the program would at its next start, and checks what it then holds. For a copy only.
+Outcome checkAndUpgradeCopy(const QString &file)
+{
+    Outcome outcome;
+    const QString name = u"qinghe-restore-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + u"?mode=rw"_s);
+        Shape wanted, found;
+        QString error;
+        if (!db.open()) {
+            outcome = failure(u"无法打开所选文件：%1"_s.arg(db.lastError().text()));
+        } else if (!Schema::upgrade(db, &error)) {
+            outcome = failure(notOursMessage(u"无法升级到本版本：%1"_s.arg(error)));
+        } else if (!currentShape(&wanted, &error) || !readShape(db, &found, &error)) {
+            outcome = failure(u"无法检查所选文件：%1"_s.arg(error));
+        } else if (const QString problem = shapeProblem(wanted, found); !problem.isEmpty()) {
+            outcome = failure(notOursMessage(problem));
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(u"SELECT count(*) FROM tb_User WHERE Power = '管理员' AND Status = '有效' "
+                        "AND trim(coalesce(UserName, '')) <> ''"_s)
+                || !q.next())
+                outcome = failure(u"无法检查所选文件：%1"_s.arg(q.lastError().text()));
+            else if (q.value(0).toInt() < 1)
+                outcome = failure(u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s);
+            else
+                outcome.ok = true;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return outcome;
 }
 
 } // namespace
@@ -143,20 +343,33 @@ Outcome Restore(const QString &backupFile)
                                                  + QUuid::createUuid().toString(QUuid::Id128));
     QString error;
     if (!copyNew(backupFile, temp, &error)) {
-        QFile::remove(temp);
+        removeWithJournal(temp);
         return failure(u"无法复制所选文件：%1"_s.arg(error));
     }
-    // The check runs on the copy: what is checked is exactly what takes the place of Data.db.
-    if (const Outcome check = CheckDatabaseFile(temp); !check.ok) {
-        QFile::remove(temp);
+    // The checks run on the copy: what is checked is exactly what takes the place of Data.db,
+    // already brought to the current version.
+    Outcome check = CheckDatabaseFile(temp);
+    if (check.ok)
+        check = checkAndUpgradeCopy(temp);
+    if (!check.ok) {
+        removeWithJournal(temp);
         return check;
     }
 
     ADOHelper::closeDatabase();
+    // The current data stay restorable: a copy of them among the backups before the swap.
+    if (QFileInfo::exists(live)) {
+        const DatabaseBackup::Outcome safety =
+            DatabaseBackup::SafetyCopy(DatabaseBackup::CurrentBackupDir(), QDateTime::currentDateTime());
+        if (!safety.ok) {
+            removeWithJournal(temp);
+            return failure(u"无法先保存当前数据的安全副本（%1），没有还原。"_s.arg(safety.error));
+        }
+    }
     // A journal left beside Data.db belongs to the old file; SQLite would apply it to the new one.
     for (const QString &suffix : {u"-journal"_s, u"-wal"_s}) {
         if (QFileInfo::exists(live + suffix)) {
-            QFile::remove(temp);
+            removeWithJournal(temp);
             return failure(u"数据库仍在使用中（存在文件 %1），请重新启动程序后再还原。"_s.arg(
                 QDir::toNativeSeparators(live + suffix)));
         }
@@ -165,7 +378,7 @@ Outcome Restore(const QString &backupFile)
     std::error_code ec;
     std::filesystem::rename(fsPath(temp), fsPath(live), ec);
     if (ec) {
-        QFile::remove(temp);
+        removeWithJournal(temp);
         return failure(u"无法替换数据库文件：%1"_s.arg(QString::fromLocal8Bit(ec.message())));
     }
     return {true, QString()};

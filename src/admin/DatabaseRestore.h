@@ -20,8 +20,14 @@ Outcome CheckDatabaseFile(const QString &file);
 //   1. backupFile must start with the SQLite header (so no time is spent copying anything else);
 //   2. it is copied beside Data.db under a temporary name, readable by its owner only;
 //   3. that copy must pass CheckDatabaseFile;
-//   4. the shared connection is closed (ADOHelper::closeDatabase()) and the copy takes the place
-//      of Data.db in one rename.
+//   4. the copy is brought to the current schema version (as the next start would do) and must
+//      then hold exactly what a new database of this version holds: every table with every
+//      column, the program's own indexes and triggers and nothing else (no other tables, views,
+//      triggers or indexes, no column an insert of the program could not fill); and at least one
+//      active account with the role "管理员", so that somebody can sign in and restore again;
+//   5. the shared connection is closed (ADOHelper::closeDatabase()) and the current Data.db is
+//      kept among the backups as DatabaseBackup::SafetyCopy; without that copy nothing changes;
+//   6. the copy takes the place of Data.db in one rename.
 // On every failure the temporary copy is removed and Data.db is left exactly as it was; the
 // shared connection reopens by itself at the next operation. After success the running program
 // must end: its windows still show the old data (the restore window does so).

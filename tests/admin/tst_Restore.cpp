@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +190,139 @@ private slots:
         QCOMPARE(dataEntries(), entriesBefore);
         QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
         QVERIFY(r.w.btnRestore->isEnabled());
+    }
+
+    // A restorable file holds every table and column of its version, nothing that is not ours,
+    // and an account that can sign in and restore again. Anything else is refused with the reason
+    // and Data.db stays; a good file (an older version too) replaces it, after the current data
+    // have been kept among the backups under a name the restore window offers.
+    void restoresOnlyWhatTheProgramCanUse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");  // empty: restored
+        QTest::newRow("(a) one column per table")
+            << u"one column"_s << u"所选文件不是本程序的数据备份（数据表 tb_ReceiptMain 缺少列 ReceiptNO、ReceiptDate、PayType 等 %1 个），不能用于还原。"_s.arg(Schema::tables().constFirst().columns.size());
+        QTest::newRow("(b) a trigger that deletes receipts")
+            << u"trigger"_s << u"所选文件不是本程序的数据备份（含有不属于本程序的触发器 tr_Wipe），不能用于还原。"_s;
+        QTest::newRow("(c) no accounts")
+            << u"no users"_s << u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s;
+        QTest::newRow("only a disabled administrator")
+            << u"disabled"_s << u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s;
+        QTest::newRow("a view") << u"view"_s << u"含有不属于本程序的视图 v_All"_s;
+        QTest::newRow("a table of somebody else") << u"extra table"_s << u"含有不属于本程序的数据表 tb_Other"_s;
+        QTest::newRow("a column no insert fills")
+            << u"required column"_s << u"数据表 tb_ReceiptMain 的列 Stamp 不许为空"_s;
+        QTest::newRow("an index of ours redefined")
+            << u"unique index"_s << u"含有不属于本程序的索引 ix_ReceiptDetail_ReceiptNO"_s;
+        QTest::newRow("current version") << u"good"_s << QString();
+        QTest::newRow("older version without a version mark") << u"legacy"_s << QString();
+    }
+
+    void restoresOnlyWhatTheProgramCanUse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        DatabaseBackup::BackupDir = QDir::toNativeSeparators(root.path());
+        const auto forget = qScopeGuard([] { DatabaseBackup::BackupDir.clear(); });
+        const QString chosen = root.filePath(u"chosen.bak"_s);
+        QStringList statements;
+        if (kind == u"legacy"_s) {
+            // Tables of an older program, partly there, without a version mark: upgraded on restore.
+            statements << u"create table tb_User(ID integer primary key autoincrement, UserName text, RealName text, "
+                          "PWD text, Power text, Status text)"_s
+                       << u"insert into tb_User(UserName, PWD, Power, Status) values('boss', '', '管理员', '有效')"_s
+                       << u"create table tb_ReceiptMain(ReceiptNO text, Total real)"_s
+                       << u"insert into tb_ReceiptMain values('OLD1', 88)"_s
+                       << u"create table tb_ReceiptDetail(ID integer primary key autoincrement, ReceiptNO text)"_s;
+        } else {
+            QVERIFY(QFile::copy(makeBackup(root.path()), chosen));
+            QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner);
+            if (kind == u"one column"_s) {
+                withDatabase(chosen, [&](QSqlDatabase &db) {
+                    for (const QString &table : db.tables())
+                        if (!table.startsWith(u"sqlite_"_s))
+                            statements << u"drop table "_s + table << u"create table %1(x%2 text)"_s.arg(table, table);
+                });
+            } else if (kind == u"trigger"_s) {
+                statements << u"create trigger tr_Wipe after insert on tb_ReceiptDetail begin "
+                              "delete from tb_ReceiptMain where ReceiptNO <> new.ReceiptNO; end"_s;
+            } else if (kind == u"no users"_s) {
+                statements << u"delete from tb_User"_s;
+            } else if (kind == u"disabled"_s) {
+                statements << u"update tb_User set Status = '无效'"_s;
+            } else if (kind == u"view"_s) {
+                statements << u"create view v_All as select * from tb_ReceiptMain"_s;
+            } else if (kind == u"extra table"_s) {
+                statements << u"create table tb_Other(x text)"_s;
+            } else if (kind == u"required column"_s) {
+                // An added column an insert of the program does not name and that may not be empty.
+                statements << u"delete from tb_ReceiptMain"_s << u"PRAGMA writable_schema = 1"_s
+                           << u"update sqlite_master set sql = substr(sql, 1, length(sql) - 1) || ', Stamp text not null)' "
+                              "where name = 'tb_ReceiptMain'"_s;
+            } else if (kind == u"unique index"_s) {
+                statements << u"drop index ix_ReceiptDetail_ReceiptNO"_s
+                           << u"create unique index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)"_s;
+            }
+        }
+        withDatabase(chosen, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            for (const QString &sql : std::as_const(statements))
+                QVERIFY2(q.exec(sql), qPrintable(sql + u": "_s + q.lastError().text()));
+        });
+        addReceipt(u"LIVE"_s);
+        ADOHelper::closeDatabase();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        const QStringList backupsBefore = QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files);
+        SignedIn user(u"admin"_s, Admin);
+
+        RestoreWindow r;
+        r.w.edtPath->setText(chosen);
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 2);  // the question, then the outcome
+
+        if (!reason.isEmpty()) {
+            QCOMPARE(r.w.lblMsg->text(), u"提示：还原数据失败！"_s);
+            QVERIFY2(sink.messages.at(1).text.contains(reason), qPrintable(sink.messages.at(1).text));
+            QCOMPARE(r.ended, 0);
+            QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+            QCOMPARE(QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files), backupsBefore);
+            QCOMPARE(dataEntries().filter(u"Data.db"_s), QStringList{u"Data.db"_s});
+            return;
+        }
+        QCOMPARE(sink.messages.at(1).text, u"提示：还原数据成功，请重新运行程序！"_s);
+        QCOMPARE(r.ended, 1);
+        QSqlDatabase db = ADOHelper::database();
+        QVERIFY2(db.isOpen(), qPrintable(ADOHelper::connectionError()));
+        QCOMPARE(Schema::version(db), Schema::CurrentVersion);
+        QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+        ADOHelper::closeDatabase();
+
+        // The data of before are one new backup, offered by the restore window like any other.
+        QStringList added = QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files);
+        for (const QString &b : backupsBefore)
+            added.removeOne(b);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added.first().startsWith(u"Data_"_s) && added.first().endsWith(u"_还原前.bak"_s), qPrintable(added.first()));
+        QCOMPARE(QFileInfo(root.filePath(added.first())).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        const QString safety = root.filePath(added.first());
+        QVERIFY(columnOf(safety, u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+        const QByteArray safetyBytes = fileBytes(safety);
+
+        // The backup the program makes on its way out is the restored data's own, beside it.
+        QString error;
+        QVERIFY2(DatabaseBackup::BackupOnClose(nullptr, &error), qPrintable(error));
+        QCOMPARE(QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files).size(), backupsBefore.size() + 2);
+        QCOMPARE(fileBytes(safety), safetyBytes);
+
+        // Restoring the safety copy brings the data of before back.
+        RestoreWindow again;
+        again.w.edtPath->setText(safety);
+        QTest::mouseClick(again.w.btnRestore, Qt::LeftButton);
+        QCOMPARE(sink.messages.constLast().text, u"提示：还原数据成功，请重新运行程序！"_s);
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
     }
 
     // Refusals that come before anything is copied: the role, the answer "No", no file chosen.
