@@ -516,13 +516,6 @@ void measure(int receipts)
     report(QStringLiteral("save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"), median(programTimes), rawSaveMs,
            QStringLiteral("C API, same rows in one transaction, prepared statements, same connection and disk"),
            {"<=", 1.3, true});
-    {
-        const QString counter = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString());
-        const double iniMs = medianOf(5, [&] {
-            IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counter);
-        });
-        note(QStringLiteral("writing one setting to Config.ini (the counter moves so after a save): %1 ms").arg(iniMs, 0, 'f', 2));
-    }
 
     // -- Saving when the next K generated numbers are taken --
     {
@@ -536,7 +529,7 @@ void measure(int receipts)
         std::vector<double> times, refs;
         QString stored;
         for (int i = 0; i < 3; ++i) {
-            IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counterText(first));
+            ReceiptNOHelper::StoreCounter(QString::fromLatin1(BenchData::Prefix), counterText(first));
             receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
             ReceiptStore::Outcome o;
             times.push_back(elapsedMs([&] { o = ReceiptStore::SaveNewReceipt(receipt); }));

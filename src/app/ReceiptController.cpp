@@ -89,10 +89,11 @@ QString ReceiptController::SaveNewReceipt()
             m_edit->cbbStudentName->setCurrentIndex(-1);
             m_edit->cbbStudentName->setEditText(QString());
         }
-        if (!outcome.warning.isEmpty())
-            MyHelper::ShowTipMsg(outcome.warning);
         number = outcome.receiptNO;
         m_lastSave.start();
+        if (outcome.numberReplaced)
+            MyHelper::ShowTipMsg(QStringLiteral("收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。")
+                                     .arg(receipt->receiptNO.trimmed(), outcome.receiptNO));
     });
     return number;
 }

@@ -291,6 +291,11 @@ Result execPrepared(const QString &sql, const QVariantList &values)
     return r;
 }
 
+QString rowLockClause()
+{
+    return QString();
+}
+
 Result transaction(const std::function<Result()> &body)
 {
     QSqlDatabase db = database();

@@ -107,6 +107,11 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
 // Transactions do not nest: a body must not start another one.
 Result transaction(const std::function<Result()> &body);
 
+// The clause that locks the rows a select reads until the transaction ends, appended to the
+// select inside a transaction body. Empty on SQLite, whose writing transaction already holds the
+// database's one write lock from its start.
+QString rowLockClause();
+
 // The text a LIKE pattern needs to match text literally, with "\" as the escape character
 // (write the statement's LIKE with escape '\').
 QString likeLiteral(const QString &text);

@@ -1,6 +1,9 @@
 #include "receipts/ReceiptNOHelper.h"
 
+#include "helpers/ADOHelper.h"
 #include "helpers/Settings.h"
+
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <limits>
@@ -14,6 +17,35 @@ bool allAsciiDigits(const QString &text)
         if (c < u'0' || c > u'9')
             return false;
     return true;
+}
+
+QString topMessage()
+{
+    return QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。");
+}
+
+// The counter text of the prefix's row; an empty text when there is no row.
+Checked<QString> readCounterRow(const QString &prefix, const QString &lock = QString())
+{
+    QSqlQuery *q = nullptr;
+    const ADOHelper::Result r =
+        ADOHelper::selectPrepared(q, QStringLiteral("select Counter from tb_ReceiptCounter where Prefix = ?") + lock, {prefix});
+    if (!r)
+        return Checked<QString>::failure(r.error);
+    const QString counter = q->next() ? q->value(0).toString() : QString();
+    q->finish();
+    return Checked<QString>::success(counter);
+}
+
+Checked<QString> writeCounterRow(const QString &prefix, const QString &counter)
+{
+    const ADOHelper::Result r = ADOHelper::execPrepared(
+        QStringLiteral("insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) "
+                       "on conflict(Prefix) do update set Counter = excluded.Counter"),
+        {prefix, counter});
+    if (!r)
+        return Checked<QString>::failure(r.error);
+    return Checked<QString>::success(counter);
 }
 
 } // namespace
@@ -54,7 +86,7 @@ Checked<QString> NextCounter(const QString &text)
     if (!n)
         return Checked<QString>::failure(n.error);
     if (*n == std::numeric_limits<int>::max())
-        return Checked<QString>::failure(QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"));
+        return Checked<QString>::failure(topMessage());
     return Checked<QString>::success(QStringLiteral("%1").arg(*n + 1, int(t.size()), 10, QLatin1Char('0')));
 }
 
@@ -73,6 +105,47 @@ QString Numbering::number(const QDate &day, qint64 counter) const
     return base(day) + QStringLiteral("%1").arg(counter, width, 10, QLatin1Char('0'));
 }
 
+Checked<QString> StoredCounter(const QString &prefix)
+{
+    const Checked<QString> stored = readCounterRow(prefix);
+    if (!stored || !stored->isEmpty())
+        return stored;
+    // A prefix's first use: its counter starts from the setting. Another desk may make the row
+    // at the same moment; the row that is there afterwards is the one that counts.
+    const QString seed = Settings::ReceiptNOBeginNum.read().trimmed();
+    if (const Checked<int> value = ParseCounter(seed); !value)
+        return Checked<QString>::failure(value.error);
+    const ADOHelper::Result r = ADOHelper::execPrepared(
+        QStringLiteral("insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) on conflict(Prefix) do nothing"),
+        {prefix, seed});
+    if (!r)
+        return Checked<QString>::failure(r.error);
+    return readCounterRow(prefix);
+}
+
+Checked<QString> StoreCounter(const QString &prefix, const QString &counter)
+{
+    const QString text = counter.trimmed();
+    if (const Checked<int> value = ParseCounter(text); !value)
+        return Checked<QString>::failure(value.error);
+    return writeCounterRow(prefix, text);
+}
+
+Checked<QString> LockCounter(const QString &prefix)
+{
+    const Checked<QString> stored = readCounterRow(prefix, ADOHelper::rowLockClause());
+    if (stored && stored->isEmpty())
+        return Checked<QString>::failure(QStringLiteral("收据编号的计数器不存在，请在“收据编号”窗口中重新保存设置。"));
+    return stored;
+}
+
+Checked<QString> UpdateCounter(const QString &prefix, qint64 value, int width)
+{
+    if (value > std::numeric_limits<int>::max())
+        return Checked<QString>::failure(topMessage());
+    return writeCounterRow(prefix, QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')));
+}
+
 Checked<Numbering> ReadNumbering()
 {
     Numbering n;
@@ -81,7 +154,10 @@ Checked<Numbering> ReadNumbering()
     if (!withDate)
         return Checked<Numbering>::failure(withDate.error);
     n.withDate = *withDate;
-    const QString counter = Settings::ReceiptNOBeginNum.read().trimmed();
+    const Checked<QString> stored = StoredCounter(n.prefix);
+    if (!stored)
+        return Checked<Numbering>::failure(stored.error);
+    const QString counter = stored->trimmed();
     const Checked<int> value = ParseCounter(counter);
     if (!value)
         return Checked<Numbering>::failure(value.error);
@@ -98,33 +174,24 @@ Checked<QString> GenerateReceiptNO(const QDate &today)
     return Checked<QString>::success(n->number(today, n->value));
 }
 
-Checked<QString> PeekNextCounter()
-{
-    return NextCounter(Settings::ReceiptNOBeginNum.read());
-}
-
-Checked<QString> AdvanceCounterPast(qint64 used)
-{
-    const QString stored = Settings::ReceiptNOBeginNum.read().trimmed();
-    const Checked<int> value = ParseCounter(stored);
-    if (!value)
-        return Checked<QString>::failure(value.error);
-    const qint64 next = std::max<qint64>(*value, used) + 1;
-    if (next > std::numeric_limits<int>::max())
-        return Checked<QString>::failure(QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"));
-    const QString text = QStringLiteral("%1").arg(next, int(stored.size()), 10, QLatin1Char('0'));
-    if (!Settings::ReceiptNOBeginNum.write(text))
-        return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
-    return Checked<QString>::success(text);
-}
-
 Checked<QString> IncreaseReceiptNO()
 {
-    const Checked<QString> next = PeekNextCounter();
-    if (!next)
-        return next;
-    if (!Settings::ReceiptNOBeginNum.write(*next))
-        return Checked<QString>::failure(QStringLiteral("无法保存收据编号的起始数，请检查设置文件 Config.ini 是否可写。"));
+    const QString prefix = Settings::ReceiptNOPreCustom.read();
+    if (const Checked<QString> stored = StoredCounter(prefix); !stored)
+        return stored;
+    Checked<QString> next = Checked<QString>::failure(QString());
+    const ADOHelper::Result r = ADOHelper::transaction([&] {
+        ADOHelper::Result result;
+        const Checked<QString> stored = LockCounter(prefix);
+        next = stored ? NextCounter(*stored) : stored;
+        if (next)
+            next = writeCounterRow(prefix, *next);
+        result.ok = next.ok();
+        result.error = next.error;
+        return result;
+    });
+    if (!r && next)
+        return Checked<QString>::failure(r.error);
     return next;
 }
 

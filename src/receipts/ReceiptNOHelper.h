@@ -6,8 +6,11 @@
 #include <QString>
 
 // Receipt numbers: an optional custom prefix, an optional date part "yyMMdd" and a zero-padded
-// counter, joined without separators (A1608240000001). The three parts are settings of the
-// section Main: ReceiptNOPreCustom, ReceiptNOPreDate ("-1"/"0") and ReceiptNOBeginNum.
+// counter, joined without separators (A1608240000001). Prefix and date flag are settings of the
+// section Main (ReceiptNOPreCustom, ReceiptNOPreDate "-1"/"0"). The counter lives in the database,
+// one row per prefix in tb_ReceiptCounter, so that every desk on one database counts on from the
+// same value and a counter moves only inside the transaction that stores a receipt. The setting
+// ReceiptNOBeginNum gives a prefix its first counter, once, when that prefix has no row yet.
 namespace ReceiptNOHelper {
 
 using GlobalHelper::Checked;
@@ -26,7 +29,7 @@ Checked<QString> NextCounter(const QString &text);
 // The date part of a day: "yyMMdd".
 QString DatePart(const QDate &day);
 
-// The three settings, read and checked together.
+// The three parts, read and checked together.
 struct Numbering
 {
     QString prefix;
@@ -40,24 +43,31 @@ struct Numbering
     QString number(const QDate &day, qint64 counter) const;
 };
 
-// Refused, with a message naming the setting, when the date flag or the counter cannot be read.
+// Refused, with a message naming the setting, when the date flag or the counter cannot be read;
+// or with the database's message when the counter row cannot be read or created.
 Checked<Numbering> ReadNumbering();
+
+// The stored counter text of a prefix. A prefix without a row gets one, from ReceiptNOBeginNum
+// (refused, and nothing written, when that setting is no counter).
+Checked<QString> StoredCounter(const QString &prefix);
+
+// Sets the counter of a prefix (creating its row), as the numbering window does. Refused when the
+// text is no counter.
+Checked<QString> StoreCounter(const QString &prefix, const QString &counter);
+
+// Inside a writing transaction: the counter of a prefix read for change (the row is locked until
+// the transaction ends, so no other desk draws the same value), and the counter written back.
+// The row must exist (StoredCounter before the transaction makes it).
+Checked<QString> LockCounter(const QString &prefix);
+Checked<QString> UpdateCounter(const QString &prefix, qint64 value, int width);
 
 // The number the next new receipt gets, from the settings as they are now and the given day.
 // Refused, with a message naming the setting, when the date flag or the counter cannot be read;
 // nothing is changed either way.
 Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 
-// The counter IncreaseReceiptNO would store next, without storing it.
-Checked<QString> PeekNextCounter();
-
-// Moves the stored counter past a receipt just stored that used counter value `used`: the new
-// counter is the larger of (stored + 1) and (used + 1), keeping the stored width. Returns the new
+// Advances the stored counter of the current prefix by one, keeping its width. Returns the new
 // counter text; refused (and nothing written) when the stored counter cannot be advanced.
-Checked<QString> AdvanceCounterPast(qint64 used);
-
-// Advances the stored counter by one, keeping its width. Returns the new counter text; refused
-// (and nothing written) when the stored counter cannot be advanced.
 Checked<QString> IncreaseReceiptNO();
 
 } // namespace ReceiptNOHelper

@@ -121,7 +121,7 @@ QString databaseError(const Result &r)
 Outcome fromResult(const Result &r, const QString &what)
 {
     if (r)
-        return Outcome{true, {}, false, false, {}, {}};
+        return Outcome{true, {}, false, false, {}};
     return failed(what + QStringLiteral("\r\r") + databaseError(r));
 }
 
@@ -197,6 +197,27 @@ Receipt normalized(Receipt r)
     return r;
 }
 
+// Registers the receipt's student when the (number, name) pair is new and not both empty.
+Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
+{
+    Result r;
+    r.ok = true;
+    if (!hasStudent(s))
+        return r;  // a receipt without a student registers nobody
+    QSqlQuery *q = nullptr;
+    r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"),
+                                  {s.studentNO, s.studentName});
+    if (!r)
+        return r;
+    const bool known = q->next();
+    q->finish();
+    if (known)
+        return r;
+    r = GlobalHelper::InsertStudentInTransaction(s);
+    added = r.ok;
+    return r;
+}
+
 } // namespace
 
 Checked<QString> NextFreeReceiptNO(const QDate &day)
@@ -204,7 +225,8 @@ Checked<QString> NextFreeReceiptNO(const QDate &day)
     const auto numbering = ReceiptNOHelper::ReadNumbering();
     if (!numbering)
         return Checked<QString>::failure(numbering.error);
-    // Without the database the counter's own number is proposed; the save checks it again.
+    // A proposal only: the save decides the number again in its transaction. When the numbers
+    // cannot be read the counter's own number is proposed.
     const auto counter = nextFreeCounter(*numbering, day);
     return Checked<QString>::success(numbering->number(day, counter ? *counter : numbering->value));
 }
@@ -225,7 +247,7 @@ Outcome SaveNewReceipt(const Receipt &entered)
     const auto numbering = ReceiptNOHelper::ReadNumbering();
     if (!numbering)
         return failed(QStringLiteral("收据未保存：") + numbering.error);
-    if (const auto next = ReceiptNOHelper::PeekNextCounter(); !next)
+    if (const auto next = ReceiptNOHelper::NextCounter(QString::number(numbering->value)); !next)
         return failed(QStringLiteral("收据未保存：") + next.error);
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
@@ -235,12 +257,23 @@ Outcome SaveNewReceipt(const Receipt &entered)
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
     const Result stored = ADOHelper::transaction([&]() -> Result {
+        // The counter as it is now, held until the receipt is stored: another desk may have
+        // drawn numbers since it was read above.
+        const auto locked = ReceiptNOHelper::LockCounter(numbering->prefix);
+        if (!locked)
+            return fail(locked.error);
+        ReceiptNOHelper::Numbering current = *numbering;
+        const auto value = ReceiptNOHelper::ParseCounter(*locked);
+        if (!value)
+            return fail(value.error);
+        current.value = *value;
+        current.width = int(locked->trimmed().size());
         if (ReceiptExists(outcome.receiptNO)) {
-            const auto counter = nextFreeCounter(*numbering, day);
+            const auto counter = nextFreeCounter(current, day);
             if (!counter)
                 return fail(counter.error);
             outcome.numberReplaced = true;
-            outcome.receiptNO = numbering->number(day, *counter);
+            outcome.receiptNO = current.number(day, *counter);
         }
         Result r = insertHeader(receipt, outcome.receiptNO, *capital);
         if (!r)
@@ -248,36 +281,24 @@ Outcome SaveNewReceipt(const Receipt &entered)
         r = insertLines(receipt, outcome.receiptNO);
         if (!r)
             return r;
-        const GlobalHelper::StudentRecord &s = receipt.student;
-        if (!hasStudent(s))
-            return r;  // a receipt without a student registers nobody
-        QSqlQuery *q = nullptr;
-        r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"),
-                                      {s.studentNO, s.studentName});
+        r = registerStudent(receipt.student, outcome.studentAdded);
         if (!r)
             return r;
-        const bool known = q->next();
-        q->finish();
-        if (!known) {
-            r = GlobalHelper::InsertStudentInTransaction(s);
-            if (!r)
-                return r;
-            outcome.studentAdded = true;
-        }
+        // The counter moves with the receipt: one on, and on past the numbers already stored, so
+        // that it names the next free number of the receipt's day.
+        ReceiptNOHelper::Numbering after = current;
+        after.value = current.value + 1;
+        const auto next = nextFreeCounter(after, day);
+        if (!next)
+            return fail(next.error);
+        if (const auto moved = ReceiptNOHelper::UpdateCounter(current.prefix, *next, current.width); !moved)
+            return fail(moved.error);
         return r;
     });
     if (!stored) {
         return failed(QStringLiteral("收据未保存，数据库中没有写入任何内容。\r\r") + databaseError(stored));
     }
     outcome.ok = true;
-    // The counter moves only now: one on, and on past numbers already stored, so that it names
-    // the next free number of the receipt's day.
-    ReceiptNOHelper::Numbering after = *numbering;
-    after.value = numbering->value + 1;  // below the top: PeekNextCounter said so
-    const auto next = nextFreeCounter(after, day);
-    const qint64 used = (next ? *next : after.value) - 1;
-    if (const auto advanced = ReceiptNOHelper::AdvanceCounterPast(used); !advanced)
-        outcome.warning = QStringLiteral("收据已保存，但收据编号的起始数未能前进：") + advanced.error;
     return outcome;
 }
 

@@ -19,7 +19,6 @@ struct Outcome
     bool numberReplaced = false;  // the entered number was taken and replaced
     bool studentAdded = false;
     QString error;            // a sentence for the user when !ok
-    QString warning;          // stored, but something after it needs the user's attention
 
     explicit operator bool() const { return ok; }
 };
@@ -36,11 +35,11 @@ QString EmptyReceiptMessage();
 
 // Stores a new receipt. A number that is taken (in any letter case) is replaced by the first free
 // number from the counter on, for the receipt's day. The student (number and name trimmed) is
-// registered when the (number, name) pair is new and not both empty. Only after the receipt is
-// stored does the counter move: past the number used when that came from the counter, else by
-// one. Refused before anything is written when the receipt has no line, the number is empty,
-// the numbering settings cannot produce or advance a number, or an amount cannot be written in
-// capitals.
+// registered when the (number, name) pair is new and not both empty. The counter moves in the
+// same transaction, one on and past the numbers of that day already stored; a save that is
+// refused or fails leaves it where it was. Refused before anything is written when the receipt
+// has no line, the number is empty, the numbering cannot produce or advance a number, or an
+// amount cannot be written in capitals.
 Outcome SaveNewReceipt(const Receipt &receipt);
 
 // Replaces the receipt stored under rememberedNO by the given one (possibly under another

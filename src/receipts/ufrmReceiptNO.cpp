@@ -64,7 +64,9 @@ void TfrmReceiptNO::FormShow()
     chkPreCustom->setChecked(!prefix.isEmpty());
     const auto preDate = ReceiptNOHelper::ParsePreDate(Settings::ReceiptNOPreDate.read());
     chkPreDate->setChecked(preDate.ok() && *preDate);
-    edtBeginNum->setText(Settings::ReceiptNOBeginNum.read());
+    // the counter the next receipt of this prefix draws from
+    const auto counter = ReceiptNOHelper::StoredCounter(prefix);
+    edtBeginNum->setText(counter ? *counter : Settings::ReceiptNOBeginNum.read());
     UpdatePreview();
     if (!preDate)
         tmrAutoHideMsg->showMessage(QStringLiteral("提示: 日期前缀设置无法识别，请重新保存。"));
@@ -87,7 +89,14 @@ void TfrmReceiptNO::btnSaveClick()
         edtBeginNum->setFocus();
         return;
     }
-    const bool ok = Settings::ReceiptNOPreCustom.write(chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString())
+    const QString prefix = chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString();
+    // The counter goes to the database first: the settings then name the prefix it belongs to.
+    // The setting keeps the value too, as the start of any prefix used later.
+    if (const auto stored = ReceiptNOHelper::StoreCounter(prefix, counter); !stored) {
+        MyHelper::ShowTipMsg(QStringLiteral("无法保存收据编号的起始数：") + stored.error);
+        return;
+    }
+    const bool ok = Settings::ReceiptNOPreCustom.write(prefix)
                     && Settings::ReceiptNOPreDate.write(chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"))
                     && Settings::ReceiptNOBeginNum.write(counter);
     if (!ok) {

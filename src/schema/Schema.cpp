@@ -361,13 +361,24 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
     return rebuildStatSummaries(db, error);
 }
 
+// ---- Version 3: the receipt counters, shared by every desk on the database ----
+
+// One row per custom prefix: the counter text (its width is the width of the numbers). Created
+// empty; a prefix's row is made from the settings the first time that prefix numbers a receipt.
+bool upgradeTo3(QSqlDatabase &db, QString *error)
+{
+    return run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS tb_ReceiptCounter (Prefix TEXT NOT NULL PRIMARY KEY, "
+                                  "Counter TEXT NOT NULL)"),
+               {}, error);
+}
+
 using Step = std::function<bool(QSqlDatabase &, QString *)>;
 
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2};
-    static_assert(CurrentVersion == 2, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3};
+    static_assert(CurrentVersion == 3, "add an upgrade step for every new version");
     return all;
 }
 

@@ -10,7 +10,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 2;
+inline constexpr int CurrentVersion = 3;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 

@@ -23,9 +23,12 @@ void setNumbering(const QString &prefix, const QString &preDate, const QString &
     IniHelper::WriteIniString(Main, QStringLiteral("ReceiptNOBeginNum"), counter);
 }
 
+// The stored counter of the prefix the settings name; empty when it has no counter row.
 QString counter()
 {
-    return IniHelper::ReadIniString(Main, QStringLiteral("ReceiptNOBeginNum"), QStringLiteral("<none>"));
+    return textColumn(QStringLiteral("select Counter from tb_ReceiptCounter where Prefix = ?"),
+                      {IniHelper::ReadIniString(Main, QStringLiteral("ReceiptNOPreCustom"), QString())})
+        .value(0);
 }
 } // namespace
 
@@ -96,7 +99,7 @@ private slots:
         QVERIFY2(number.error.contains(mentions), qPrintable(number.error));
         if (!preDate.isEmpty() && preDate != QLatin1String("yes")) {
             QVERIFY(!ReceiptNOHelper::IncreaseReceiptNO());
-            QCOMPARE(counter(), begin);
+            QCOMPARE(counter(), QString());  // no counter row is made from an unreadable setting
         }
     }
 

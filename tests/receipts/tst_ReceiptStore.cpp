@@ -34,6 +34,12 @@ void setCounter(const QString &counter)
     IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counter);
 }
 
+// The counter stored for a prefix; empty when the prefix has no counter row.
+QString storedCounter(const QString &prefix = QStringLiteral("A"))
+{
+    return textColumn(QStringLiteral("select Counter from tb_ReceiptCounter where Prefix = ?"), {prefix}).value(0);
+}
+
 } // namespace
 
 class TestReceiptStore : public QObject
@@ -53,7 +59,7 @@ private slots:
                  QStringList{QStringLiteral("259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00")});
         QCOMPARE(textColumn(QStringLiteral("select [index] || ':' || SubTotal || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
                  (QStringList{QStringLiteral("1:59.97:￥5997"), QStringLiteral("2:200.0:￥20000")}));
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("002"));
+        QCOMPARE(storedCounter(), QStringLiteral("002"));
 
         // the same student again: no second row; another number with the same name: one more
         QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A002"))));
@@ -76,7 +82,11 @@ private slots:
         QVERIFY(o.numberReplaced);
         QCOMPARE(o.receiptNO, QStringLiteral("A004"));
         QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptDetail where ReceiptNO = 'A004'")), QStringList{QStringLiteral("2")});
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("005"));
+        QCOMPARE(storedCounter(), QStringLiteral("005"));
+
+        // the counter is the database's: a desk whose settings still say 001 proposes 005
+        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QStringLiteral("001"));
+        QCOMPARE(*ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 13)), QStringLiteral("A005"));
     }
 
     void refusedSavesWriteNothing_data()
@@ -85,9 +95,12 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<bool>("withLines");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("counter cannot advance") << QStringLiteral("abc") << 10.0 << true << QStringLiteral("起始数");
-        QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << true << QStringLiteral("位");
-        QTest::newRow("no line with an amount") << QStringLiteral("001") << 0.0 << false << QStringLiteral("明细");
+        QTest::addColumn<QString>("counterAfter");
+        QTest::newRow("counter cannot be read") << QStringLiteral("abc") << 10.0 << true << QStringLiteral("起始数") << QString();
+        QTest::newRow("counter at the top") << QStringLiteral("2147483647") << 10.0 << true << QStringLiteral("上限")
+                                           << QStringLiteral("2147483647");
+        QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << true << QStringLiteral("位") << QStringLiteral("001");
+        QTest::newRow("no line with an amount") << QStringLiteral("001") << 0.0 << false << QStringLiteral("明细") << QStringLiteral("001");
     }
 
     void refusedSavesWriteNothing()
@@ -96,8 +109,10 @@ private slots:
         QFETCH(double, total);
         QFETCH(bool, withLines);
         QFETCH(QString, mentions);
+        QFETCH(QString, counterAfter);
         TempDataDir data;
         setCounter(counter);
+        (void)ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 13));  // the editor's proposal made the counter row
         Receipt r = sampleReceipt(QStringLiteral("A001"));
         r.total = total;
         if (!withLines)
@@ -107,7 +122,7 @@ private slots:
         QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
         QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
         QVERIFY(textColumn(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), counter);
+        QCOMPARE(storedCounter(), counterAfter);
     }
 
     void nextFreeNumberSkipsARunOfTakenOnes()
@@ -135,7 +150,7 @@ private slots:
         QVERIFY2(o, qPrintable(o.error));
         QVERIFY(o.numberReplaced);
         QCOMPARE(o.receiptNO, QStringLiteral("NO-2612131000"));
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("1001"));
+        QCOMPARE(storedCounter(QStringLiteral("NO-")), QStringLiteral("1001"));
     }
 
     void studentIsRegisteredOnlyWithANumberOrAName()
@@ -183,7 +198,7 @@ private slots:
         QVERIFY(o.error.contains(QStringLiteral("disk full")));
         QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
         QVERIFY(textColumn(QStringLiteral("select StudentNO from tb_Student")).isEmpty());
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("001"));
+        QCOMPARE(storedCounter(), QStringLiteral("001"));
     }
 
     void replaceKeepsOrRefuses()
@@ -201,7 +216,7 @@ private slots:
         QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
                  (QStringList{QStringLiteral("A002"), QStringLiteral("B777")}));
         QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'")), QStringList{QStringLiteral("B777")});
-        QCOMPARE(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QString()), QStringLiteral("003"));
+        QCOMPARE(storedCounter(), QStringLiteral("003"));
 
         // onto another receipt's number, or with nothing loaded: refused, nothing changes
         QVERIFY(!ReceiptStore::ReplaceReceipt(QStringLiteral("B777"), sampleReceipt(QStringLiteral("a002"))));

@@ -240,7 +240,7 @@ private slots:
 
         QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
         QSqlDatabase db = ADOHelper::database();
-        QCOMPARE(Schema::version(db), 2);
+        QCOMPARE(Schema::version(db), Schema::CurrentVersion);
         // every sortable column of the history is read through an index led by it
         for (const QString &column : Schema::receiptSortColumns())
             QCOMPARE(scalar(QStringLiteral("select group_concat(name, ',') from pragma_index_info('ix_ReceiptMain_") + column + u"')"),
