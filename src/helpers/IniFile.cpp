@@ -382,6 +382,8 @@ bool IniFile::save(QString *error) const
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    if (m_ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();

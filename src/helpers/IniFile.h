@@ -71,8 +71,10 @@ public:
     bool setValue(const QString &section, const QString &key, const QString &value);
 
     // Writes the whole document to path() atomically: the file is either fully replaced or left
-    // as it was. The folder must exist. On failure *error says why.
+    // as it was. The folder must exist. On failure *error says why. The new file keeps the old
+    // one's permissions, or is readable and writable by its owner only after setOwnerOnly(true).
     bool save(QString *error = nullptr) const;
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
 
     // The document's bytes as save() writes them.
     QByteArray toBytes() const;
@@ -94,4 +96,5 @@ private:
     bool m_bom = false;
     QString m_eol;
     bool m_finalEol = true; // whether the last line is followed by a line end
+    bool m_ownerOnly = false;
 };

@@ -2,6 +2,8 @@
 
 #include "helpers/IniFile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -29,8 +31,13 @@ ReadStatus readValue(const QString &section, const QString &key, const QString &
 bool writeValue(const QString &section, const QString &key, const QString &value,
                 const QString &fileName)
 {
-    std::optional<IniFile> doc = IniFile::load(AppPaths::resolveIniFile(fileName));
-    return doc && doc->setValue(section, key, value) && doc->save();
+    const QString path = AppPaths::resolveIniFile(fileName);
+    std::optional<IniFile> doc = IniFile::load(path);
+    if (!doc)
+        return false;
+    // The settings file holds the decryption key and the servers' passwords.
+    doc->setOwnerOnly(QFileInfo(path) == QFileInfo(AppPaths::configFile()));
+    return doc->setValue(section, key, value) && doc->save();
 }
 
 bool isAsciiDigit(QChar c, int base)

@@ -11,6 +11,19 @@
 namespace DataFolder {
 namespace {
 
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions OwnerOnlyFolder = OwnerOnly | QFile::ExeOwner;
+
+// The Data folder and the settings file are private to their owner, whatever the umask made
+// of them.
+void makePrivate(const QString &dataDir)
+{
+    QFile::setPermissions(dataDir, OwnerOnlyFolder);
+    const QString settings = QDir(dataDir).filePath(QStringLiteral("Config.ini"));
+    if (QFileInfo(settings).isFile())
+        QFile::setPermissions(settings, OwnerOnly);
+}
+
 bool fail(QString *error, const QString &message)
 {
     if (error)
@@ -31,8 +44,11 @@ bool copyDefaults(const QString &target, QString *error)
             return fail(error, QStringLiteral("无法创建文件夹：") + QFileInfo(destination).absolutePath());
         if (!QFile::copy(source, destination))
             return fail(error, QStringLiteral("无法写入文件：") + destination);
-        // resource files come out read-only
-        QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // Resource files come out read-only. The settings file holds the decryption key and the
+        // servers' passwords: its owner alone reads it.
+        const bool settings = relative.compare(QStringLiteral("Config.ini"), Qt::CaseInsensitive) == 0;
+        QFile::setPermissions(destination, settings ? OwnerOnly
+                                                    : OwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     }
     return true;
 }
@@ -43,8 +59,10 @@ bool ensure(const QString &folder, QString *error)
 {
     const QString dataDir = QDir::cleanPath(folder);
     QDir dir(dataDir);
-    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        makePrivate(dataDir);
         return true;
+    }
 
     const QString parent = QFileInfo(dataDir).absolutePath();
     if (!QDir().mkpath(parent))
@@ -56,6 +74,7 @@ bool ensure(const QString &folder, QString *error)
 
     if (!QDir().mkpath(staging))
         return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(staging));
+    QFile::setPermissions(staging, OwnerOnlyFolder);
     if (!copyDefaults(staging, error)) {
         discard();
         return false;

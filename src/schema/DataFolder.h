@@ -9,6 +9,8 @@ namespace DataFolder {
 // Template/ and a new Data.db. An existing folder with content is never touched, so a Data.db
 // missing from it stays missing. The folder is first built under a temporary name beside its
 // place and renamed when complete.
+// The Data folder and its Config.ini are made readable by their owner only (0700 and 0600 on
+// Unix), a new folder from the start and an existing one again at every call.
 // Returns false with a message when the folder could not be made.
 bool ensure(const QString &dataDir, QString *error = nullptr);
 

@@ -5,6 +5,8 @@
 #include "admin/ufrmDatabaseRestore.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
+#include "helpers/AppPaths.h"
+#include "schema/DataFolder.h"
 #include "schema/Schema.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -13,11 +15,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace AdminTest;
@@ -300,6 +307,52 @@ private slots:
         QTest::mouseClick(w.btnClose, Qt::LeftButton);
         QVERIFY(!w.isVisible());
     }
+
+#ifndef Q_OS_WIN
+    // What holds the decryption key, the servers' passwords and the receipts is the owner's
+    // alone, whatever the umask: the Data folder and a backup folder made by the program 0700,
+    // Config.ini, Data.db and the backups 0600; on first start, at every later start, and when
+    // Config.ini is rewritten.
+    void filesAreTheOwnersAlone()
+    {
+        const mode_t previous = ::umask(022);
+        const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
+        QTemporaryDir root;
+        const QString dataDir = root.filePath(u"Data"_s);
+        auto mode = [](const QString &path) { return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+        const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+        const QString config = QDir(dataDir).filePath(u"Config.ini"_s);
+        const QString database = QDir(dataDir).filePath(u"Data.db"_s);
+
+        QString error;
+        QVERIFY2(DataFolder::ensure(dataDir, &error), qPrintable(error));  // first start
+        QCOMPARE(mode(dataDir), folder);
+        QCOMPARE(mode(config), file);
+        QCOMPARE(mode(database), file);
+
+        // Loosened by hand: the next start and the next written setting tighten them again.
+        QVERIFY(QFile::setPermissions(dataDir, folder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(config, file | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(DataFolder::ensure(dataDir));
+        QCOMPARE(mode(dataDir), folder);
+        QCOMPARE(mode(config), file);
+        QVERIFY(QFile::setPermissions(config, file | QFile::ReadGroup | QFile::ReadOther));
+        AppPaths::setDataDir(dataDir);
+        const auto forget = qScopeGuard([] { ADOHelper::closeDatabase(); AppPaths::setDataDir(QString()); });
+        QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPre"_s, u"青禾"_s));
+        QCOMPARE(mode(config), file);
+        // another INI file keeps what it had
+        const QString other = root.filePath(u"other.ini"_s);
+        QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"a"_s, u"1"_s, other));
+        QCOMPARE(mode(other), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+        const DatabaseBackup::Outcome backup = DatabaseBackup::Backup(root.filePath(u"backups"_s), MayDay);
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        QCOMPARE(mode(root.filePath(u"backups"_s)), folder);
+        QCOMPARE(mode(backup.file), file);
+    }
+#endif
 };
 
 QINGHE_TEST_CLASS(TestDatabaseBackup)
