@@ -88,7 +88,7 @@ struct SampleLine
     const char16_t *remark;
 };
 
-// Twenty lines a school might write; the first three are the receipt of the mock-up.
+// Thirty lines a school might write (the most a receipt holds); the first three are the receipt of the mock-up.
 constexpr SampleLine SampleLines[] = {
     {u"C01", u"小学奥数（春季班）", u"王老师", u"周六 9:00", u"301教室", u"课时", 12, 80.00, u""},
     {u"C07", u"英语口语", u"Lisa", u"周日 14:00", u"205教室", u"课时", 10, 60.00, u""},
@@ -110,6 +110,16 @@ constexpr SampleLine SampleLines[] = {
     {u"C30", u"暑期托管（全天）", u"梁老师", u"7月 工作日", u"托管中心", u"天", 22, 88.00, u""},
     {u"C31", u"寒假作业辅导", u"宋老师", u"1月 上午", u"202教室", u"课时", 10, 45.00, u""},
     {u"X02", u"校服", u"", u"", u"", u"套", 2, 135.50, u"尺码 140"},
+    {u"C33", u"小学英语自然拼读", u"Lisa", u"周一 18:30", u"205教室", u"课时", 12, 70.00, u""},
+    {u"C35", u"少儿创意美术", u"何老师", u"周日 10:00", u"画室", u"课时", 10, 68.00, u""},
+    {u"C36", u"初中英语语法精讲", u"孙老师", u"周六 10:00", u"303教室", u"课时", 16, 90.00, u""},
+    {u"C38", u"乐高机器人", u"陈老师", u"周六 15:30", u"机房", u"课时", 12, 120.00, u""},
+    {u"B09", u"机器人套件", u"", u"", u"", u"套", 1, 399.00, u""},
+    {u"C40", u"古筝（小组课）", u"周老师", u"周四 16:30", u"琴房1", u"课时", 10, 98.00, u""},
+    {u"C41", u"篮球训练营", u"罗老师", u"周日 8:30", u"体能馆", u"月", 2, 420.00, u""},
+    {u"C43", u"小升初数学冲刺", u"马老师", u"周五 18:30", u"301教室", u"课时", 20, 110.00, u""},
+    {u"B11", u"冲刺模拟试卷", u"", u"", u"", u"套", 2, 38.00, u""},
+    {u"X05", u"资料打印费", u"", u"", u"", u"次", 1, 15.50, u""},
 };
 
 QString s(const char16_t *text)

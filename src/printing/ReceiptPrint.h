@@ -43,7 +43,7 @@ struct ReceiptData
 // "Main".
 bool loadReceipt(const QString &receiptNO, ReceiptData &data);
 
-// A receipt with lineCount course lines (1 to 20) and every column of the tables, whose amounts,
+// A receipt with lineCount course lines (1 to 30) and every column of the tables, whose amounts,
 // total, capital text and digit columns agree; for template authors and tests. The receipt
 // number is SampleReceiptNO.
 ReceiptData sampleReceipt(int lineCount);

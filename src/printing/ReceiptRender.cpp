@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     const QCommandLineOption receipt(u"receipt"_s, u"Receipt number to print (with --db)."_s, u"number"_s);
     const QCommandLineOption parts(u"parts"_s, u"Copy parts, one per sheet: 1, 2 or 3."_s, u"n"_s);
     const QCommandLineOption multi(u"multi"_s, u"All parts on one sheet (mmLian1..3 captioned 1..3)."_s);
-    const QCommandLineOption lines(u"lines"_s, u"Course lines of the sample receipt (1-20, default 3)."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption lines(u"lines"_s, u"Course lines of the sample receipt (1-30, default 3)."_s, u"n"_s, u"3"_s);
     const QCommandLineOption landscape(u"landscape"_s, u"Turn every page (isPortrait = no)."_s);
     const QCommandLineOption logo(u"logo"_s, u"Logo picture file."_s, u"file"_s);
     const QCommandLineOption qrcode(u"qrcode"_s, u"QR-code picture file."_s, u"file"_s);
@@ -76,8 +76,8 @@ int main(int argc, char **argv)
     } else {
         bool ok = false;
         const int count = parser.value(lines).toInt(&ok);
-        if (!ok || count < 1 || count > 20)
-            return fail(1, u"--lines must be 1 to 20"_s);
+        if (!ok || count < 1 || count > 30)
+            return fail(1, u"--lines must be 1 to 30"_s);
         data = ReceiptPrint::sampleReceipt(count);
     }
     if (parser.isSet(parts)) {

@@ -104,7 +104,8 @@ void TestReportPrepare::pageGeometry_data()
     QTest::newRow("fixed, 2N + 1") << u"fixed"_s << 3 << 7 << false << QList<int>{3, 3, 3} << QList<int>{3, 3, 1};
     QTest::newRow("fixed, turned") << u"fixed"_s << 3 << 2 << true << QList<int>{3} << QList<int>{2};
     QTest::newRow("adaptive, 3 and footer") << u"adaptive"_s << 0 << 3 << false << QList<int>{3} << QList<int>{3};
-    QTest::newRow("adaptive, footer overflows") << u"adaptive"_s << 0 << 4 << false << QList<int>{4, 0} << QList<int>{4, 0};
+    // The footer would be alone on the second page: the last row goes with it, under the headings.
+    QTest::newRow("adaptive, footer keeps the last row") << u"adaptive"_s << 0 << 4 << false << QList<int>{3, 1} << QList<int>{3, 1};
     QTest::newRow("adaptive, a row overflows") << u"adaptive"_s << 0 << 5 << false << QList<int>{4, 1} << QList<int>{4, 1};
     QTest::newRow("adaptive, turned") << u"adaptive"_s << 0 << 5 << true << QList<int>{4, 1} << QList<int>{4, 1};
 }

@@ -474,6 +474,22 @@ private:
             m_y += placeBand(*repeatHeader, {}, m_y, true);
     }
 
+    // Height of the Footer and Summary bands that close the MasterData band at index.
+    double closingHeight(int masterIndex)
+    {
+        double height = 0;
+        const QList<ReportBand> &bands = m_page->bands;
+        for (int i = masterIndex + 1; i < bands.size(); ++i) {
+            const ReportBand &b = bands.at(i);
+            if (!isBody(b))
+                continue;
+            if (b.type != BandType::Footer && b.type != BandType::Summary)
+                break;
+            height += measure(b, {}, true).height;
+        }
+        return height;
+    }
+
     void layoutFlowing()
     {
         startPage(true);
@@ -488,7 +504,9 @@ private:
                 for (int r = 0; r < rows; ++r) {
                     const RowContext ctx{band.dataset, r, r + 1};
                     const BandInstance inst = measure(band, ctx, true);
-                    ensureRoom(inst.height, header);
+                    // The last row goes along with the footer and summary after it, so they never
+                    // stand alone on a sheet without the rows and column headings they close.
+                    ensureRoom(inst.height + (r == rows - 1 ? closingHeight(i) : 0), header);
                     place(inst, m_page->margins.left(), m_y);
                     m_y += inst.height;
                     m_pageHasBody = true;
