@@ -15,8 +15,10 @@ if(QINGHE_SANITIZE OR QINGHE_FUZZ)
     message(FATAL_ERROR "QINGHE_SANITIZE and QINGHE_FUZZ need GCC or Clang")
   endif()
   set(qinghe_sanitizers address,undefined)
+  # -O1 and line tables: readable stack traces, and a build of the whole project that stays short
+  # (they come after the build type's flags and take their place)
   add_compile_options(-fsanitize=${qinghe_sanitizers} -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer -g)
+    -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=${qinghe_sanitizers})
 endif()
 
