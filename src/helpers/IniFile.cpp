@@ -61,6 +61,105 @@ QByteArray encodeGb18030(const QString &text)
     return system(text);
 }
 
+// ---- UTF-8 with bytes that are not UTF-8 ----
+//
+// A file that is UTF-8 but for a few bytes (a character cut off at the end, a byte from another
+// editor) is read as UTF-8. Each byte that is no part of a valid sequence is held in the text as
+// the lone low surrogate U+DC00 + byte, which no real text contains, and written back as that
+// very byte, so a rewrite changes nothing but the written line. Reads show such a byte as U+FFFD.
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool isEscape(QChar c)
+{
+    return c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF;
+}
+
+// Length of the valid UTF-8 sequence at bytes[i], or 0 when the byte starts none.
+int utf8SequenceAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto b = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0u; };
+    const uint lead = b(i);
+    const auto cont = [&](qsizetype k, uint lo = 0x80, uint hi = 0xBF) { return b(k) >= lo && b(k) <= hi; };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? cont(i + 1, 0xA0) : lead == 0xED ? cont(i + 1, 0x80, 0x9F) : cont(i + 1);
+        return second && cont(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? cont(i + 1, 0x90) : lead == 0xF4 ? cont(i + 1, 0x80, 0x8F) : cont(i + 1);
+        return second && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+struct LenientUtf8
+{
+    QString text;
+    qsizetype multiByteBytes = 0;  // bytes in valid sequences of two or more bytes
+    QList<qsizetype> badOffsets;   // offsets of the bytes held as escapes
+};
+
+LenientUtf8 decodeUtf8Keeping(QByteArrayView bytes)
+{
+    LenientUtf8 result;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = utf8SequenceAt(bytes, i);
+        if (length > 0) {
+            if (length > 1)
+                result.multiByteBytes += length;
+            i += length;
+            continue;
+        }
+        result.text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        result.text += QChar(char16_t(EscapeBase + uchar(bytes[i])));
+        result.badOffsets << i;
+        runStart = ++i;
+    }
+    result.text += QString::fromUtf8(bytes.sliced(runStart));
+    return result;
+}
+
+QByteArray encodeUtf8Keeping(const QString &text)
+{
+    QByteArray out;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isEscape(text.at(i)) || (i > 0 && text.at(i - 1).isHighSurrogate()))
+            continue;
+        out += QStringView(text).sliced(runStart, i - runStart).toUtf8();
+        out += char(text.at(i).unicode() - EscapeBase);
+        runStart = i + 1;
+    }
+    out += QStringView(text).sliced(runStart).toUtf8();
+    return out;
+}
+
+// A text as reads hand it out: a byte held as an escape shows as U+FFFD.
+QString shown(QString text)
+{
+    for (QChar &c : text)
+        if (c.isLowSurrogate() && isEscape(c))
+            c = QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 enum class Kind { Other, Section, Entry };
 
 struct ParsedLine
@@ -153,10 +252,15 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
 
     IniFile doc(path);
     std::optional<QString> text;
+    // UTF-8, strictly or with bytes kept as escapes; the escapes' offsets in the file are noted.
+    const auto readUtf8 = [&doc, &bytes](qsizetype skip, const LenientUtf8 &lenient) {
+        for (const qsizetype offset : lenient.badOffsets)
+            doc.m_badLines.append(int(bytes.left(skip + offset).count('\n')) + 1);
+        return lenient.text;
+    };
     if (bytes.startsWith(Utf8Bom)) {
         doc.m_bom = true;
-        QStringDecoder decoder(QStringConverter::Utf8, WholeInput);
-        text = decodeAll(decoder, QByteArrayView(bytes).sliced(3));
+        text = readUtf8(3, decodeUtf8Keeping(QByteArrayView(bytes).sliced(3)));
     } else if (bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom)) {
         const bool le = bytes.startsWith(Utf16LeBom);
         doc.m_bom = true;
@@ -167,8 +271,19 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
         QStringDecoder utf8(QStringConverter::Utf8, WholeInput);
         text = decodeAll(utf8, bytes);
         if (!text) {
-            doc.m_encoding = Encoding::Gb18030;
-            text = decodeGb18030(bytes);
+            // GB18030 only for a file that is no UTF-8 at all: at least as many bytes outside
+            // UTF-8 sequences as inside multi-byte ones (Chinese GB text has few of the latter),
+            // and clean GB18030 throughout. A file of UTF-8 text with a few bad bytes stays UTF-8.
+            const LenientUtf8 lenient = decodeUtf8Keeping(bytes);
+            std::optional<QString> legacy;
+            if (qsizetype(lenient.badOffsets.size()) >= lenient.multiByteBytes)
+                legacy = decodeGb18030(bytes);
+            if (legacy) {
+                doc.m_encoding = Encoding::Gb18030;
+                text = legacy;
+            } else if (lenient.multiByteBytes > 0) {
+                text = readUtf8(0, lenient);
+            }
         }
     }
     // Refuse bytes that do not decode cleanly rather than read garbage and write it back later.
@@ -197,6 +312,20 @@ void IniFile::parse(const QString &text)
                 line.chop(1);
         }
     }
+}
+
+QString IniFile::decodeProblem() const
+{
+    if (m_badLines.isEmpty())
+        return {};
+    QStringList lines;
+    for (const int line : m_badLines)
+        if (!lines.contains(QString::number(line)))
+            lines << QString::number(line);
+    return u"文件 %1 的第 %2 行有 %3 个字节不是有效的 UTF-8 文字，已按 UTF-8 读取，这些字节显示为“\uFFFD”。"
+           "改写设置时它们原样保留；请用文本编辑器改正该文件。"_s
+        .arg(QDir::toNativeSeparators(m_path), lines.join(u"、"_s))
+        .arg(m_badLines.size());
 }
 
 std::optional<IniFile::Block> IniFile::findSection(const QString &section) const
@@ -243,7 +372,7 @@ QStringList IniFile::sections() const
         const bool seen = std::any_of(names.cbegin(), names.cend(),
                                       [&](const QString &n) { return sameName(n, parsed.name); });
         if (!seen)
-            names.append(parsed.name.toString());
+            names.append(shown(parsed.name.toString()));
     }
     return names;
 }
@@ -267,7 +396,7 @@ QList<IniFile::Entry> IniFile::entries(const QString &section) const
         const bool seen = std::any_of(result.cbegin(), result.cend(),
                                       [&](const Entry &e) { return sameName(e.key, parsed.name); });
         if (!seen)
-            result.append({parsed.name.toString(), QStringView(line).sliced(parsed.eq + 1).trimmed().toString()});
+            result.append({shown(parsed.name.toString()), shown(QStringView(line).sliced(parsed.eq + 1).trimmed().toString())});
     }
     return result;
 }
@@ -289,7 +418,7 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     if (!row)
         return std::nullopt;
     const QString &line = m_lines.at(*row);
-    return QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed().toString();
+    return shown(QStringView(line).sliced(line.indexOf(u'=') + 1).trimmed().toString());
 }
 
 bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
@@ -303,6 +432,9 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
     if (keyName.front() == u'[' || keyName.front() == u';' || keyName.front() == u'#')
         return false;
     if (hasLineBreak(sectionName) || hasLineBreak(keyName) || hasLineBreak(value))
+        return false;
+    // A lone surrogate has no UTF-8 form (and would be taken for a kept byte).
+    if (hasLoneSurrogate(sectionName) || hasLoneSurrogate(keyName) || hasLoneSurrogate(value))
         return false;
 
     const std::optional<Block> block = findSection(sectionName);
@@ -345,8 +477,7 @@ QByteArray IniFile::toBytes() const
     case Encoding::Utf8: {
         if (m_bom)
             bytes = Utf8Bom;
-        QStringEncoder encoder(QStringConverter::Utf8);
-        bytes += encoder(text);
+        bytes += encodeUtf8Keeping(text);
         break;
     }
     case Encoding::Utf16LE: {

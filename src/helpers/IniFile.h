@@ -19,9 +19,12 @@
 // section with the same name is kept on rewrite but never read or written. Within a section the
 // first entry of a key wins in the same way. Lines above the first section belong to no section.
 //
-// Encoding: UTF-8 with or without BOM, UTF-16 LE or BE with BOM; a file without BOM that is not
-// valid UTF-8 is read as GB18030 (older files saved by Chinese editors). save() writes back in
-// the encoding, BOM and line-end style that were read. A file that did not exist is written as
+// Encoding: UTF-8 with or without BOM, UTF-16 LE or BE with BOM; a file without BOM that is no
+// UTF-8 at all (as many bytes outside UTF-8 sequences as in multi-byte ones) and decodes cleanly
+// as GB18030 is read as GB18030 (older files saved by Chinese editors). A UTF-8 file with a few
+// bytes that are not UTF-8 is read as UTF-8: reads show each such byte as U+FFFD, save() writes
+// it back unchanged, and decodeProblem() says where they are. save() writes back in the
+// encoding, BOM and line-end style that were read. A file that did not exist is written as
 // UTF-8 without BOM with the platform's line end.
 //
 // The document keeps no hold on the file: load() reads it once and closes it, save() writes it
@@ -48,6 +51,8 @@ public:
     QString path() const { return m_path; }
     Encoding encoding() const { return m_encoding; }
     bool hasBom() const { return m_bom; }
+    // A sentence for the user naming the lines with bytes that are not UTF-8; empty when none.
+    QString decodeProblem() const;
 
     // Section names in file order, each name once (spelled as at its first occurrence).
     QStringList sections() const;
@@ -67,7 +72,7 @@ public:
     // section, or adds the section with the key at the end of the document. Refuses (returns
     // false, document unchanged) names and values that could not be read back as written: an
     // empty section or key, a section containing ']', a key containing '=' or starting with
-    // '[', ';' or '#', and any line break in section, key or value.
+    // '[', ';' or '#', and any line break or unpaired surrogate in section, key or value.
     bool setValue(const QString &section, const QString &key, const QString &value);
 
     // Writes the whole document to path() atomically: the file is either fully replaced or left
@@ -97,4 +102,5 @@ private:
     QString m_eol;
     bool m_finalEol = true; // whether the last line is followed by a line end
     bool m_ownerOnly = false;
+    QList<int> m_badLines;  // line (from 1) of every byte read that is not UTF-8
 };

@@ -1,8 +1,12 @@
 #include "helpers/IniHelper.h"
 
 #include "helpers/IniFile.h"
+#include "helpers/MessageSink.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -14,6 +18,33 @@ namespace {
 
 enum class ReadStatus { Found, Missing, Error };
 
+// Tells the user once per file and run about bytes of the file that are not UTF-8 (IniFile
+// reads it as UTF-8 all the same and keeps those bytes). The box comes from the event loop, not
+// from inside whatever read the setting.
+void reportDecodeProblem(const IniFile &doc)
+{
+    const QString problem = doc.decodeProblem();
+    if (problem.isEmpty())
+        return;
+    static QMutex mutex;
+    static QSet<QString> reported;
+    {
+        const QMutexLocker lock(&mutex);
+        const QString key = QFileInfo(doc.path()).absoluteFilePath();
+        if (reported.contains(key))
+            return;
+        reported.insert(key);
+    }
+    qWarning("%s", qUtf8Printable(problem));
+    const auto show = [problem] {
+        MessageSink::show({MessageSink::Icon::Warning, u"提示"_s, problem, MessageSink::Buttons::Ok});
+    };
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}
+
 // Opens the file for one read. On Found, *value holds the stored value, blanks removed.
 ReadStatus readValue(const QString &section, const QString &key, const QString &fileName,
                      QString *value)
@@ -21,6 +52,7 @@ ReadStatus readValue(const QString &section, const QString &key, const QString &
     const std::optional<IniFile> doc = IniFile::load(AppPaths::resolveIniFile(fileName));
     if (!doc)
         return ReadStatus::Error;
+    reportDecodeProblem(*doc);
     const std::optional<QString> stored = doc->value(section, key);
     if (!stored)
         return ReadStatus::Missing;
@@ -35,6 +67,7 @@ bool writeValue(const QString &section, const QString &key, const QString &value
     std::optional<IniFile> doc = IniFile::load(path);
     if (!doc)
         return false;
+    reportDecodeProblem(*doc);
     // The settings file holds the decryption key and the servers' passwords.
     doc->setOwnerOnly(QFileInfo(path) == QFileInfo(AppPaths::configFile()));
     return doc->setValue(section, key, value) && doc->save();

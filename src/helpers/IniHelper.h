@@ -8,7 +8,9 @@
 //
 // No caching: every call reads the file afresh, touches one value and releases the file, so a
 // value written anywhere is seen by the next read everywhere. No call shows a message; errors
-// are swallowed and turned into the neutral results below.
+// are swallowed and turned into the neutral results below. The one exception: a file read as
+// UTF-8 with a few bytes that are not UTF-8 (see IniFile) is reported once per file and run,
+// with a box shown from the event loop (at once when there is no application object).
 //
 // fileName: AppPaths::ConfigFileName means the program's settings file; any other name is used
 // as given.

@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,32 @@ private slots:
         QVERIFY(WriteIniString(u"Main"_s, u"LastLogin"_s, u"管理员"_s, path()));
         QCOMPARE(readFile(path()), encoded(encoding.constData(), after, bom));
         QCOMPARE(IniFile::load(path())->encoding() == IniFile::Encoding::Utf8, encoding == "UTF-8");
+    }
+
+    // A UTF-8 file with a character cut off at its end is still UTF-8: the Chinese settings read
+    // as written, the bad bytes are reported once and survive a rewrite byte for byte.
+    void mostlyUtf8StaysUtf8()
+    {
+        TestSupport::RecordingSink sink;
+        const QByteArray head = u"[Main]\nReceiptNOPre=青禾\nNote=备注"_s.toUtf8();
+        const QByteArray bytes = head + QByteArray("\xE9\x9D", 2);  // "青" cut after two of its bytes
+        QVERIFY(writeFile(path(), bytes));
+        QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+        const QString asGb18030 = gb18030(bytes);
+        QVERIFY(!gb18030.hasError());  // clean GB18030 too, where "青禾" reads "闈掔"
+
+        QCOMPARE(ReadIniString(u"Main"_s, u"ReceiptNOPre"_s, QString(), path()), u"青禾"_s);
+        QCOMPARE(ReadIniString(u"Main"_s, u"Note"_s, QString(), path()), u"备注\uFFFD\uFFFD"_s);
+        QVERIFY(WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"0002"_s, path()));
+        QCOMPARE(readFile(path()), bytes + "\nReceiptNOBeginNum=0002");
+        QCOMPARE(IniFile::load(path())->encoding(), IniFile::Encoding::Utf8);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY2(sink.messages.constFirst().text.contains(u"第 3 行有 2 个字节不是有效的 UTF-8 文字"_s),
+                 qPrintable(sink.messages.constFirst().text));
+        // a value that has no UTF-8 form is refused rather than written as something else
+        QVERIFY(!WriteIniString(u"Main"_s, u"Note"_s, u"x"_s + QChar(0xDCE9), path()));
     }
 
     void writeKeepsLayout_data()
