@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ufrmAbout.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
 #include "helpers/Settings.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -45,6 +47,13 @@ void setUp(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("qinghe-receipts"));
     QApplication::setApplicationDisplayName(MessageSink::applicationTitle());
+    QApplication::setApplicationVersion(About::version());
+    // the desktop entry qinghe-receipts.desktop and the icon it names
+    QGuiApplication::setDesktopFileName(QStringLiteral("qinghe-receipts"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/qinghe-receipts-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font = app.font();
     font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC")});

@@ -7,6 +7,7 @@
 #include "app/Calculator.h"
 #include "app/ReceiptController.h"
 #include "app/Skins.h"
+#include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
@@ -152,7 +153,8 @@ void TfrmMain::buildMenus()
     mniLanguage = topMenu("mniLanguage", QStringLiteral("切换语言"), 0);
 
     mniHelper = topMenu("mniHelper", QStringLiteral("帮助"), 0);
-    addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject}});
+    addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject},
+                         {"mniAbout", 2, u"关于", &TfrmAbout::staticMetaObject}});
     connect(mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
 }
 
@@ -339,6 +341,7 @@ void TfrmMain::CreateWindows()
     add(new TfrmDatabaseBackup(this));
     add(new TfrmDatabaseRestore(this));
     add(new TfrmHelp(this));
+    add(new TfrmAbout(this));
     m_windows.add(new TfrmTranslate(this));  // keeps its built-in texts
     LanguageHelper::TranslateForm(frmReceiptNO());
 }

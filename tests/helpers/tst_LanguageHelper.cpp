@@ -7,6 +7,7 @@
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
+#include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
@@ -34,6 +35,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -287,6 +289,7 @@ const QList<TranslatedWindow> &translatedWindows()
         {"TfrmStatSale", [] { return std::unique_ptr<QWidget>(new TfrmStatSale); }},
         {"TfrmDatabaseBackup", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseBackup); }},
         {"TfrmDatabaseRestore", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseRestore); }},
+        {"TfrmAbout", [] { return std::unique_ptr<QWidget>(new TfrmAbout); }},
         // ---- Add every further window here as it is written. ----
         // (The login window is created before a language is chosen and is not listed;
         // TfrmTranslate keeps its built-in texts.)
@@ -314,7 +317,8 @@ private slots:
     void translateWindowEditAndRestore();
     void translateWindowEscape();
     void translateWindowFileGoneWhileOpen();
-    void shippedFileCoversEveryWindow();
+    void shippedFilesCoverEveryWindow_data();
+    void shippedFilesCoverEveryWindow();
 
 private:
     std::unique_ptr<TestSupport::TempDataDir> m_data;
@@ -501,13 +505,50 @@ void TestLanguageHelper::translateWindowFileGoneWhileOpen()
     QVERIFY(!QFile::exists(LanguageFilePath(u"简体中文"_s)));
 }
 
-void TestLanguageHelper::shippedFileCoversEveryWindow()
+void TestLanguageHelper::shippedFilesCoverEveryWindow_data()
 {
-    const QString shippedPath = u":/defaults/Language/简体中文.ini"_s;
+    QTest::addColumn<QString>("language");
+    QTest::newRow("简体中文") << u"简体中文"_s;
+    QTest::newRow("English") << u"English"_s;
+}
+
+// Each shipped language file holds every text the windows look up. The Chinese file maps each
+// built-in text to itself; any other file has the same keys, each with a real translation: no
+// Chinese character is left in it, except in the names of the languages, which every language
+// shows in their own words.
+void TestLanguageHelper::shippedFilesCoverEveryWindow()
+{
+    QFETCH(QString, language);
+    const QString folder = u":/defaults/Language/"_s;
+    const QString shippedPath = folder + language + u".ini"_s;
     const std::optional<IniFile> shipped = IniFile::load(shippedPath);
     QVERIFY(shipped && QFile::exists(shippedPath));
-    for (const IniFile::Entry &entry : shipped->entries(u"Translations"_s))
-        QVERIFY2(entry.value == entry.key, qPrintable(u"shipped text not mapped to itself: "_s + entry.key));
+    const QList<IniFile::Entry> entries = shipped->entries(u"Translations"_s);
+    if (language == u"简体中文"_s) {
+        for (const IniFile::Entry &entry : entries)
+            QVERIFY2(entry.value == entry.key, qPrintable(u"shipped text not mapped to itself: "_s + entry.key));
+    } else {
+        const std::optional<IniFile> chinese = IniFile::load(folder + u"简体中文.ini"_s);
+        QVERIFY(chinese);
+        QStringList keys;
+        QStringList chineseKeys;
+        for (const IniFile::Entry &entry : entries)
+            keys << entry.key;
+        for (const IniFile::Entry &entry : chinese->entries(u"Translations"_s))
+            chineseKeys << entry.key;
+        QCOMPARE(keys, chineseKeys);
+
+        QStringList languageNames = QDir(folder).entryList({u"*.ini"_s}, QDir::Files);
+        for (QString &name : languageNames)
+            name.chop(4);
+        const QRegularExpression chineseText(u"[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"_s);
+        for (const IniFile::Entry &entry : entries) {
+            if (languageNames.contains(entry.key))
+                QCOMPARE(entry.value, entry.key);
+            else
+                QVERIFY2(!entry.value.contains(chineseText), qPrintable(u"not translated: "_s + entry.key + u"="_s + entry.value));
+        }
+    }
 
     // Each missing text is named on a line of its own (a failure message is cut at 1 KB).
     qsizetype missing = 0;
@@ -517,7 +558,7 @@ void TestLanguageHelper::shippedFileCoversEveryWindow()
             if (shipped->value(u"Translations"_s, text))
                 continue;
             ++missing;
-            qWarning("Data/Language/简体中文.ini lacks %s: %s", tw.name, qUtf8Printable(text));
+            qWarning("Data/Language/%s.ini lacks %s: %s", qUtf8Printable(language), tw.name, qUtf8Printable(text));
         }
     }
     QVERIFY2(missing == 0, qPrintable(u"%1 texts are missing from the shipped language file (listed above)"_s.arg(missing)));
