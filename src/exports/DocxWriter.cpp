@@ -1,4 +1,4 @@
-#include "statistics/DocxWriter.h"
+#include "exports/DocxWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "statistics/GridExport.h"
+#include "exports/GridExport.h"
 
-#include "masterdata/MasterDataHelper.h"
-#include "masterdata/XlsxExport.h"
-#include "statistics/DocxWriter.h"
+#include "exports/XlsxExport.h"
+#include "exports/DocxWriter.h"
+#include "helpers/VariantNumber.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -38,18 +38,6 @@ Qt::Alignment columnAlignment(const QAbstractItemModel &model, int column)
 {
     const QVariant a = model.rowCount() > 0 ? model.data(model.index(0, column), Qt::TextAlignmentRole) : QVariant();
     return a.isValid() ? Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask : Qt::Alignment(Qt::AlignLeft);
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString htmlText(const QString &text)
@@ -90,11 +78,6 @@ QString NameFilter(Format format)
     return u"Html文件 (*.html)"_s;
 }
 
-QString ProposedFileName(const QString &caption, const QDate &day)
-{
-    return MasterDataHelper::ExportFileName(caption, day);
-}
-
 Result Write(Format format, const QString &path, const QAbstractItemModel &model, const QList<int> &columnWidths,
              const QString &title)
 {
@@ -123,7 +106,7 @@ Result WriteXlsx(const QString &path, const QAbstractItemModel &model, const QLi
             return false;
         for (int c = 0; c < columns; ++c) {
             const QVariant number = model.data(model.index(row, c), NumberRole);
-            cells << (isNumber(number) ? number : QVariant(text(model, row, c)));
+            cells << (VariantNumber::isNumber(number) ? number : QVariant(text(model, row, c)));
         }
         ++row;
         return true;

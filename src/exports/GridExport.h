@@ -2,7 +2,6 @@
 
 #include "helpers/GlobalHelper.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -23,9 +22,6 @@ enum class Format { Excel, Word, Html };
 QString DefaultSuffix(Format format);
 // The save dialog's filter in Qt's form: "Excel文件 (*.xlsx)", "Word文件 (*.docx)", "Html文件 (*.html)".
 QString NameFilter(Format format);
-
-// The file name an export proposes: caption + "(统计时间" + day as yyyy年MM月dd日 + ")".
-QString ProposedFileName(const QString &caption, const QDate &day);
 
 // Writes the grid to path in format. columnWidths are the grid's column widths in pixels
 // (missing ones get a default); title names the sheet, the document and the page. The result is

@@ -1,4 +1,4 @@
-#include "masterdata/XlsxExport.h"
+#include "exports/XlsxExport.h"
 
 #include "helpers/VariantNumber.h"
 
@@ -134,6 +134,11 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
     if (const QString error = copyInto(built, path); !error.isEmpty())
         return Result::failure(error);
     return Result::success(rows);
+}
+
+QString ProposedFileName(const QString &caption, const QDate &day)
+{
+    return caption + u"(统计时间"_s + day.toString(u"yyyy年MM月dd日"_s) + u")"_s;
 }
 
 } // namespace XlsxExport

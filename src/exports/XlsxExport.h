@@ -2,6 +2,7 @@
 
 #include "helpers/GlobalHelper.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ using NextRow = std::function<bool(QVariantList &row, QString *error)>;
 // failing, as a sentence for the user.
 GlobalHelper::Checked<int> WriteTable(const QString &path, const QString &sheetName, const QStringList &headers,
                                       const NextRow &nextRow, const QList<double> &columnWidths = {});
+
+// The file name every export proposes: caption + "(统计时间" + day as yyyy年MM月dd日 + ")".
+QString ProposedFileName(const QString &caption, const QDate &day);
 
 // The most characters one cell holds; longer texts are cut there.
 inline constexpr int MaxCellText = 32767;

@@ -71,3 +71,9 @@ const QVector<QVariant> *RowIdPages::row(int row) const
     const auto found = it->values.constFind(it->ids.at(index));
     return found == it->values.constEnd() ? nullptr : &*found;
 }
+
+QVariant RowIdPages::value(int row, int slot) const
+{
+    const QVector<QVariant> *values = this->row(row);
+    return values ? values->value(slot) : QVariant();
+}

@@ -36,6 +36,8 @@ public:
 
     // The row's values; null for a row outside the list or one deleted since the list was read.
     const QVector<QVariant> *row(int row) const;
+    // One value of a row; invalid when row() is null.
+    QVariant value(int row, int slot) const;
 
 private:
     struct Page

@@ -41,9 +41,4 @@ QString StoredAmountText(const QVariant &stored)
     return ok && std::isfinite(value) ? GlobalHelper::MoneyText(value) : stored.toString();
 }
 
-QString ExportFileName(const QString &caption, const QDate &day)
-{
-    return caption + u"(统计时间"_s + day.toString(u"yyyy年MM月dd日"_s) + u")"_s;
-}
-
 } // namespace MasterDataHelper

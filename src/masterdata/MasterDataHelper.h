@@ -2,7 +2,6 @@
 
 #include "helpers/GlobalHelper.h"
 
-#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -22,8 +21,5 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
 // show it: the money text (100000 -> "100000.00", never "1e+05"). A NULL shows as an empty text;
 // a stored text that is no number shows as it stands.
 QString StoredAmountText(const QVariant &stored);
-
-// The file name an export proposes: caption + "(统计时间" + day as yyyy年MM月dd日 + ")".
-QString ExportFileName(const QString &caption, const QDate &day);
 
 } // namespace MasterDataHelper

@@ -2,7 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "masterdata/MasterDataHelper.h"
-#include "masterdata/XlsxExport.h"
+#include "exports/XlsxExport.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

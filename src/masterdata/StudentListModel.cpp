@@ -5,8 +5,7 @@
 using namespace StudentHelper;
 
 StudentListModel::StudentListModel(QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_headers(ColumnHeaders())
+    : HeadedTableModel(ColumnHeaders(), parent)
 {
 }
 
@@ -82,23 +81,6 @@ QVariant StudentListModel::data(const QModelIndex &index, int role) const
         return role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
     const StudentRow *row = rowAt(index.row());
     return row ? row->text(index.column()) : QString();
-}
-
-QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool StudentListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
-{
-    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0
-        || section >= m_headers.size())
-        return false;
-    m_headers[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
 }
 
 void StudentListModel::sort(int column, Qt::SortOrder order)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "helpers/HeadedTableModel.h"
 #include "masterdata/StudentHelper.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 
@@ -10,7 +10,7 @@
 
 // The student list: a register may hold tens of thousands of students, so the model knows only
 // their count and reads rows in pages when a view asks for them. A header click sorts in SQL.
-class StudentListModel : public QAbstractTableModel
+class StudentListModel : public HeadedTableModel
 {
     Q_OBJECT
 
@@ -24,17 +24,12 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Headings can be replaced (the window's texts are translated after its creation).
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                       int role = Qt::EditRole) override;
     // Orders by the column in SQL; the list is read afresh once it has been filled.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The student shown in a row; nullopt for a row that cannot be read.
     std::optional<StudentHelper::StudentRow> studentAt(int row) const;
     StudentHelper::Order order() const { return m_order; }
-    QStringList headers() const { return m_headers; }
 
     static constexpr int PageSize = 200;
     // Pages kept at once; beyond this the cache starts afresh, so memory stays bounded however far
@@ -45,7 +40,6 @@ private:
     const StudentHelper::StudentRow *rowAt(int row) const;
 
     StudentHelper::Order m_order;
-    QStringList m_headers;
     int m_count = 0;
     bool m_filled = false;
     mutable QHash<int, QList<StudentHelper::StudentRow>> m_pages;

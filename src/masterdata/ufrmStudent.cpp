@@ -1,5 +1,6 @@
 #include "masterdata/ufrmStudent.h"
 
+#include "exports/XlsxExport.h"
 #include "helpers/StudentForm.h"
 
 #include "helpers/AutoHideMessage.h"
@@ -277,7 +278,7 @@ QString TfrmStudent::askSaveFile(const QString &proposedFileName)
 
 void TfrmStudent::btnExportExcelClick()
 {
-    const QString path = chooseExportFile(MasterDataHelper::ExportFileName(windowTitle(), today()));
+    const QString path = chooseExportFile(XlsxExport::ProposedFileName(windowTitle(), today()));
     if (path.trimmed().isEmpty())
         return;
     const auto written = ExportStudents(path, windowTitle(), m_model->headers(), m_model->order());

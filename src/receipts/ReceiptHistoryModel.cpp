@@ -266,15 +266,9 @@ bool ReceiptHistoryModel::countGroup(Group &g) const
     return ok;
 }
 
-const QVector<QVariant> *ReceiptHistoryModel::rowValues(int row) const
-{
-    return m_rows.row(row);
-}
-
 QString ReceiptHistoryModel::receiptNO(int row) const
 {
-    const QVector<QVariant> *v = rowValues(row);
-    return v ? v->at(ColReceiptNO).toString() : QString();
+    return m_rows.value(row, ColReceiptNO).toString();
 }
 
 int ReceiptHistoryModel::rowCount(const QModelIndex &parent) const
@@ -297,7 +291,7 @@ QVariant ReceiptHistoryModel::data(const QModelIndex &index, int role) const
         return {};
     if (index.column() == ColIndex)
         return index.row() + 1;
-    const QVector<QVariant> *v = rowValues(index.row());
+    const QVector<QVariant> *v = m_rows.row(index.row());
     if (!v)
         return {};
     const QVariant value = v->at(index.column());

@@ -60,7 +60,6 @@ signals:
     void reloaded(int count);
 
 private:
-    const QVector<QVariant> *rowValues(int row) const;
     QVector<qint64> idsAt(int first, int count) const;
     QVector<qint64> idsByGroups(int first, int count) const;
 

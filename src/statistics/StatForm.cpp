@@ -1,5 +1,6 @@
 #include "statistics/StatForm.h"
 
+#include "exports/XlsxExport.h"
 #include "helpers/Guard.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
@@ -125,7 +126,7 @@ void TfrmStatBase::btnExportHtmlClick()
 void TfrmStatBase::exportGrid(GridExport::Format format)
 {
     RunGuarded([this, format] {
-        const QString path = chooseExportFile(GridExport::ProposedFileName(windowTitle(), today()), format);
+        const QString path = chooseExportFile(XlsxExport::ProposedFileName(windowTitle(), today()), format);
         if (path.trimmed().isEmpty())
             return;
         QList<int> widths;

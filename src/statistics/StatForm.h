@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statistics/GridExport.h"
+#include "exports/GridExport.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 

@@ -2,7 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
-#include "statistics/GridExport.h"
+#include "exports/GridExport.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -78,8 +78,7 @@ void shortenDayLabels(StatChartData &chart)
 } // namespace
 
 StatReceiptModel::StatReceiptModel(QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_headers(defaultHeaders())
+    : HeadedTableModel(defaultHeaders(), parent)
     , m_rows(u"tb_ReceiptMain"_s, pageColumns(), ColumnCount)
 {
 }
@@ -198,15 +197,9 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
     return m_rows.size();
 }
 
-const QVector<QVariant> *StatReceiptModel::rowValues(int row) const
-{
-    return m_rows.row(row);
-}
-
 QString StatReceiptModel::receiptNO(int row) const
 {
-    const QVector<QVariant> *v = rowValues(row);
-    return v ? v->at(ColReceiptNO).toString() : QString();
+    return m_rows.value(row, ColReceiptNO).toString();
 }
 
 int StatReceiptModel::rowCount(const QModelIndex &parent) const
@@ -239,7 +232,7 @@ QVariant StatReceiptModel::data(const QModelIndex &index, int role) const
     }
     if (column == ColIndex)
         return role == Qt::DisplayRole ? QVariant(QString::number(index.row() + 1)) : QVariant(index.row() + 1);
-    const QVector<QVariant> *v = rowValues(index.row());
+    const QVector<QVariant> *v = m_rows.row(index.row());
     if (!v)
         return {};
     const QVariant value = v->at(column);
@@ -248,19 +241,3 @@ QVariant StatReceiptModel::data(const QModelIndex &index, int role) const
     return role == Qt::DisplayRole ? QVariant(value.toString()) : QVariant();
 }
 
-QVariant StatReceiptModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool StatReceiptModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
-{
-    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0
-        || section >= m_headers.size())
-        return false;
-    m_headers[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}

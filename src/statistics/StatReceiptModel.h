@@ -1,11 +1,11 @@
 #pragma once
 
+#include "helpers/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 
 #include "helpers/RowIdPages.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 #include <QVector>
@@ -23,7 +23,7 @@
 // With no condition but the date range, a run reads the per-day summary (one row per day) and
 // the rows' ids a page at a time from the index on (ReceiptDate, ReceiptNO); with any other
 // condition it reads the matching receipts once, in list order.
-class StatReceiptModel : public QAbstractTableModel
+class StatReceiptModel : public HeadedTableModel
 {
     Q_OBJECT
 
@@ -54,14 +54,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Headings are replaced by the language file after creation.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    const QVector<QVariant> *rowValues(int row) const;
-
-    QStringList m_headers;
     RowIdPages m_rows;
     double m_grandTotal = 0;
     StatChartData m_chart;

@@ -2,7 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
-#include "statistics/GridExport.h"
+#include "exports/GridExport.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -13,8 +13,7 @@
 using namespace Qt::StringLiterals;
 
 StatSaleModel::StatSaleModel(QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_headers(defaultHeaders())
+    : HeadedTableModel(defaultHeaders(), parent)
 {
 }
 
@@ -221,19 +220,3 @@ QVariant StatSaleModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant StatSaleModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool StatSaleModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
-{
-    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0
-        || section >= m_headers.size())
-        return false;
-    m_headers[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}

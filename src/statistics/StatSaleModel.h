@@ -1,9 +1,9 @@
 #pragma once
 
+#include "helpers/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
@@ -17,7 +17,7 @@
 // per-month summary (the months inside the range) and the lines of the days of a month the range
 // cuts; with any other condition from the lines of the receipts that meet it. Amounts equal to
 // the cent are ordered by course, unit and price.
-class StatSaleModel : public QAbstractTableModel
+class StatSaleModel : public HeadedTableModel
 {
     Q_OBJECT
 
@@ -58,12 +58,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Headings are replaced by the language file after creation.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    QStringList m_headers;
     QList<Row> m_rows;
     double m_grandTotal = 0;
 };
