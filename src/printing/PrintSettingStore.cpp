@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,72 @@ bool hasLineBreak(const QString &text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
+// The key of one calibration value of a printer; a printer name may hold characters a key
+// cannot ('=', line breaks), which become '_'.
+QString calibrationKey(const QString &value, const QString &printerName)
+{
+    QString name = printerName;
+    for (QChar &c : name) {
+        if (c == u'=' || c == u'\n' || c == u'\r')
+            c = u'_';
+    }
+    return value + u':' + name;
+}
+
+double readNumber(const QString &key, double defaultValue)
+{
+    bool ok = false;
+    const double v = IniHelper::ReadIniString(QString::fromUtf16(CalibrationSection), key, QString()).trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : defaultValue;
+}
+
+QString numberText(double v, int decimals)
+{
+    QString s = QString::number(v, 'f', decimals);
+    return s.startsWith(u'-') && s.toDouble() == 0 ? s.mid(1) : s;
+}
+
 } // namespace
+
+PrinterCalibration LoadCalibration(const QString &printerName)
+{
+    PrinterCalibration c;
+    if (printerName.isEmpty())
+        return c;
+    c.offsetX = std::clamp(readNumber(calibrationKey(u"OffsetX"_s, printerName), 0), -MaxCalibrationOffset, MaxCalibrationOffset);
+    c.offsetY = std::clamp(readNumber(calibrationKey(u"OffsetY"_s, printerName), 0), -MaxCalibrationOffset, MaxCalibrationOffset);
+    c.scale = std::clamp(readNumber(calibrationKey(u"Scale"_s, printerName), 1), MinCalibrationScale, MaxCalibrationScale);
+    return c;
+}
+
+QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter, const PrinterCalibration &calibration)
+{
+    if (std::abs(calibration.offsetX) > MaxCalibrationOffset || std::abs(calibration.offsetY) > MaxCalibrationOffset)
+        return u"打印偏移必须在 -%1 到 %1 毫米之间。"_s.arg(MaxCalibrationOffset);
+    if (!(calibration.scale >= MinCalibrationScale && calibration.scale <= MaxCalibrationScale))
+        return u"缩放比例必须在 %1 到 %2 之间。"_s.arg(MinCalibrationScale).arg(MaxCalibrationScale);
+    QString error;
+    std::optional<IniFile> doc = IniFile::load(AppPaths::configFile(), &error);
+    if (!doc)
+        return u"无法读取设置文件 Config.ini：%1"_s.arg(error);
+    if (!doc->setValue(PrinterName.section(), PrinterName.key(), printerName))
+        return u"无法保存设置 %1。"_s.arg(PrinterName.key());
+    if (!calibratedPrinter.isEmpty()) {
+        const QString section = QString::fromUtf16(CalibrationSection);
+        const std::pair<QString, QString> values[] = {
+            {calibrationKey(u"OffsetX"_s, calibratedPrinter), numberText(calibration.offsetX, 1)},
+            {calibrationKey(u"OffsetY"_s, calibratedPrinter), numberText(calibration.offsetY, 1)},
+            {calibrationKey(u"Scale"_s, calibratedPrinter), numberText(calibration.scale, 3)},
+        };
+        for (const auto &[key, value] : values) {
+            if (!doc->setValue(section, key, value))
+                return u"无法保存设置 %1。"_s.arg(key);
+        }
+    }
+    if (!doc->save(&error))
+        return u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s.arg(error);
+    return {};
+}
 
 std::optional<PrintSettingRow> LoadPrintSettingRow()
 {

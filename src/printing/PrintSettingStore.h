@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/GlobalHelper.h"
+#include "helpers/Settings.h"
 
 #include <QString>
 
@@ -69,5 +70,38 @@ Checked<int> ParsePrintCopies(const QString &text);
 // captions as given. Empty when saved, otherwise the reason for the user (copies not valid, a
 // caption holding a line break, the settings file not readable or writable).
 QString SaveMultiPartSettings(const MultiPartSettings &settings);
+
+// ---- The printer and its calibration (settings file) ----
+
+// The printer receipts go to: a queue name, or empty for the system's default printer.
+inline const Setting<QString> PrinterName{Settings::Main, u"PrinterName", QString()};
+
+// Section of the per-printer calibration keys "OffsetX:<printer>", "OffsetY:<printer>",
+// "Scale:<printer>" (numbers with a "." decimal point).
+inline constexpr char16_t CalibrationSection[] = u"PrinterCalibration";
+
+// How a printer's output is moved and scaled so it meets a pre-printed form: offsets in mm
+// (right and down when positive, 0.1 mm steps), scale around the paper's corner.
+struct PrinterCalibration
+{
+    double offsetX = 0;
+    double offsetY = 0;
+    double scale = 1;
+
+    friend bool operator==(const PrinterCalibration &, const PrinterCalibration &) = default;
+};
+
+inline constexpr double MaxCalibrationOffset = 50;  // mm, either way
+inline constexpr double MinCalibrationScale = 0.5;
+inline constexpr double MaxCalibrationScale = 1.5;
+
+// The calibration stored for a printer (by its queue name); none stored: no change.
+PrinterCalibration LoadCalibration(const QString &printerName);
+
+// Stores the printer choice and the calibration of calibratedPrinter in one rewrite of the
+// settings file. Offsets are kept to 0.1 mm and scales to 0.001. Empty when saved, otherwise the
+// reason for the user (a value out of range, the settings file not readable or writable).
+QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter,
+                            const PrinterCalibration &calibration);
 
 } // namespace PrintSettingStore

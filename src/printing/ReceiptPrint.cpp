@@ -5,6 +5,7 @@
 #include "helpers/GlobalHelper.h"
 #include "helpers/IniHelper.h"
 #include "printing/report/ReportEngine.h"
+#include "printing/report/ReportTextLayout.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -262,6 +263,103 @@ Result prepare(const QString &file, const ReceiptData &data, const PrintOptions 
         engine.prepare(PrepareMode::Discard, u"%1 / %2 / %3"_s.arg(options.caption1, options.caption2, options.caption3));
     }
     result.report = engine.prepared();
+    result.warnings = engine.warnings();
+    return result;
+}
+
+namespace {
+
+DrawItem gridLine(QLineF line, double width, const QColor &color)
+{
+    DrawItem item;
+    item.kind = DrawItem::Line;
+    item.objectName = u"grid"_s;
+    item.line = line;
+    item.penWidth = width;
+    item.penColor = color;
+    return item;
+}
+
+DrawItem label(const QString &text, const QRectF &rect, double size, HAlign halign, const QColor &color)
+{
+    ReportObject o;
+    o.font.size = size;
+    o.halign = halign;
+    o.padding = 0;
+    o.wrap = false;
+    DrawItem item;
+    item.kind = DrawItem::Text;
+    item.objectName = u"gridLabel"_s;
+    item.rect = rect;
+    item.font = o.font;
+    item.color = color;
+    item.halign = halign;
+    item.lines = ReportTextLayout::layoutMemoText(o, rect, text, false).lines;
+    return item;
+}
+
+} // namespace
+
+Result calibrationPage(const QString &file)
+{
+    Result result;
+    ReportEngine engine;
+    if (!engine.loadFromFile(file)) {
+        result.error = engine.loadError();
+        return result;
+    }
+    // The digit boxes get names of their own, so their outlines can be picked from the page.
+    const QString mark = u"#digitCells"_s;
+    for (ReportPage &page : engine.reportTemplate().pages) {
+        for (ReportBand &band : page.bands) {
+            for (ReportObject &o : band.objects) {
+                if (o.kind == ObjectKind::Cells)
+                    o.name = mark;
+            }
+        }
+    }
+    const ReceiptData data = sampleReceipt(3);
+    engine.addDataSet(data.setting);
+    engine.addDataSet(data.main);
+    engine.addDataSet(data.detail);
+    engine.prepare(PrepareMode::Discard, u"打印校准页"_s);
+    if (engine.prepared().pages.isEmpty()) {
+        result.error = u"模板没有可打印的页面"_s;
+        return result;
+    }
+    const PreparedPage &receipt = engine.prepared().pages.constFirst();
+
+    PreparedPage page;
+    page.size = receipt.size;
+    page.turned = receipt.turned;
+    const QColor faint(200, 200, 200), middle(140, 140, 140), strong(60, 60, 60), red(220, 0, 0);
+    const double w = page.size.width(), h = page.size.height();
+    for (int x = 0; x <= int(w); ++x) {
+        const bool ten = x % 10 == 0, five = x % 5 == 0;
+        page.items.append(gridLine({QPointF(x, 0), QPointF(x, h)}, ten ? 0.15 : five ? 0.1 : 0.05, ten ? strong : five ? middle : faint));
+    }
+    for (int y = 0; y <= int(h); ++y) {
+        const bool ten = y % 10 == 0, five = y % 5 == 0;
+        page.items.append(gridLine({QPointF(0, y), QPointF(w, y)}, ten ? 0.15 : five ? 0.1 : 0.05, ten ? strong : five ? middle : faint));
+    }
+    for (int x = 10; x < int(w); x += 10)
+        page.items.append(label(QString::number(x), QRectF(x + 0.4, 0.4, 8, 3), 6, HAlign::Left, strong));
+    for (int y = 10; y < int(h); y += 10)
+        page.items.append(label(QString::number(y), QRectF(0.4, y + 0.4, 8, 3), 6, HAlign::Left, strong));
+    for (const DrawItem &item : receipt.items) {
+        if (item.kind == DrawItem::Line && item.objectName == mark) {
+            DrawItem box = item;
+            box.objectName = u"digitBox"_s;
+            box.penColor = red;
+            box.penWidth = 0.25;
+            page.items.append(box);
+        }
+    }
+    page.items.append(label(u"打印校准页（毫米）：叠放在收据纸上，对齐红色数字格，读出水平和垂直偏移"_s,
+                            QRectF(12, h - 12, w - 24, 5), 9, HAlign::Center, red));
+
+    result.report.pages = {page};
+    result.report.outline = {{u"打印校准页"_s, 0, 1}};
     result.warnings = engine.warnings();
     return result;
 }

@@ -70,4 +70,10 @@ struct Result
 // Each page set is one outline entry titled with its caption.
 Result prepare(const QString &templateFile, const ReceiptData &data, const PrintOptions &options);
 
+// The calibration page of a template: on the template's paper, a millimetre grid (a line every
+// mm, stronger every 5 and 10 mm, numbered every 10 mm from the paper's corner) and, in red, the
+// outlines of the template's digit boxes where a receipt puts them. Printed through a printer's
+// calibration and laid over a pre-printed form, it shows how far the printer is off.
+Result calibrationPage(const QString &templateFile);
+
 } // namespace ReceiptPrint

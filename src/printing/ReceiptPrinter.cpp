@@ -5,6 +5,7 @@
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPrinter.h"
 
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -14,6 +15,27 @@ using namespace Qt::StringLiterals;
 
 namespace ReceiptPrinter {
 namespace {
+
+std::unique_ptr<QPrinter> setUpPrinter(const PrinterChoice &choice, const QString &docName, int copies, QWidget *parent)
+{
+    const QPrinterInfo info = choice.name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.name);
+    if (info.isNull() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        MyHelper::ShowTipMsg(u"没有找到可用的打印机，请先在系统中安装并设置默认打印机。"_s);
+        return nullptr;
+    }
+    auto printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                 : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer->setDocName(docName);
+    printer->setCopyCount(copies);
+    if (!choice.problem.isEmpty() || info.isNull()) {
+        if (!choice.problem.isEmpty())
+            MyHelper::ShowTipMsg(choice.problem);
+        QPrintDialog dialog(printer.get(), parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return nullptr;
+    }
+    return printer;
+}
 
 // The receipt's datasets, or nothing when there is no receipt to print (the user was told) or
 // a query failed (the database layer reported it).
@@ -33,7 +55,34 @@ std::optional<ReceiptPrint::ReceiptData> receiptData(const QString &receiptNO)
     return data;
 }
 
+// A printer set up for the choice; with a problem (the remembered printer is missing) the user
+// is told and picks one in the print dialog. Null when cancelled or no printer is installed.
+std::unique_ptr<QPrinter> choosePrinterFor(const QString &docName, int copies, QWidget *parent)
+{
+    const PrinterChoice choice = choosePrinter(PrintSettingStore::PrinterName.read(), QPrinterInfo::availablePrinterNames());
+    return setUpPrinter(choice, docName, copies, parent);
+}
+
 } // namespace
+
+PrinterChoice choosePrinter(const QString &remembered, const QStringList &installed)
+{
+    if (remembered.isEmpty() || installed.contains(remembered))
+        return {remembered, {}};
+    return {QString(), u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s.arg(remembered)};
+}
+
+ReportPrinter::Calibration toCalibration(const PrintSettingStore::PrinterCalibration &c)
+{
+    return {c.offsetX, c.offsetY, c.scale};
+}
+
+ReportPrinter::Calibration calibrationFor(const QPrinter &printer)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
+        return {};
+    return toCalibration(PrintSettingStore::LoadCalibration(printer.printerName()));
+}
 
 std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QString &templateName, QWidget *parent)
 {
@@ -47,6 +96,8 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     preview->setDocumentName(u"收据_%1"_s.arg(receiptNO));
     preview->setMessage(result.error);
     preview->setWarnings(result.warnings);
+    preview->setPrinterName(PrintSettingStore::PrinterName.read());
+    preview->setCalibration(&calibrationFor);
     return preview;
 }
 
@@ -67,15 +118,13 @@ bool print(const QString &receiptNO, const QString &templateName)
         MyHelper::ShowTipMsg(result.error);
         return false;
     }
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        MyHelper::ShowTipMsg(u"没有找到可用的打印机，请先在系统中安装并设置默认打印机。"_s);
+    const auto printer = choosePrinterFor(u"收据_%1"_s.arg(receiptNO), result.report.copies, nullptr);
+    if (!printer)
         return false;
-    }
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    printer.setDocName(u"收据_%1"_s.arg(receiptNO));
-    printer.setCopyCount(result.report.copies);
+    ReportPrinter::Options options;
+    options.calibration = calibrationFor(*printer);
     QString error;
-    if (!ReportPrinter::print(result.report, printer, false, nullptr, &error)) {
+    if (!ReportPrinter::print(result.report, *printer, options, nullptr, &error)) {
         MyHelper::ShowTipMsg(error);
         return false;
     }
@@ -88,6 +137,33 @@ void PrintReceipt(const QString &receiptNO, const QString &templateName, bool sh
         preview(receiptNO, templateName, parent);
     else
         print(receiptNO, templateName);
+}
+
+} // namespace ReceiptPrinter
+
+namespace ReceiptPrinter {
+
+bool printCalibrationPage(const QString &templateName, const QString &printerName,
+                          const PrintSettingStore::PrinterCalibration &calibration, QWidget *parent)
+{
+    const ReceiptPrint::Result page = ReceiptPrint::calibrationPage(ReceiptPrint::templateFile(templateName));
+    if (!page.error.isEmpty()) {
+        MyHelper::ShowTipMsg(page.error);
+        return false;
+    }
+    const auto printer = setUpPrinter(choosePrinter(printerName, QPrinterInfo::availablePrinterNames()),
+                                      u"打印校准页"_s, 1, parent);
+    if (!printer)
+        return false;
+    ReportPrinter::Options options;
+    if (printer->outputFormat() == QPrinter::NativeFormat && printer->outputFileName().isEmpty())
+        options.calibration = toCalibration(calibration);
+    QString error;
+    if (!ReportPrinter::print(page.report, *printer, options, nullptr, &error)) {
+        MyHelper::ShowTipMsg(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace ReceiptPrinter

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "printing/PrintSettingStore.h"
+#include "printing/report/ReportPrinter.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class QPrinter;
 class QWidget;
 class ReportPreview;
 
@@ -34,5 +39,24 @@ bool print(const QString &receiptNO, const QString &templateName);
 // The preview window PrintReceipt(…, true, …) shows, not yet shown; null when there is no
 // receipt to preview (the user has been told). For callers that show it themselves.
 std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QString &templateName, QWidget *parent);
+
+// The printer to print on: the remembered one (PrinterName) when it is installed; otherwise the
+// system's default (empty name), and when a remembered printer is missing, problem says so.
+struct PrinterChoice
+{
+    QString name;
+    QString problem;
+};
+PrinterChoice choosePrinter(const QString &remembered, const QStringList &installed);
+
+// The stored calibration of the printer a job goes to; none for a printer that writes a file.
+ReportPrinter::Calibration calibrationFor(const QPrinter &printer);
+ReportPrinter::Calibration toCalibration(const PrintSettingStore::PrinterCalibration &c);
+
+// Prints the calibration page of a template on a printer (empty: the default) with the given
+// calibration, so the user can lay it over a form. A missing printer is said so and the print
+// dialog opens instead. True when the page went to the printer.
+bool printCalibrationPage(const QString &templateName, const QString &printerName,
+                          const PrintSettingStore::PrinterCalibration &calibration, QWidget *parent);
 
 } // namespace ReceiptPrinter

@@ -3,7 +3,10 @@
 // program's own interface.
 //
 //   receipt-render TEMPLATE.fr3 OUT.pdf [--db Data.db --receipt NO] [--parts 1|2|3] [--multi]
-//                  [--lines N] [--landscape] [--logo FILE] [--qrcode FILE] [--preview]
+//                  [--lines N] [--landscape] [--logo FILE] [--qrcode FILE] [--preview] [--calibration]
+//
+// It needs no display: unless --preview is given or QT_QPA_PLATFORM says otherwise, it runs on
+// Qt's offscreen platform. --calibration writes the template's calibration page instead.
 //
 // Without --db the built-in sample receipt is used (--lines course lines) with the default
 // print settings; with --db the receipt is read from that Data folder's database and the print
@@ -21,6 +24,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,6 +40,11 @@ int fail(int code, const QString &message)
 
 int main(int argc, char **argv)
 {
+    bool showPreview = false;
+    for (int i = 1; i < argc; ++i)
+        showPreview = showPreview || std::strcmp(argv[i], "--preview") == 0;
+    if (!showPreview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"receipt-render"_s);
 
@@ -52,7 +62,8 @@ int main(int argc, char **argv)
     const QCommandLineOption logo(u"logo"_s, u"Logo picture file."_s, u"file"_s);
     const QCommandLineOption qrcode(u"qrcode"_s, u"QR-code picture file."_s, u"file"_s);
     const QCommandLineOption preview(u"preview"_s, u"Also show the preview window."_s);
-    parser.addOptions({db, receipt, parts, multi, lines, landscape, logo, qrcode, preview});
+    const QCommandLineOption calibration(u"calibration"_s, u"Write the template's calibration page (mm grid, digit boxes)."_s);
+    parser.addOptions({db, receipt, parts, multi, lines, landscape, logo, qrcode, preview, calibration});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -97,7 +108,8 @@ int main(int argc, char **argv)
     if (parser.isSet(qrcode))
         data.setting.setValue(0, u"QRCode"_s, QFileInfo(parser.value(qrcode)).absoluteFilePath());
 
-    const ReceiptPrint::Result result = ReceiptPrint::prepare(args.at(0), data, options);
+    const ReceiptPrint::Result result = parser.isSet(calibration) ? ReceiptPrint::calibrationPage(args.at(0))
+                                                                  : ReceiptPrint::prepare(args.at(0), data, options);
     for (const QString &w : result.warnings)
         QTextStream(stderr) << u"warning: "_s << w << Qt::endl;
     QString error;

@@ -4,10 +4,21 @@
 #include "helpers/LanguageHelper.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
+#include "helpers/AppPaths.h"
+#include "helpers/Settings.h"
 #include "printing/PrintSettingStore.h"
+#include "printing/ReceiptPrinter.h"
 #include "ui_ufrmPrintSetting.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -133,6 +144,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
     connect(edtLogo, &QLineEdit::editingFinished, this, [this] { showPicture(imgLogo, edtLogo->text()); });
     connect(edtQRCode, &QLineEdit::editingFinished, this, [this] { showPicture(imgQRCode, edtQRCode->text()); });
 
+    buildPrinterTab();
     WindowHelper::CloseOnEscape(this);
     FormCreate();
 }
@@ -167,6 +179,7 @@ void TfrmPrintSetting::FormCreate()
         edtRecepitTitle->setText(row->receiptTitle);
         mmBottomRemark->setPlainText(memoText(row->bottomRemark));
     }
+    loadPrinterTab();
 }
 
 void TfrmPrintSetting::showEvent(QShowEvent *event)
@@ -280,4 +293,119 @@ void TfrmPrintSetting::showSaveResult(bool saved)
 {
     const QString result = saved ? u" 提示: 保存成功 "_s : u" 提示: 保存失败 "_s;
     tmrAutoHideMsg->showMessage(tmrAutoHideMsg->restingText() + result + QTime::currentTime().toString(u"HH:mm:ss"_s));
+}
+
+void TfrmPrintSetting::buildPrinterTab()
+{
+    auto *page = new QWidget(spgcntrl1);
+    page->setObjectName(u"stbsht3"_s);
+    spgcntrl1->addTab(page, u"打印机"_s);
+
+    cbbPrinter = new QComboBox(page);
+    cbbPrinter->setObjectName(u"cbbPrinter"_s);
+    auto spin = [page](const QString &name, double min, double max, int decimals, double step, const QString &suffix) {
+        auto *s = new QDoubleSpinBox(page);
+        s->setObjectName(name);
+        s->setRange(min, max);
+        s->setDecimals(decimals);
+        s->setSingleStep(step);
+        s->setSuffix(suffix);
+        return s;
+    };
+    edtOffsetX = spin(u"edtOffsetX"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, u" 毫米"_s);
+    edtOffsetY = spin(u"edtOffsetY"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, u" 毫米"_s);
+    edtScale = spin(u"edtScale"_s, MinCalibrationScale, MaxCalibrationScale, 3, 0.001, QString());
+    edtOffsetX->setToolTip(u"正数向右移，负数向左移"_s);
+    edtOffsetY->setToolTip(u"正数向下移，负数向上移"_s);
+    cbbCalibrationTemplate = new QComboBox(page);
+    cbbCalibrationTemplate->setObjectName(u"cbbCalibrationTemplate"_s);
+    btnCalibrationPage = new QPushButton(u"打印校准页"_s, page);
+    btnCalibrationPage->setObjectName(u"btnCalibrationPage"_s);
+    btnSavePrinter = new QPushButton(u"保存"_s, page);
+    btnSavePrinter->setObjectName(u"btnSavePrinter"_s);
+
+    auto *group = new QGroupBox(u"打印校准（用于套打预印的收据纸，只影响打印，不影响预览和导出 PDF）"_s, page);
+    group->setObjectName(u"grpCalibration"_s);
+    auto *calibration = new QFormLayout(group);
+    calibration->addRow(u"水平偏移"_s, edtOffsetX);
+    calibration->addRow(u"垂直偏移"_s, edtOffsetY);
+    calibration->addRow(u"缩放比例"_s, edtScale);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->addWidget(cbbCalibrationTemplate, 1);
+    pageRow->addWidget(btnCalibrationPage);
+    calibration->addRow(u"校准页模板"_s, pageRow);
+
+    auto *form = new QFormLayout;
+    form->addRow(u"打印机"_s, cbbPrinter);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSavePrinter);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addWidget(group);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(cbbPrinter, &QComboBox::currentIndexChanged, this, &TfrmPrintSetting::showCalibration);
+    connect(btnSavePrinter, &QPushButton::clicked, this, &TfrmPrintSetting::btnSavePrinterClick);
+    connect(btnCalibrationPage, &QPushButton::clicked, this, &TfrmPrintSetting::btnCalibrationPageClick);
+}
+
+void TfrmPrintSetting::loadPrinterTab()
+{
+    const QSignalBlocker block(cbbPrinter);
+    cbbPrinter->clear();
+    cbbPrinter->addItem(u"系统默认打印机"_s, QString());
+    for (const QString &name : QPrinterInfo::availablePrinterNames())
+        cbbPrinter->addItem(name, name);
+    const QString remembered = PrinterName.read();
+    int index = cbbPrinter->findData(remembered);
+    if (index < 0) {
+        // A remembered printer that is gone stays visible, so the user sees why printing asks.
+        cbbPrinter->addItem(u"%1（未找到）"_s.arg(remembered), remembered);
+        index = cbbPrinter->count() - 1;
+    }
+    cbbPrinter->setCurrentIndex(index);
+    showCalibration();
+
+    cbbCalibrationTemplate->clear();
+    const QStringList templates = QDir(AppPaths::templateDir()).entryList({u"*.fr3"_s}, QDir::Files);
+    for (const QString &file : templates)
+        cbbCalibrationTemplate->addItem(QFileInfo(file).completeBaseName());
+    const int chosen = Settings::ReceiptTemplateIndex.read();
+    if (chosen >= 0 && chosen < cbbCalibrationTemplate->count())
+        cbbCalibrationTemplate->setCurrentIndex(chosen);
+    btnCalibrationPage->setEnabled(cbbCalibrationTemplate->count() > 0);
+}
+
+QString TfrmPrintSetting::calibratedPrinter() const
+{
+    const QString name = cbbPrinter->currentData().toString();
+    return name.isEmpty() ? QPrinterInfo::defaultPrinterName() : name;
+}
+
+void TfrmPrintSetting::showCalibration()
+{
+    const QString printer = calibratedPrinter();
+    const PrinterCalibration c = LoadCalibration(printer);
+    edtOffsetX->setValue(c.offsetX);
+    edtOffsetY->setValue(c.offsetY);
+    edtScale->setValue(c.scale);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtOffsetX, edtOffsetY, edtScale})
+        w->setEnabled(!printer.isEmpty());
+}
+
+void TfrmPrintSetting::btnSavePrinterClick()
+{
+    const QString error = SavePrinterSettings(cbbPrinter->currentData().toString(), calibratedPrinter(),
+                                              {edtOffsetX->value(), edtOffsetY->value(), edtScale->value()});
+    if (!error.isEmpty())
+        MyHelper::ShowTipMsg(error);
+    showSaveResult(error.isEmpty());
+}
+
+void TfrmPrintSetting::btnCalibrationPageClick()
+{
+    ReceiptPrinter::printCalibrationPage(cbbCalibrationTemplate->currentText(), cbbPrinter->currentData().toString(),
+                                         {edtOffsetX->value(), edtOffsetY->value(), edtScale->value()}, this);
 }

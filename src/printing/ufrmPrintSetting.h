@@ -6,6 +6,8 @@
 
 class AutoHideMessage;
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,6 +61,14 @@ public:
     QCheckBox *chkLian3;
     QLineEdit *edtLian3;
     QPushButton *btnSaveLian;
+    // Tab "打印机": the printer receipts go to and its calibration for pre-printed forms
+    QComboBox *cbbPrinter;             // "系统默认打印机" (empty name) or a queue
+    QDoubleSpinBox *edtOffsetX;        // mm, right when positive
+    QDoubleSpinBox *edtOffsetY;        // mm, down when positive
+    QDoubleSpinBox *edtScale;
+    QComboBox *cbbCalibrationTemplate; // the template whose digit boxes the calibration page shows
+    QPushButton *btnCalibrationPage;   // "打印校准页"
+    QPushButton *btnSavePrinter;
     AutoHideMessage *tmrAutoHideMsg;
 
     // Asks for a picture file (dialog dlgSelectLogo), starting at startPath; empty when cancelled.
@@ -83,6 +93,13 @@ private:
     void choosePicture(QString &rememberedPath, QLineEdit *edit, QLabel *preview);
     QString askPictureFile(const QString &startPath);
     void showSaveResult(bool saved);
+    void buildPrinterTab();
+    void loadPrinterTab();
+    // The printer whose calibration the tab shows: the chosen queue, or the default printer's.
+    QString calibratedPrinter() const;
+    void showCalibration();
+    void btnSavePrinterClick();
+    void btnCalibrationPageClick();
 
     Ui::TfrmPrintSetting *ui;
     QString m_logoPath;

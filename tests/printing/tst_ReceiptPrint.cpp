@@ -2,6 +2,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/GlobalHelper.h"
 #include "helpers/IniHelper.h"
+#include "printing/PrintSettingStore.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
 #include "printing/report/ReportPageSetup.h"
@@ -101,6 +102,8 @@ private slots:
     void unreadableTemplateIsNamedInPreview();
     void previewNavigatesFindsAndOutlines();
     void pageSetupOpensOnTheTemplatesPaper();
+    void rememberedPrinterIsUsed_data();
+    void rememberedPrinterIsUsed();
     void shippedTemplatesPrintToPdf_data();
     void shippedTemplatesPrintToPdf();
 
@@ -289,6 +292,38 @@ void TestReceiptPrint::pageSetupOpensOnTheTemplatesPaper()
     QCOMPARE(shown, QSizeF(241, 93));
     // OK on the template's paper keeps every page on its own paper.
     QVERIFY(!preview->findChild<QLabel *>(u"lblStatus"_s)->text().contains(u"打印纸张"_s));
+}
+
+void TestReceiptPrint::rememberedPrinterIsUsed_data()
+{
+    QTest::addColumn<QString>("remembered");   // PrinterName in Config.ini
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("used");          // empty: the system's default printer
+    QTest::addColumn<bool>("told");             // the user hears that the printer is missing
+
+    const QStringList installed{u"Office"_s, u"Receipts"_s};
+    QTest::newRow("system default") << QString() << installed << QString() << false;
+    QTest::newRow("a named queue") << u"Receipts"_s << installed << u"Receipts"_s << false;
+    QTest::newRow("queue removed") << u"OldDotMatrix"_s << installed << QString() << true;
+}
+
+void TestReceiptPrint::rememberedPrinterIsUsed()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, used);
+    QFETCH(bool, told);
+
+    QVERIFY(PrintSettingStore::SavePrinterSettings(remembered, remembered, {}).isEmpty());
+    const ReceiptPrinter::PrinterChoice choice = ReceiptPrinter::choosePrinter(PrintSettingStore::PrinterName.read(), installed);
+    QCOMPARE(choice.name, used);
+    QCOMPARE(!choice.problem.isEmpty(), told);
+    if (told)
+        QVERIFY2(choice.problem.contains(remembered), qPrintable(choice.problem));
+    // The preview's print button starts on the remembered printer.
+    const auto preview = ReceiptPrinter::createPreview(StoredNO, u"三等分（固定行数）"_s, nullptr);
+    QVERIFY(preview);
+    QCOMPARE(preview->printerName(), remembered);
 }
 
 void TestReceiptPrint::shippedTemplatesPrintToPdf_data()

@@ -1,5 +1,6 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
+#include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
 #include "support/TestMain.h"
 
@@ -81,11 +82,14 @@ private slots:
     void discardAndAppend();
     void expressions_data();
     void expressions();
+    void pageVariables_data();
+    void pageVariables();
     void unknownFieldsAreReportedOnce();
     void cellsTakeOneCharacterPerBox_data();
     void cellsTakeOneCharacterPerBox();
     void growingTextPushesTheRestDown();
     void printerGetsEachPageOnItsPaper();
+    void calibrationMovesPrintedPagesOnly();
 };
 
 void TestReportPrepare::pageGeometry_data()
@@ -240,6 +244,32 @@ void TestReportPrepare::expressions()
     QCOMPARE(ReportExpression::expand(text, format, resolve, vars), expected);
 }
 
+void TestReportPrepare::pageVariables_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hasPageVariables");
+
+    QTest::newRow("page") << u"第[Page#]页"_s << true;
+    QTest::newRow("total, blanks inside") << u"共[ TotalPages# ]页"_s << true;
+    QTest::newRow("page, blanks inside") << u"[ Page# ]"_s << true;
+    QTest::newRow("row number") << u"[Line#]"_s << false;
+    QTest::newRow("field named so") << u"[Main.\"Page#\"]"_s << false;
+    QTest::newRow("no brackets") << u"Page#"_s << false;
+}
+
+// A text with page variables is laid out again once its part's pages are counted; one that
+// expand() reads as having them must be found so, or it is printed with "[ Page# ]" in it.
+void TestReportPrepare::pageVariables()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hasPageVariables);
+    QCOMPARE(ReportExpression::hasPageVariables(text), hasPageVariables);
+    const ReportExpression::Variables known{0, 2, 5};
+    const auto none = [](const QString &, const QString &) -> std::optional<QVariant> { return std::nullopt; };
+    QCOMPARE(ReportExpression::expand(text, QString(), none, known) != ReportExpression::expand(text, QString(), none, {}),
+             hasPageVariables);
+}
+
 void TestReportPrepare::unknownFieldsAreReportedOnce()
 {
     QString error;
@@ -378,6 +408,42 @@ void TestReportPrepare::printerGetsEachPageOnItsPaper()
         sizes << u"%1x%2"_s.arg(qRound(m.captured(1).toDouble() * 25.4 / 72)).arg(qRound(m.captured(2).toDouble() * 25.4 / 72));
     }
     QCOMPARE(sizes, (QStringList{u"100x60"_s, u"120x80"_s, u"100x60"_s, u"120x80"_s}));
+}
+
+void TestReportPrepare::calibrationMovesPrintedPagesOnly()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    ReportEngine engine;
+    setUp(engine, geometryTemplate(u"fixed"_s, 3), 2);
+    engine.prepare(PrepareMode::Discard);
+
+    // Where the page header's text starts, in mm from the paper's corner.
+    auto headerAt = [](const QString &pdf) {
+        QProcess p;
+        p.start(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+        p.waitForFinished(30000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const auto m = QRegularExpression(u"xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>收据"_s).match(out);
+        return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) * 25.4 / 72 : QPointF(-1, -1);
+    };
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(u"exported.pdf"_s);
+    QVERIFY(ReportPainter::writePdf(engine.prepared(), exported));
+    const QString printed = dir.filePath(u"printed.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    ReportPrinter::Options options;
+    options.calibration = {4.5, -2.0, 1.0};
+    QString error;
+    QVERIFY2(ReportPrinter::print(engine.prepared(), printer, options, nullptr, &error), qPrintable(error));
+
+    const QPointF plain = headerAt(exported);
+    const QPointF moved = headerAt(printed);
+    QVERIFY(plain.x() >= 5 && plain.x() < 7);  // the PDF keeps the designed place (margin 5 + padding)
+    QVERIFY2(std::abs(moved.x() - plain.x() - 4.5) < 0.2, qPrintable(u"%1 -> %2"_s.arg(plain.x()).arg(moved.x())));
+    QVERIFY2(std::abs(moved.y() - plain.y() + 2.0) < 0.2, qPrintable(u"%1 -> %2"_s.arg(plain.y()).arg(moved.y())));
 }
 
 QINGHE_TEST_CLASS(TestReportPrepare)

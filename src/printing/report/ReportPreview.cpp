@@ -20,6 +20,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -402,8 +403,13 @@ QString ReportPreview::suggestedFile(const QString &suffix) const
 
 QPrinter &ReportPreview::printer()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!m_printer) {
+        const QPrinterInfo chosen = QPrinterInfo::printerInfo(m_printerName);
+        if (!m_printerName.isEmpty() && chosen.isNull())
+            MyHelper::ShowTipMsg(u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s.arg(m_printerName));
+        m_printer = chosen.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                    : std::make_unique<QPrinter>(chosen, QPrinter::HighResolution);
+    }
     return *m_printer;
 }
 
@@ -436,6 +442,8 @@ void ReportPreview::printWithDialog()
     options.keepPrinterPaper = m_keepPrinterPaper;
     if (!confirmPaper(chosen, printer, &options.scaleToFit))
         return;
+    if (m_calibration)
+        options.calibration = m_calibration(printer);
     QStringList warnings;
     QString error;
     if (!ReportPrinter::print(chosen, printer, options, &warnings, &error)) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "printing/report/PreparedReport.h"
+#include "printing/report/ReportPrinter.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,6 +56,17 @@ public:
 
     void printWithDialog();
 
+    // The printer the print dialog starts on: a queue name, or empty for the system's default.
+    // A name that is not installed (any more) is said so when printing, and the dialog starts on
+    // the default printer.
+    void setPrinterName(const QString &name) { m_printerName = name; }
+    const QString &printerName() const { return m_printerName; }
+    // The calibration of the printer the pages go to; PDF export and the preview never use it.
+    void setCalibration(std::function<ReportPrinter::Calibration(const QPrinter &)> calibration)
+    {
+        m_calibration = std::move(calibration);
+    }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -96,6 +109,8 @@ private:
     QPrinter &printer();
     std::unique_ptr<QPrinter> m_printer;
     bool m_keepPrinterPaper = false;  // page setup chose the printer's paper
+    QString m_printerName;
+    std::function<ReportPrinter::Calibration(const QPrinter &)> m_calibration;
 
     QAction *actPrint = nullptr;
     QAction *actOpen = nullptr;
