@@ -4,6 +4,7 @@
 #include "helpers/IniHelper.h"
 #include "helpers/MessageSink.h"
 #include "helpers/SqlErrorText.h"
+#include "helpers/TextCheck.h"
 #include "schema/Schema.h"
 
 #include <QDir>
@@ -63,11 +64,37 @@ void bindAll(QSqlQuery &query, const QVariantList &values)
     // the same whether a field was never touched or cleared.
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values.at(i);
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        if (v.typeId() != QMetaType::QString) {
+            query.bindValue(i, v);
+            continue;
+        }
+        const QString text = v.toString();
+        if (text.isNull())
             query.bindValue(i, QStringLiteral(""));
+        else if (text.startsWith(QChar(0xFEFF)))
+            // Texts travel to SQLite as UTF-16, where SQLite takes a leading U+FEFF for a
+            // byte-order mark and drops it. One extra U+FEFF in front is the mark it drops; the
+            // text arrives as it stands.
+            query.bindValue(i, QString(QChar(0xFEFF) + text));
         else
             query.bindValue(i, v);
     }
+}
+
+// Refuses a statement whose texts cannot be stored as they stand (see TextCheck).
+bool valuesStorable(const QVariantList &values, Result *refusal)
+{
+    for (const QVariant &v : values) {
+        if (v.typeId() != QMetaType::QString)
+            continue;
+        if (const QString why = TextCheck::UnstorableReason(v.toString()); !why.isEmpty()) {
+            refusal->ok = false;
+            refusal->errorType = QStringLiteral("ValueError");
+            refusal->error = why;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -229,6 +256,10 @@ Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
         query = QSqlQuery();
         return r;
     }
+    if (Result refusal; !valuesStorable(values, &refusal)) {
+        query = QSqlQuery();
+        return refusal;
+    }
     query = QSqlQuery(db);
     query.setForwardOnly(true);
     if (!prepareAndBind(query, sql, values) || !query.exec())
@@ -259,6 +290,8 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
         r.error = lastConnectError();
         return r;
     }
+    if (Result refusal; !valuesStorable(values, &refusal))
+        return refusal;
     auto &statements = preparedStatements();
     auto it = statements.find(sql);
     if (it == statements.end()) {

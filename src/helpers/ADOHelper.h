@@ -11,6 +11,9 @@
 
 // The only road from the program to its database: one SQLite connection to Data/Data.db,
 // opened on first use. Every value travels as a bound parameter, never inside the SQL text.
+// A text is stored exactly as it stands (a leading U+FEFF included); a statement with a text
+// that has no form in the database (an unpaired surrogate) is refused with errorType
+// "ValueError" and TextCheck::UnstorableReason as its error, before anything runs.
 //
 // The operations keep the contract the callers rely on: an error is shown in one fixed-format
 // report through the message sink and the operation returns a neutral result (false, 0, an

@@ -276,6 +276,48 @@ private slots:
         QCOMPARE(combo.currentIndex(), -1);
         QVERIFY(sink.messages.isEmpty());
     }
+
+    // Every text comes back from the database exactly as it went in, or the statement is
+    // refused with the reason and nothing is written.
+    void textsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("storable");
+        QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF) + QStringLiteral("R0001")) << true;
+        QTest::newRow("two leading U+FEFF") << QString(QChar(0xFEFF) + QChar(0xFEFF) + QStringLiteral("x")) << true;
+        QTest::newRow("leading U+FFFE, no character") << QString(QChar(0xFFFE) + QStringLiteral("AB")) << false;
+        QTest::newRow("U+FEFF inside") << QString(QStringLiteral("青") + QChar(0xFEFF) + QStringLiteral("禾")) << true;
+        QTest::newRow("NUL inside") << QString(QStringLiteral("A") + QChar(0) + QStringLiteral("B")) << true;
+        QTest::newRow("character beyond the BMP") << QStringLiteral("𠀀😀") << true;
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B")) << false;
+        QTest::newRow("lone low surrogate") << QString(QStringLiteral("A") + QChar(0xDC00) + QStringLiteral("B")) << false;
+        QTest::newRow("high surrogate at the end") << QString(QStringLiteral("AB") + QChar(0xDBFF)) << false;
+    }
+
+    void textsRoundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, storable);
+        TempDataDir data;
+        const QString insert = QStringLiteral("insert into tb_Remark(Name) values(?)");
+        const ADOHelper::Result inserted = ADOHelper::exec(insert, {text});
+        const ADOHelper::Result again = ADOHelper::execPrepared(insert, {text});
+        QCOMPARE(inserted.ok, storable);
+        QCOMPARE(again.ok, storable);
+        QStringList stored = textColumn(QStringLiteral("select Name from tb_Remark where Name = ?"), {text});
+        if (!storable) {
+            QCOMPARE(inserted.errorType, QStringLiteral("ValueError"));
+            QVERIFY2(inserted.error.contains(QStringLiteral("无法保存")), qPrintable(inserted.error));
+            QCOMPARE(again.error, inserted.error);
+            QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_Remark where Name like 'A%B' or Name like 'AB%'")),
+                     QStringList{QStringLiteral("0")});
+            return;
+        }
+        QCOMPARE(stored, (QStringList{text, text}));
+        // the same characters in the database, not only on the way back
+        QCOMPARE(textColumn(QStringLiteral("select length(cast(Name as blob)) from tb_Remark where Name = ?"), {text}).constFirst(),
+                 QString::number(text.toUtf8().size()));
+    }
 };
 
 QINGHE_TEST_CLASS(TestADOHelper)
