@@ -375,28 +375,36 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
         [&q](int field) { return q.value(QString(GlobalHelper::StudentFields()[std::size_t(field)].column)); });
 
     // A receipt shown without its lines would lose them on the next 修改: no lines read, no receipt.
-    QSqlQuery lines;
-    if (!ADOHelper::select(lines, QStringLiteral(" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"),
-                           {r.receiptNO}))
+    const auto lines = LoadLines(r.receiptNO);
+    if (!lines)
         return std::nullopt;
-    {
-        while (lines.next()) {
-            auto t = [&lines](const char *field) { return lines.value(QString::fromLatin1(field)).toString(); };
-            ReceiptLine line;
-            line.code = t("Code");
-            line.major = t("Major");
-            line.teacher = t("Teacher");
-            line.classtime = t("Classtime");
-            line.classroom = t("Classroom");
-            line.productUnit = t("ProductUnit");
-            line.num = lines.value(QStringLiteral("Num")).toDouble();
-            line.price = lines.value(QStringLiteral("Price")).toDouble();
-            line.subTotal = lines.value(QStringLiteral("SubTotal")).toDouble();
-            line.remark = t("Remark");
-            r.lines.append(line);
-        }
-    }
+    r.lines = *lines;
     return r;
+}
+
+std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO)
+{
+    QSqlQuery q;
+    ADOHelper::GetQuery(q, QStringLiteral(" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"), {receiptNO});
+    if (!q.isActive())
+        return std::nullopt;
+    QList<ReceiptLine> lines;
+    while (q.next()) {
+        auto t = [&q](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
+        ReceiptLine line;
+        line.code = t("Code");
+        line.major = t("Major");
+        line.teacher = t("Teacher");
+        line.classtime = t("Classtime");
+        line.classroom = t("Classroom");
+        line.productUnit = t("ProductUnit");
+        line.num = q.value(QStringLiteral("Num")).toDouble();
+        line.price = q.value(QStringLiteral("Price")).toDouble();
+        line.subTotal = q.value(QStringLiteral("SubTotal")).toDouble();
+        line.remark = t("Remark");
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace ReceiptStore

@@ -52,6 +52,10 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &receipt);
 Outcome DeleteReceipt(const QString &receiptNO);
 Outcome DeleteAllReceipts();
 
+// The lines of the receipt numbered receiptNO (compared without regard to case), in stored
+// order; nullopt when they cannot be read (the database layer has reported why).
+std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO);
+
 // The stored receipt with its lines in stored order; empty when there is none, or when its
 // lines cannot be read (a receipt must never be shown, and then stored again, without them).
 std::optional<Receipt> LoadReceipt(const QString &receiptNO);

@@ -1,10 +1,8 @@
 #include "statistics/StatDetail.h"
 
-#include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
 #include "statistics/StatSaleModel.h"
 
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -20,26 +18,10 @@ QList<int> columnWidths()
     return {50, 120, 200, 100, 100, 100, 100, 140};
 }
 
-std::optional<QList<Line>> ReadLines(const QString &receiptNO)
-{
-    QSqlQuery q;
-    ADOHelper::GetQuery(q,
-                        u" select ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark"
-                        " from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"_s,
-                        {receiptNO});
-    if (!q.isActive())
-        return std::nullopt;
-    QList<Line> lines;
-    while (q.next())
-        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
-                      q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toString()});
-    return lines;
-}
-
-QStringList CellTexts(const Line &line, int number)
+QStringList CellTexts(const QString &receiptNO, const ReceiptLine &line, int number)
 {
     return {QString::number(number),
-            line.receiptNO,
+            receiptNO,
             line.major,
             line.productUnit,
             StatSaleModel::QuantityText(line.num),

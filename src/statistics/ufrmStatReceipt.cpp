@@ -2,6 +2,7 @@
 
 #include "helpers/ListGrid.h"
 #include "statistics/StatConditionPanel.h"
+#include "receipts/ReceiptStore.h"
 #include "statistics/StatDetail.h"
 #include "statistics/StatReceiptModel.h"
 #include "ui_ufrmStatReceipt.h"
@@ -100,9 +101,9 @@ void TfrmStatReceipt::clearLines()
 
 void TfrmStatReceipt::showLines(const QString &receiptNO)
 {
-    QList<StatDetail::Line> lines;
+    QList<ReceiptLine> lines;
     if (!receiptNO.isEmpty()) {
-        const std::optional<QList<StatDetail::Line>> read = StatDetail::ReadLines(receiptNO);
+        const std::optional<QList<ReceiptLine>> read = ReceiptStore::LoadLines(receiptNO);
         if (!read)
             return;  // reported by the database layer; the grid keeps what it held
         lines = *read;
@@ -111,7 +112,7 @@ void TfrmStatReceipt::showLines(const QString &receiptNO)
                                         Qt::AlignHCenter, Qt::AlignRight,   Qt::AlignRight, Qt::AlignHCenter};
     sgDetail->setRowCount(int(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
-        const QStringList cells = StatDetail::CellTexts(lines.at(r), r + 1);
+        const QStringList cells = StatDetail::CellTexts(receiptNO, lines.at(r), r + 1);
         for (int c = 0; c < StatDetail::ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment(alignments[c] | Qt::AlignVCenter);
