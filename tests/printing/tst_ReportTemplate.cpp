@@ -28,7 +28,7 @@ const char RichTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <Memo name="mmText" x="0" y="12" w="50" h="5" size="9">  two
 lines  </Memo>
       <Picture name="PicLogo1" x="0" y="0" w="40" h="12" halign="left"/>
-      <Line x1="77" y1="10.5" x2="137" y2="10.5" width="0.4" style="dash"/>
+      <Line x1="77" y1="10.5" x2="137" y2="10.5" width="0.4" style="dash" follow="mmTitle"/>
       <Script>code()</Script>
     </Band>
     <Band type="MasterData" height="6" dataset="Detail" rows="fixed" rowCount="4">
@@ -99,6 +99,7 @@ void TestReportTemplate::roundTripKeepsModelAndUnknownParts()
     QCOMPARE(header.objects.at(1).text, u"  two\nlines  "_s);
     QCOMPARE(header.objects.at(3).line, QLineF(77, 10.5, 137, 10.5));
     QCOMPARE(header.objects.at(3).lineStyle, LineStyle::Dash);
+    QCOMPARE(header.objects.at(3).follow, u"mmTitle"_s);
     const ReportBand &data = page.bands.at(1);
     QCOMPARE(data.rows, RowMode::Fixed);
     QCOMPARE(data.rowCount, 4);

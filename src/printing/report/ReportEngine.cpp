@@ -325,6 +325,36 @@ private:
 
     PreparedPage &current() { return m_out.pages.last(); }
 
+    static constexpr double FollowOverhang = 2;  // mm a following line reaches past the text
+
+    // Left and right end (mm) of the widest line of text that the named memo of this band
+    // instance has drawn among items; nothing when it drew no text.
+    static std::optional<std::pair<double, double>> textSpan(const QList<DrawItem> &items, const BandInstance &inst,
+                                                             const QString &name)
+    {
+        const bool inBand = std::any_of(inst.objects.cbegin(), inst.objects.cend(),
+                                        [&](const PlacedObject &p) { return p.object->name == name; });
+        if (!inBand)
+            return std::nullopt;
+        for (auto it = items.crbegin(); it != items.crend(); ++it) {
+            if (it->kind != DrawItem::Text || it->objectName != name)
+                continue;
+            std::optional<std::pair<double, double>> span;
+            for (const TextLine &l : it->lines) {
+                const double width = std::min(ReportTextLayout::textWidth(l.text, it->font), l.box.width());
+                double left = l.box.left();
+                if (it->halign == HAlign::Center)
+                    left = l.box.center().x() - width / 2;
+                else if (it->halign == HAlign::Right)
+                    left = l.box.right() - width;
+                if (!span || width > span->second - span->first)
+                    span = std::pair{left, left + width};
+            }
+            return span;
+        }
+        return std::nullopt;
+    }
+
     void place(const BandInstance &inst, double x, double y)
     {
         QList<DrawItem> &items = current().items;
@@ -360,9 +390,17 @@ private:
                 appendFrame(items, o, r);
                 break;
             }
-            case ObjectKind::Line:
-                items.append(lineItem(o.line.translated(x, y + p.shift), o.frameWidth, o.frameColor, o.lineStyle, o.name));
+            case ObjectKind::Line: {
+                QLineF line = o.line.translated(x, y + p.shift);
+                if (!o.follow.isEmpty()) {
+                    if (const auto span = textSpan(items, inst, o.follow)) {
+                        line.setP1(QPointF(span->first - FollowOverhang, line.y1()));
+                        line.setP2(QPointF(span->second + FollowOverhang, line.y2()));
+                    }
+                }
+                items.append(lineItem(line, o.frameWidth, o.frameColor, o.lineStyle, o.name));
                 break;
+            }
             case ObjectKind::Rect: {
                 DrawItem rect;
                 rect.kind = DrawItem::Rect;

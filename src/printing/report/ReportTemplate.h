@@ -84,6 +84,8 @@ struct ReportObject
     double cellWidth = 0;
     double cellGap = 0;
 
+    QString follow;        // Line: the memo of its band whose text it spans (a title's underline),
+                           // reaching 2 mm past the text's ends; empty: drawn as designed
     QString file;          // Picture: file loaded when the template is loaded
     QByteArray embedded;   // Picture: image bytes stored in the template (written back on save)
     QImage image;          // Picture: what is shown; set from embedded/file or at run time

@@ -311,6 +311,8 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
         if (kind == ObjectKind::Rect) {
             o.fill = a.color(u"fill"_s, QColor());
             o.stretch = a.flag(u"stretch"_s, false);
+        } else {
+            o.follow = a.text(u"follow"_s);
         }
         o.extra.attributes = a.unknown();
         readTextContent(xml, o.extra);
@@ -508,6 +510,8 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
                 xml.writeAttribute(u"fill"_s, colorText(o.fill));
             if (o.stretch)
                 xml.writeAttribute(u"stretch"_s, u"1"_s);
+        } else if (!o.follow.isEmpty()) {
+            xml.writeAttribute(u"follow"_s, o.follow);
         }
         xml.writeAttributes(o.extra.attributes);
         break;

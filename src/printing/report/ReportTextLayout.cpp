@@ -86,6 +86,11 @@ public:
         return shown + ellipsis;
     }
 
+    double width(const QString &text, const FontSpec &spec)
+    {
+        return QFontMetricsF(ReportFont::font(spec), &m_reference).horizontalAdvance(text) * m_mmPerPx;
+    }
+
 private:
     TextMeasure()
         : m_reference(1, 1, QImage::Format_RGB32)
@@ -150,6 +155,11 @@ MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString
         result.lines.append({broken.lines.at(i), box, y + broken.ascent});
     }
     return result;
+}
+
+double textWidth(const QString &text, const FontSpec &font)
+{
+    return TextMeasure::instance().width(text, font);
 }
 
 double requiredMemoHeight(const ReportObject &o, const QString &text)

@@ -31,6 +31,9 @@ inline constexpr double MinimumShrinkSize = 7;
 // when lines were left out, and a line wider than the box is cut to fit with "…".
 MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink, bool elide = true);
 
+// Width in mm of a line of text in a font, measured as the layout measures it.
+double textWidth(const QString &text, const FontSpec &font);
+
 // Height a growing memo needs for all its lines at its width.
 double requiredMemoHeight(const ReportObject &o, const QString &text);
 
