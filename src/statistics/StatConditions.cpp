@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
+#include "helpers/TextCheck.h"
 
 #include <QSqlQuery>
 
@@ -47,6 +48,16 @@ void WriteShowStyle(int style)
 
 QString Check(const Conditions &conditions)
 {
+    // The number part becomes a LIKE pattern: SQLite ends a pattern at a NUL (so the rest would
+    // match everything) and refuses long ones.
+    const QString number = conditions.receiptNO.trimmed();
+    for (const QChar c : number)
+        if (c.category() == QChar::Other_Control)
+            return u"收据编号条件中不能含有控制字符。"_s;
+    if (number.size() > MaxReceiptNOLength)
+        return u"收据编号条件最多 %1 个字符。"_s.arg(MaxReceiptNOLength);
+    if (const QString why = TextCheck::UnstorableReason(number); !why.isEmpty())
+        return why;
     if (!conditions.byDate)
         return {};
     if (!conditions.from.isValid() || !conditions.to.isValid())
@@ -70,8 +81,8 @@ bool DateOnly(const Conditions &conditions)
 
 bool SummariesAnswer(const Conditions &conditions)
 {
-    if (!DateOnly(conditions))
-        return false;
+    if (!DateOnly(conditions) || ADOHelper::isServer())
+        return false;  // a server keeps no summaries
     QSqlQuery q;
     if (!ADOHelper::select(q, u"select exists(select 1 from tb_StatReceiptDay where Odd = 1 and Receipts > 0)"_s) || !q.next())
         return false;

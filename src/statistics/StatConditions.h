@@ -44,7 +44,12 @@ struct Conditions
     QString cashier;
 };
 
-// The reason the conditions cannot run, as a sentence for the user; empty when they can.
+// The longest receipt-number condition, in characters.
+inline constexpr int MaxReceiptNOLength = 100;
+
+// The reason the conditions cannot run, as a sentence for the user; empty when they can: an
+// invalid or reversed date range, a receipt-number condition with a control character, longer
+// than MaxReceiptNOLength or with a character that cannot be stored.
 QString Check(const Conditions &conditions);
 
 // A where clause over the receipt headers and the values it binds, in order.

@@ -9,6 +9,7 @@
 #include "receipts/ReceiptStore.h"
 #include "schema/Schema.h"
 #include "statistics/StatConditionPanel.h"
+#include "statistics/StatConditions.h"
 #include "statistics/StatReceiptModel.h"
 #include "statistics/StatSaleModel.h"
 #include "statistics/ufrmStatReceipt.h"
@@ -402,6 +403,33 @@ private slots:
         QCOMPARE(m_sink->messages.size(), 1);
         QCOMPARE(m_sink->messages.at(0).caption, u"提示"_s);
         QCOMPARE(w.sgMain->model()->rowCount(), 0);
+    }
+
+    // A receipt-number condition that would not be matched as typed is refused with its reason.
+    void receiptNOConditionRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("NUL") << QString(u"QH"_s + QChar(0) + u"0515"_s) << u"收据编号条件中不能含有控制字符。"_s;
+        QTest::newRow("tab") << u"QH	0515"_s << u"收据编号条件中不能含有控制字符。"_s;
+        QTest::newRow("50,000 bytes") << QString(50000, u'%') << u"收据编号条件最多 100 个字符。"_s;
+        QTest::newRow("the longest is taken") << QString(StatConditions::MaxReceiptNOLength, u'Q') << QString();
+    }
+    void receiptNOConditionRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, message);
+        TfrmStatReceipt w;
+        w.show();
+        apply(w.gbCondition, Setting{{}, number, {}, {}});
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        QCOMPARE(w.sgMain->model()->rowCount(), 0);
+        if (message.isEmpty()) {
+            QVERIFY(m_sink->messages.isEmpty());
+            return;
+        }
+        QCOMPARE(m_sink->messages.size(), 1);
+        QCOMPARE(m_sink->messages.at(0).text, message);
     }
 
     // Clicking a listed receipt shows its lines; the totals row has none.
