@@ -309,8 +309,18 @@ QVariant ReceiptHistoryModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return headers().at(section);
+        return m_headings.at(section);
     return {};
+}
+
+bool ReceiptHistoryModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_headings[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 void ReceiptHistoryModel::sort(int column, Qt::SortOrder order)

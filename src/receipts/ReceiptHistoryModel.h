@@ -53,6 +53,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Replaces a heading (the window's translation), as shown from then on.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
@@ -60,6 +62,8 @@ signals:
     void reloaded(int count);
 
 private:
+    QStringList m_headings = headers();
+
     QVector<qint64> idsAt(int first, int count) const;
     QVector<qint64> idsByGroups(int first, int count) const;
 

@@ -319,6 +319,8 @@ private slots:
     void translateWindowFileGoneWhileOpen();
     void shippedFilesCoverEveryWindow_data();
     void shippedFilesCoverEveryWindow();
+    void englishWindowsShowNoChinese_data();
+    void englishWindowsShowNoChinese();
 
 private:
     std::unique_ptr<TestSupport::TempDataDir> m_data;
@@ -562,6 +564,31 @@ void TestLanguageHelper::shippedFilesCoverEveryWindow()
         }
     }
     QVERIFY2(missing == 0, qPrintable(u"%1 texts are missing from the shipped language file (listed above)"_s.arg(missing)));
+}
+
+void TestLanguageHelper::englishWindowsShowNoChinese_data()
+{
+    QTest::addColumn<int>("window");
+    for (int i = 0; i < translatedWindows().size(); ++i)
+        QTest::newRow(translatedWindows().at(i).name) << i;
+}
+
+// Translated with the English file, a window shows no Chinese text where the file reaches
+// (captions, hints, menus, headings), except the language menu's name of the Chinese language.
+void TestLanguageHelper::englishWindowsShowNoChinese()
+{
+    QFETCH(int, window);
+    QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"CurrentLanguage"_s, u"English"_s));  // for the main window
+    CurrentLanguageName = u"English"_s;
+    const std::unique_ptr<QWidget> w = translatedWindows().at(window).create();
+    TranslateForm(w.get());
+    const QRegularExpression chineseText(u"[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"_s);
+    QStringList left;
+    for (const QString &text : CollectTranslatableTexts(w.get())) {
+        if (text.contains(chineseText) && text != u"简体中文"_s)
+            left << text;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(u"still in Chinese: "_s + left.join(u", "_s)));
 }
 
 QINGHE_TEST_CLASS(TestLanguageHelper)
