@@ -88,7 +88,16 @@ QString formatValue(const QVariant &value, const QString &format)
 
 bool hasPageVariables(const QString &text)
 {
-    return text.contains(u"[Page#]"_s) || text.contains(u"[TotalPages#]"_s);
+    // as expand() finds them: blanks inside the brackets are allowed
+    if (!text.contains(u'#'))
+        return false;
+    auto it = expressionPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QString variable = it.next().captured(1);
+        if (variable == u"Page#"_s || variable == u"TotalPages#"_s)
+            return true;
+    }
+    return false;
 }
 
 QString expand(const QString &text, const QString &format, const Resolver &resolve, const Variables &variables)
