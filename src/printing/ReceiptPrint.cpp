@@ -162,6 +162,17 @@ bool loadReceipt(const QString &receiptNO, ReceiptData &data)
                           data.detail);
 }
 
+QStringList newestReceipts(int limit)
+{
+    QSqlQuery query;
+    ADOHelper::GetQuery(query, u"select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc limit ?"_s,
+                        {limit});
+    QStringList numbers;
+    while (query.isActive() && query.next())
+        numbers << query.value(0).toString();
+    return numbers;
+}
+
 ReceiptData sampleReceipt(int lineCount)
 {
     using namespace GlobalHelper;

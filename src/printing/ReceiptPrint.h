@@ -43,6 +43,9 @@ struct ReceiptData
 // "Main".
 bool loadReceipt(const QString &receiptNO, ReceiptData &data);
 
+// The numbers of the newest stored receipts (by receipt date, then number), at most limit.
+QStringList newestReceipts(int limit = 200);
+
 // A receipt with lineCount course lines (1 to 30) and every column of the tables, whose amounts,
 // total, capital text and digit columns agree; for template authors and tests. The receipt
 // number is SampleReceiptNO.

@@ -2,6 +2,7 @@
 
 #include "helpers/MyHelper.h"
 #include "printing/ReceiptPrint.h"
+#include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPrinter.h"
 
@@ -65,6 +66,17 @@ std::unique_ptr<QPrinter> choosePrinterFor(const QString &docName, int copies, Q
 
 } // namespace
 
+ReportDesigner::ReceiptSource storedReceipts()
+{
+    return {[] { return ReceiptPrint::newestReceipts(); },
+            [](const QString &receiptNO) -> QList<ReportDataSet> {
+                ReceiptPrint::ReceiptData data;
+                if (!ReceiptPrint::loadReceipt(receiptNO, data))
+                    return {};
+                return {data.main, data.detail, data.setting};
+            }};
+}
+
 PrinterChoice choosePrinter(const QString &remembered, const QStringList &installed)
 {
     if (remembered.isEmpty() || installed.contains(remembered))
@@ -97,6 +109,18 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     preview->setMessage(result.error);
     preview->setWarnings(result.warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
+    // 设计: the template opens in the designer with this receipt's data; the receipt is prepared
+    // again from the template as saved.
+    preview->setDesignHandler([file = ReceiptPrint::templateFile(templateName), data = *data](QWidget *over) {
+        ReportEngine report;
+        report.loadFromFile(file);
+        ReportDesigner designer(report, file, over);
+        designer.setDataSets({data.main, data.detail, data.setting});
+        designer.setReceiptSource(storedReceipts());
+        designer.exec();
+        ReceiptPrint::Result again = ReceiptPrint::prepare(file, data, ReceiptPrint::PrintOptions::fromSettings());
+        return again.error.isEmpty() ? std::optional<PreparedReport>(std::move(again.report)) : std::nullopt;
+    });
     preview->setCalibration(&calibrationFor);
     return preview;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "printing/report/ReportDesigner.h"
+
 class QPrinter;
 class QWidget;
 class ReportPreview;
@@ -39,6 +41,9 @@ bool print(const QString &receiptNO, const QString &templateName);
 // The preview window PrintReceipt(…, true, …) shows, not yet shown; null when there is no
 // receipt to preview (the user has been told). For callers that show it themselves.
 std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QString &templateName, QWidget *parent);
+
+// The stored receipts for the designer's preview, the newest first.
+ReportDesigner::ReceiptSource storedReceipts();
 
 // The printer to print on: the remembered one (PrinterName) when it is installed; otherwise the
 // system's default (empty name), and when a remembered printer is missing, problem says so.

@@ -5,6 +5,7 @@
 #include "helpers/SearchFileHelper.h"
 #include "helpers/WindowHelper.h"
 #include "printing/ReceiptPrint.h"
+#include "printing/ReceiptPrinter.h"
 #include "printing/report/ReportDesigner.h"
 #include "ui_ufrmTemplate.h"
 
@@ -114,5 +115,6 @@ void TfrmTemplate::sgDblClick()
     ReportDesigner designer(frxRprt1, file, this);
     const ReceiptPrint::ReceiptData sample = ReceiptPrint::sampleReceipt(3);
     designer.setDataSets({sample.main, sample.detail, sample.setting});
+    designer.setReceiptSource(ReceiptPrinter::storedReceipts());
     designer.exec();
 }

@@ -102,6 +102,7 @@ private slots:
     void unreadableTemplateIsNamedInPreview();
     void previewNavigatesFindsAndOutlines();
     void pageSetupOpensOnTheTemplatesPaper();
+    void quickPdfGoesToTheRememberedFolder();
     void rememberedPrinterIsUsed_data();
     void rememberedPrinterIsUsed();
     void shippedTemplatesPrintToPdf_data();
@@ -292,6 +293,17 @@ void TestReceiptPrint::pageSetupOpensOnTheTemplatesPaper()
     QCOMPARE(shown, QSizeF(241, 93));
     // OK on the template's paper keeps every page on its own paper.
     QVERIFY(!preview->findChild<QLabel *>(u"lblStatus"_s)->text().contains(u"打印纸张"_s));
+}
+
+void TestReceiptPrint::quickPdfGoesToTheRememberedFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"QuickPdfFolder"_s, folder.path()));
+    const auto preview = ReceiptPrinter::createPreview(StoredNO, u"三等分（固定行数）"_s, nullptr);
+    QVERIFY(preview);
+    QVERIFY(preview->findChild<QAction *>(u"actDesign"_s)->isEnabled());
+    preview->findChild<QAction *>(u"actQuickPdf"_s)->trigger();
+    QVERIFY(QFileInfo(folder.filePath(u"收据_%1.pdf"_s.arg(StoredNO))).size() > 0);
 }
 
 void TestReceiptPrint::rememberedPrinterIsUsed_data()

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QPainter>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -28,6 +30,27 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A status line that never makes its window wider: a text longer than the room is cut with "…"
+// and shown whole in the tooltip; text() keeps the whole text.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        setToolTip(shown == text() ? QString() : text());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
 
 QString unusedName(const ReportTemplate &t, const QString &stem)
 {
@@ -184,8 +207,9 @@ void ReportDesigner::buildUi()
 
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(true);
-    lblStatus = new QLabel(status);
+    lblStatus = new ElidingLabel(status);
     lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *hint = new QLabel(u"Tab 选择　Ctrl+方向键 移动 0.5 毫米　Shift+方向键 调整大小　双击 编辑文本"_s, status);
     hint->setObjectName(u"lblHint"_s);
     status->addWidget(lblStatus, 1);
@@ -368,7 +392,19 @@ void ReportDesigner::preview()
         return;
     ReportEngine engine;
     engine.setTemplate(m_document->reportTemplate());
-    for (const ReportDataSet &ds : std::as_const(m_dataSets))
+    QList<ReportDataSet> dataSets = m_dataSets;
+    // A stored receipt, chosen from the list (the newest first), rather than the sample data.
+    if (m_receipts) {
+        const QStringList numbers = m_receipts->list();
+        if (!numbers.isEmpty()) {
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(this, u"预览"_s, u"用哪张收据预览："_s, numbers, 0, false, &ok);
+            if (!ok)
+                return;
+            dataSets = m_receipts->load(chosen);
+        }
+    }
+    for (const ReportDataSet &ds : std::as_const(dataSets))
         engine.addDataSet(ds);
     const QString name = QFileInfo(m_document->fileName()).completeBaseName();
     engine.prepare(PrepareMode::Discard, name);

@@ -6,6 +6,10 @@
 #include "printing/report/ReportTextEditor.h"
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -38,6 +42,15 @@ public:
     // The data the field picker lists and the preview shows. Without any, the picker lists the
     // fields the template already uses.
     void setDataSets(QList<ReportDataSet> dataSets);
+    // Stored receipts for the preview: list() gives their numbers, newest first; load(number) the
+    // data sets of one. The preview asks which one (the newest preselected); with none stored it
+    // uses the data sets of setDataSets.
+    struct ReceiptSource
+    {
+        std::function<QStringList()> list;
+        std::function<QList<ReportDataSet>(const QString &)> load;
+    };
+    void setReceiptSource(ReceiptSource source) { m_receipts = std::move(source); }
 
     ReportDocument *document() const { return m_document; }
     ReportDesignCanvas *canvas() const { return m_canvas; }
@@ -93,6 +106,7 @@ private:
     ReportDesignCanvas *m_canvas = nullptr;
     ReportPropertyPanel *m_panel = nullptr;
     QList<ReportDataSet> m_dataSets;
+    std::optional<ReceiptSource> m_receipts;
     QString m_loadError;
     bool m_zoomFitted = false;  // the first showing fits the page width
 };

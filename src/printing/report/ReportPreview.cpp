@@ -1,6 +1,7 @@
 #include "printing/report/ReportPreview.h"
 
 #include "helpers/MyHelper.h"
+#include "helpers/Settings.h"
 #include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
@@ -39,6 +40,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The folder "快速导出 PDF" writes into.
+const Setting<QString> QuickPdfFolder{Settings::Main, u"QuickPdfFolder", QString()};
 constexpr double MinZoom = 0.25;
 constexpr double MaxZoom = 5.0;
 constexpr double PngDpi = 200;
@@ -100,6 +103,19 @@ void ReportPreview::buildUi()
     connect(actExportPdf, &QAction::triggered, this, &ReportPreview::exportPdf);
     add(actExportPng, u"actExportPng"_s, u"导出图片"_s);
     connect(actExportPng, &QAction::triggered, this, &ReportPreview::exportPng);
+    add(actQuickPdf, u"actQuickPdf"_s, u"快速导出 PDF"_s);
+    connect(actQuickPdf, &QAction::triggered, this, &ReportPreview::quickExportPdf);
+    add(actDesign, u"actDesign"_s, u"设计"_s);
+    actDesign->setEnabled(false);
+    connect(actDesign, &QAction::triggered, this, [this] {
+        if (!m_design)
+            return;
+        const int page = m_page;
+        if (std::optional<PreparedReport> again = m_design(this)) {
+            setReport(std::move(*again));
+            setCurrentPage(page);
+        }
+    });
     toolbar->addSeparator();
     add(actZoomIn, u"actZoomIn"_s, u"放大"_s, QKeySequence::ZoomIn);
     connect(actZoomIn, &QAction::triggered, this, [this] { zoomBy(1.25); });
@@ -197,7 +213,7 @@ void ReportPreview::setReport(PreparedReport report)
     m_findText.clear();
     m_findPage = m_findItem = -1;
     const bool any = !m_report.pages.isEmpty();
-    for (QAction *a : {actPrint, actSave, actExportPdf, actExportPng, actZoomIn, actZoomOut, actFitWidth, actWholePage, actOutline,
+    for (QAction *a : {actPrint, actSave, actExportPdf, actExportPng, actQuickPdf, actZoomIn, actZoomOut, actFitWidth, actWholePage, actOutline,
                        actFind, actPageSetup, actFirst, actPrior, actNext, actLast})
         a->setEnabled(any);
     edtFind->setEnabled(any);
@@ -555,4 +571,32 @@ void ReportPreview::exportPng()
         MyHelper::ShowTipMsg(error);
     else
         MyHelper::ShowDoneMsg(u"已导出 %1 张图片，第一张：%2"_s.arg(written.size()).arg(QDir::toNativeSeparators(written.value(0))));
+}
+
+void ReportPreview::setDesignHandler(std::function<std::optional<PreparedReport>(QWidget *)> handler)
+{
+    m_design = std::move(handler);
+    actDesign->setEnabled(bool(m_design));
+}
+
+void ReportPreview::quickExportPdf()
+{
+    if (m_report.pages.isEmpty())
+        return;
+    QString folder = QuickPdfFolder.read();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QFileDialog::getExistingDirectory(this, u"快速导出 PDF 的文件夹"_s,
+                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        if (folder.isEmpty())
+            return;
+        QuickPdfFolder.write(folder);
+    }
+    const QString file = QDir(folder).filePath((m_documentName.isEmpty() ? u"收据"_s : m_documentName) + u".pdf"_s);
+    QString error;
+    if (!ReportPainter::writePdf(m_report, file, &error)) {
+        MyHelper::ShowTipMsg(error);
+        return;
+    }
+    showStatus();
+    lblStatus->setText(lblStatus->text() + u"　　已导出到：%1"_s.arg(QDir::toNativeSeparators(file)));
 }

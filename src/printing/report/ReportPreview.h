@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -61,6 +62,13 @@ public:
     // the default printer.
     void setPrinterName(const QString &name) { m_printerName = name; }
     const QString &printerName() const { return m_printerName; }
+    // "设计": opens the template's designer over the preview; the pages it gives back (prepared
+    // again after the designer closed) are shown. Without a handler the button is disabled.
+    void setDesignHandler(std::function<std::optional<PreparedReport>(QWidget *parent)> handler);
+    // "快速导出 PDF": one click writes <document name>.pdf into the remembered folder
+    // (QuickPdfFolder in the settings file; asked for once when not set or gone).
+    void quickExportPdf();
+
     // The calibration of the printer the pages go to; PDF export and the preview never use it.
     void setCalibration(std::function<ReportPrinter::Calibration(const QPrinter &)> calibration)
     {
@@ -111,12 +119,15 @@ private:
     bool m_keepPrinterPaper = false;  // page setup chose the printer's paper
     QString m_printerName;
     std::function<ReportPrinter::Calibration(const QPrinter &)> m_calibration;
+    std::function<std::optional<PreparedReport>(QWidget *)> m_design;
 
     QAction *actPrint = nullptr;
     QAction *actOpen = nullptr;
     QAction *actSave = nullptr;
     QAction *actExportPdf = nullptr;
     QAction *actExportPng = nullptr;
+    QAction *actQuickPdf = nullptr;
+    QAction *actDesign = nullptr;
     QAction *actZoomIn = nullptr;
     QAction *actZoomOut = nullptr;
     QAction *actFitWidth = nullptr;
