@@ -96,29 +96,59 @@ QString MoneyText(double value)
     return value < 0 && !money.isZero ? u'-' % text : text;
 }
 
-Checked<double> ParseNumber(const QString &text)
+namespace {
+
+// The number in text by ParseNumber's rules; overflowed is set for a number too large for a double.
+std::optional<double> readNumber(const QString &text, bool *overflowed)
 {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const QString trimmed = text.trimmed();
     const double value = trimmed.isEmpty() ? 0.0 : c.toDouble(trimmed, &ok);
+    *overflowed = !ok && std::isinf(value);
     if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString AmountBeyondCapitalsMessage(const QString &amountText)
+{
+    return u"金额“%1”超出了可以写成大写金额的范围（整数部分最多%2位）。"_s.arg(amountText.trimmed())
+        .arg(MaxCapitalIntegerDigits);
+}
+
+bool AmountBeyondCapitals(double amount)
+{
+    return !std::isfinite(amount) || roundToCents(amount).integerDigits.size() > MaxCapitalIntegerDigits;
+}
+
+bool BeyondCapitals(const QString &text)
+{
+    bool overflowed = false;
+    const std::optional<double> value = readNumber(text, &overflowed);
+    return overflowed || (value && AmountBeyondCapitals(*value));
+}
+
+Checked<double> ParseNumber(const QString &text)
+{
+    bool overflowed = false;
+    const std::optional<double> value = readNumber(text, &overflowed);
+    if (overflowed || (value && AmountBeyondCapitals(*value)))
+        return Checked<double>::failure(AmountBeyondCapitalsMessage(text));
+    if (!value)
         return Checked<double>::failure(u"“%1”不是有效的数字。"_s.arg(text));
-    return Checked<double>::success(value);
+    return Checked<double>::success(*value);
 }
 
 Checked<QString> AmountToCapital(double amount)
 {
-    if (!std::isfinite(amount))
-        return Checked<QString>::failure(u"金额超出了可以计算的范围。"_s);
+    if (AmountBeyondCapitals(amount))
+        return Checked<QString>::failure(AmountBeyondCapitalsMessage(QString::number(amount, 'g', 15)));
 
     const RoundedMoney money = roundToCents(amount);
-    if (money.integerDigits.size() > MaxCapitalIntegerDigits) {
-        return Checked<QString>::failure(
-            u"金额 %1 的整数部分超过%2位，无法写成大写金额。"_s.arg(MoneyText(amount))
-                .arg(MaxCapitalIntegerDigits));
-    }
 
     // Highest position first: the integer digits count down to 元 (position 0), then 角 and 分.
     QString capital;

@@ -41,7 +41,19 @@ QString MoneyText(double value);
 // Reads a number typed or stored as text: surrounding blanks ignored, "." as decimal separator,
 // an optional sign and exponent, no digit grouping ("1,234" is refused). Empty text, anything
 // else that is not a number, and infinities or NaN are refused with a message quoting the text.
+// Every number read is a possible amount: one whose money text would have more integer digits
+// than AmountToCapital writes (a number too large for a double included) is refused with
+// AmountBeyondCapitalsMessage(text), the message AmountToCapital gives for such an amount.
 Checked<double> ParseNumber(const QString &text);
+
+// "金额“<amountText>”超出了可以写成大写金额的范围（整数部分最多12位）。"
+QString AmountBeyondCapitalsMessage(const QString &amountText);
+// True when AmountToCapital refuses amount (not finite, or more than twelve integer digits
+// once rounded to cents).
+bool AmountBeyondCapitals(double amount);
+// True when ParseNumber refuses text as beyond the capitals (rather than as no number), so a
+// caller with a message of its own for "no number" passes this one on.
+bool BeyondCapitals(const QString &text);
 
 // ---- Capital numerals ----
 
@@ -50,7 +62,8 @@ Checked<double> ParseNumber(const QString &text);
 // "整" (100 -> "壹佰零拾零元零角零分", 0 -> "零元零角零分"); "负" in front when the amount is
 // negative and does not round to zero (-12 -> "负壹拾贰元零角零分"). Position 9 is written "十"
 // (1000000000 -> "壹十零亿…"). The units reach the 千亿 place: an amount whose rounded integer
-// part has thirteen or more digits, or that is not finite, is refused with a message.
+// part has thirteen or more digits, or that is not finite, is refused with
+// AmountBeyondCapitalsMessage (the amount written with up to 15 significant digits).
 Checked<QString> AmountToCapital(double amount);
 
 // The longest integer part AmountToCapital writes.

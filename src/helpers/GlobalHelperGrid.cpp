@@ -75,8 +75,8 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
                 return result;
             // The price counts as it is printed, in cents, so a printed line always multiplies out.
             const double amount = *quantity * MoneyText(*price).toDouble();
-            if (!std::isfinite(amount))
-                return failure(grid, row, LineGrid::ColAmount, u"金额超出了可以计算的范围。"_s);
+            if (AmountBeyondCapitals(amount))
+                return failure(grid, row, LineGrid::ColAmount, AmountBeyondCapitalsMessage(QString::number(amount, 'g', 15)));
 
             if (QTableWidgetItem *item = grid->item(row, LineGrid::ColAmount)) {
                 item->setText(MoneyText(amount));
@@ -104,8 +104,8 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
             return result;
         total += *amount;
     }
-    if (!std::isfinite(total))
-        return {false, -1, -1, u"合计金额超出了可以计算的范围。"_s};
+    if (AmountBeyondCapitals(total))
+        return {false, -1, -1, AmountBeyondCapitalsMessage(QString::number(total, 'g', 15))};
 
     totalField->setText(MoneyText(total));
     return result;

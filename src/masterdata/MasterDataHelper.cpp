@@ -20,6 +20,8 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
     if (trimmed.isEmpty())
         return Result::failure(field + u"不能为空，请填写一个数字，例如 0 或 12.5。"_s);
     const auto number = GlobalHelper::ParseNumber(trimmed);
+    if (!number && GlobalHelper::BeyondCapitals(trimmed))
+        return Result::failure(field + number.error);
     if (!number)
         return Result::failure(field + u"“%1”不是数字，请只填写数字和小数点，例如 12.5。"_s.arg(trimmed));
     if (*number < 0)

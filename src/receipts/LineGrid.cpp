@@ -241,6 +241,8 @@ GlobalHelper::Checked<QList<ReceiptLine>> LineGridTable::readLines() const
         for (int i = 0; i < 3; ++i) {
             const QString text = cellText(row, columns[i]);
             const auto number = GlobalHelper::ParseNumber(text);
+            if (!number && GlobalHelper::BeyondCapitals(text))
+                return Result::failure(QStringLiteral("第%1行的“%2”：").arg(row + 1).arg(header(columns[i])) + number.error);
             if (!number) {
                 return Result::failure(QStringLiteral("第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。")
                                            .arg(row + 1)

@@ -1,5 +1,6 @@
 #include "helpers/GlobalHelper.h"
 #include "helpers/GlobalHelperGrid.h"
+#include "masterdata/MasterDataHelper.h"
 #include "support/TestMain.h"
 
 #include <QLineEdit>
@@ -59,6 +60,8 @@ private slots:
     void capitalAndDigitColumns();
     void capitalRefusesThirteenIntegerDigits();
     void recalcLineAndTotal();
+    void amountsBeyondCapitals_data();
+    void amountsBeyondCapitals();
 };
 
 void TestGlobalHelper::moneyText_data()
@@ -270,6 +273,53 @@ void TestGlobalHelper::recalcLineAndTotal()
     QVERIFY(RecalcLineAndTotal(&grid, &total));
     QCOMPARE(total.text(), u"0.00"_s);
     QVERIFY(!grid.item(0, ColAmount));
+}
+
+// An amount the capitals cannot write is refused where it is entered, with one message.
+void TestGlobalHelper::amountsBeyondCapitals_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");  // the amount as the message quotes it
+    QTest::newRow("typed, next to the largest double") << u"typed"_s << u"1.7976931348623157e308"_s << u"1.7976931348623157e308"_s;
+    QTest::newRow("typed, too large for a double") << u"typed"_s << u"1e999"_s << u"1e999"_s;
+    QTest::newRow("typed, thirteen integer digits") << u"typed"_s << u" 1000000000000 "_s << u"1000000000000"_s;
+    QTest::newRow("typed, rounds up to thirteen") << u"typed"_s << u"-999999999999.995"_s << u"-999999999999.995"_s;
+    QTest::newRow("course price") << u"price field"_s << u"1e300"_s << u"1e300"_s;
+    QTest::newRow("quantity times price") << u"line"_s << u"1e10"_s << u"10000000000000"_s;
+    QTest::newRow("capitals of a stored total") << u"capitals"_s << u"1e20"_s << u"1e+20"_s;
+}
+
+void TestGlobalHelper::amountsBeyondCapitals()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const QString message = AmountBeyondCapitalsMessage(shown);
+    QCOMPARE(message, u"金额“%1”超出了可以写成大写金额的范围（整数部分最多12位）。"_s.arg(shown));
+    QString error;
+    if (where == u"typed"_s) {
+        QVERIFY(BeyondCapitals(text));
+        error = ParseNumber(text).error;
+        QCOMPARE(error, message);
+    } else if (where == u"price field"_s) {
+        error = MasterDataHelper::ReadAmountField(u"单价"_s, text).error;
+        QCOMPARE(error, u"【单价】"_s + message);
+    } else if (where == u"line"_s) {
+        QTableWidget grid;
+        setupLineGrid(grid);
+        QLineEdit total(u"0.00"_s);
+        setCell(grid, 0, LineGrid::ColQuantity, u"1000"_s);
+        setCell(grid, 0, LineGrid::ColPrice, text);
+        grid.setCurrentCell(0, LineGrid::ColPrice);
+        const RecalcResult result = RecalcLineAndTotal(&grid, &total);
+        QCOMPARE(result.error, u"第1行“金额”："_s + message);
+        QCOMPARE(total.text(), u"0.00"_s);
+        QCOMPARE(cell(grid, 0, LineGrid::ColAmount), QString());
+    } else {
+        QCOMPARE(AmountToCapital(text.toDouble()).error, message);
+    }
+    QVERIFY(!ParseNumber(u"999999999999.99"_s).error.size());
 }
 
 QINGHE_TEST_CLASS(TestGlobalHelper)
