@@ -375,4 +375,44 @@ Result calibrationPage(const QString &file)
     return result;
 }
 
+Result prepareBatch(const QString &file, const QStringList &receiptNOs, const PrintOptions &options,
+                    const std::function<bool(int done)> &progress)
+{
+    Result result;
+    result.report.copies = options.copies;
+    for (int i = 0; i < receiptNOs.size(); ++i) {
+        if (progress && !progress(i)) {
+            result.report.clear();
+            result.error = u"已取消批量打印"_s;
+            return result;
+        }
+        const QString &number = receiptNOs.at(i);
+        ReceiptData data;
+        if (!loadReceipt(number, data) || data.main.rowCount() == 0) {
+            result.warnings << u"找不到收据 %1，已跳过"_s.arg(number);
+            continue;
+        }
+        Result one = prepare(file, data, options);
+        if (!one.error.isEmpty()) {
+            result.report.clear();
+            result.error = one.error;
+            return result;
+        }
+        const int offset = int(result.report.pages.size());
+        result.report.pages += one.report.pages;
+        for (OutlineEntry entry : std::as_const(one.report.outline)) {
+            entry.title = u"%1 %2"_s.arg(number, entry.title);
+            entry.firstPage += offset;
+            result.report.outline << entry;
+        }
+        for (const QString &w : std::as_const(one.warnings)) {
+            if (!result.warnings.contains(w))
+                result.warnings << w;
+        }
+    }
+    if (progress)
+        progress(int(receiptNOs.size()));
+    return result;
+}
+
 } // namespace ReceiptPrint

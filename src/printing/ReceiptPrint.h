@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Printing a stored receipt through a template file, without widgets: the receipt's datasets,
 // the print settings of the settings file, and the prepared pages with one page set per copy
 // part. The preview and direct printing on top of this are in ReceiptPrinter.h.
@@ -72,6 +74,14 @@ struct Result
 //    showing caption1..3 (lian2 and lian3 play no part).
 // Each page set is one outline entry titled with its caption.
 Result prepare(const QString &templateFile, const ReceiptData &data, const PrintOptions &options);
+
+// Several stored receipts as one document: each receipt prepared as prepare() does (its parts
+// one after another), the receipts in the order given; each outline entry is titled with the
+// receipt's number and the part. progress(done) is called before each receipt (done receipts so
+// far) and cancels the whole when it returns false (error then says so and there are no pages).
+// A number that is not stored is skipped with a warning.
+Result prepareBatch(const QString &templateFile, const QStringList &receiptNOs, const PrintOptions &options,
+                    const std::function<bool(int done)> &progress = {});
 
 // The calibration page of a template: on the template's paper, a millimetre grid (a line every
 // mm, stronger every 5 and 10 mm, numbered every 10 mm from the paper's corner) and, in red, the

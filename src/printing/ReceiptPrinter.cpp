@@ -7,6 +7,7 @@
 #include "printing/report/ReportPrinter.h"
 
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -184,6 +185,80 @@ bool printCalibrationPage(const QString &templateName, const QString &printerNam
         options.calibration = toCalibration(calibration);
     QString error;
     if (!ReportPrinter::print(page.report, *printer, options, nullptr, &error)) {
+        MyHelper::ShowTipMsg(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ReceiptPrinter
+
+namespace ReceiptPrinter {
+namespace {
+
+// The receipts prepared as one document, with a progress dialog; nothing when cancelled, when
+// there is nothing to print or the template could not be read (the user was told).
+std::optional<ReceiptPrint::Result> batch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
+{
+    if (receiptNOs.isEmpty()) {
+        MyHelper::ShowTipMsg(u"没有选中的收据，无法打印。请先在收据列表中选择收据。"_s);
+        return std::nullopt;
+    }
+    QProgressDialog progress(u"正在准备收据……"_s, u"取消"_s, 0, int(receiptNOs.size()), parent);
+    progress.setObjectName(u"dlgBatchProgress"_s);
+    progress.setWindowTitle(u"批量打印"_s);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    ReceiptPrint::Result result = ReceiptPrint::prepareBatch(
+        ReceiptPrint::templateFile(templateName), receiptNOs, ReceiptPrint::PrintOptions::fromSettings(), [&](int done) {
+            progress.setValue(done);
+            progress.setLabelText(u"正在准备第 %1 张，共 %2 张收据……"_s.arg(std::min(done + 1, int(receiptNOs.size()))).arg(receiptNOs.size()));
+            return !progress.wasCanceled();
+        });
+    if (progress.wasCanceled())
+        return std::nullopt;
+    if (!result.error.isEmpty()) {
+        MyHelper::ShowTipMsg(result.error);
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
+{
+    std::optional<ReceiptPrint::Result> result = batch(receiptNOs, templateName, parent);
+    if (!result)
+        return nullptr;
+    auto preview = std::make_unique<ReportPreview>(std::move(result->report), parent);
+    preview->setWindowTitle(u"打印预览 - %1 张收据（%2）"_s.arg(receiptNOs.size()).arg(templateName));
+    preview->setDocumentName(u"收据_%1等%2张"_s.arg(receiptNOs.constFirst()).arg(receiptNOs.size()));
+    preview->setWarnings(result->warnings);
+    preview->setPrinterName(PrintSettingStore::PrinterName.read());
+    preview->setCalibration(&calibrationFor);
+    return preview;
+}
+
+void previewBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
+{
+    if (auto window = createBatchPreview(receiptNOs, templateName, parent))
+        window->exec();
+}
+
+bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
+{
+    std::optional<ReceiptPrint::Result> result = batch(receiptNOs, templateName, parent);
+    if (!result)
+        return false;
+    const auto printer = choosePrinterFor(u"收据_%1等%2张"_s.arg(receiptNOs.constFirst()).arg(receiptNOs.size()),
+                                          result->report.copies, parent);
+    if (!printer)
+        return false;
+    ReportPrinter::Options options;
+    options.calibration = calibrationFor(*printer);
+    QString error;
+    if (!ReportPrinter::print(result->report, *printer, options, nullptr, &error)) {
         MyHelper::ShowTipMsg(error);
         return false;
     }

@@ -42,6 +42,13 @@ bool print(const QString &receiptNO, const QString &templateName);
 // receipt to preview (the user has been told). For callers that show it themselves.
 std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QString &templateName, QWidget *parent);
 
+// Batch printing from the history: the receipts (numbers, in this order) as one job, each in its
+// parts, with a progress dialog that can cancel. The preview variant shows them in one preview;
+// the print variant sends them to the remembered printer as one job.
+std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
+void previewBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
+bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
+
 // The stored receipts for the designer's preview, the newest first.
 ReportDesigner::ReceiptSource storedReceipts();
 

@@ -46,15 +46,15 @@ bool insertRow(const QString &table, const ReportDataSet &ds, int row, const QSt
     return bool(ADOHelper::exec(u"insert into %1 (%2) values (%3)"_s.arg(table, columns.join(u','), marks.join(u',')), values));
 }
 
-// Stores the three-line sample receipt under StoredNO, as the receipt store would.
-bool storeSampleReceipt()
+// Stores the sample receipt (three lines) under a number (StoredNO), as the receipt store would.
+bool storeSampleReceipt(const QString &number = StoredNO, int lines = 3)
 {
-    ReceiptData data = ReceiptPrint::sampleReceipt(3);
-    data.main.setValue(0, u"ReceiptNO"_s, StoredNO);
+    ReceiptData data = ReceiptPrint::sampleReceipt(lines);
+    data.main.setValue(0, u"ReceiptNO"_s, number);
     if (!insertRow(u"tb_ReceiptMain"_s, data.main, 0))
         return false;
     for (int r = 0; r < data.detail.rowCount(); ++r) {
-        data.detail.setValue(r, u"ReceiptNO"_s, StoredNO);
+        data.detail.setValue(r, u"ReceiptNO"_s, number);
         if (!insertRow(u"tb_ReceiptDetail"_s, data.detail, r, {u"ID"_s}))
             return false;
     }
@@ -103,6 +103,7 @@ private slots:
     void previewNavigatesFindsAndOutlines();
     void pageSetupOpensOnTheTemplatesPaper();
     void quickPdfGoesToTheRememberedFolder();
+    void batchPreviewsReceiptsAsOneJob();
     void rememberedPrinterIsUsed_data();
     void rememberedPrinterIsUsed();
     void shippedTemplatesPrintToPdf_data();
@@ -293,6 +294,25 @@ void TestReceiptPrint::pageSetupOpensOnTheTemplatesPaper()
     QCOMPARE(shown, QSizeF(241, 93));
     // OK on the template's paper keeps every page on its own paper.
     QVERIFY(!preview->findChild<QLabel *>(u"lblStatus"_s)->text().contains(u"打印纸张"_s));
+}
+
+void TestReceiptPrint::batchPreviewsReceiptsAsOneJob()
+{
+    QVERIFY(storeSampleReceipt(u"QH-0002"_s, 2));
+    QVERIFY(storeSampleReceipt(u"QH-0003"_s, 5));
+    QVERIFY(IniHelper::WriteIniBool(u"Main"_s, u"isLian2"_s, true));
+    const QStringList numbers{u"QH-0003"_s, StoredNO, u"QH-0002"_s};
+    const auto preview = ReceiptPrinter::createBatchPreview(numbers, u"三等分（固定行数）"_s, nullptr);
+    QVERIFY(preview);
+    // Each receipt in its two parts, in the order chosen (five lines need a second sheet).
+    const PreparedReport &report = preview->report();
+    QStringList titles;
+    for (const OutlineEntry &e : report.outline)
+        titles << e.title.section(u' ', 0, 0) + u'/' + QString::number(e.pageCount);
+    QCOMPARE(titles, (QStringList{u"QH-0003/2"_s, u"QH-0003/2"_s, StoredNO + u"/1"_s, StoredNO + u"/1"_s,
+                                  u"QH-0002/1"_s, u"QH-0002/1"_s}));
+    QCOMPARE(report.pages.size(), 8);
+    QCOMPARE(captionsOn(report.pages.at(4)), QStringList{u"①存根联"_s});
 }
 
 void TestReceiptPrint::quickPdfGoesToTheRememberedFolder()
