@@ -3,15 +3,20 @@
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "helpers/MessageSink.h"
+#include "helpers/Settings.h"
 #include "helpers/SqlErrorText.h"
 #include "helpers/TextCheck.h"
 #include "schema/Schema.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
@@ -58,8 +63,14 @@ Result failure(const QSqlError &error)
     return r;
 }
 
+bool isSqlite(const QSqlQuery &query)
+{
+    return query.driver() && query.driver()->dbmsType() == QSqlDriver::SQLite;
+}
+
 void bindAll(QSqlQuery &query, const QVariantList &values)
 {
+    const bool sqlite = isSqlite(query);
     // An empty text is stored as '' rather than NULL, so text columns compare and concatenate
     // the same whether a field was never touched or cleared.
     for (int i = 0; i < values.size(); ++i) {
@@ -71,7 +82,7 @@ void bindAll(QSqlQuery &query, const QVariantList &values)
         const QString text = v.toString();
         if (text.isNull())
             query.bindValue(i, QStringLiteral(""));
-        else if (text.startsWith(QChar(0xFEFF)))
+        else if (sqlite && text.startsWith(QChar(0xFEFF)))
             // Texts travel to SQLite as UTF-16, where SQLite takes a leading U+FEFF for a
             // byte-order mark and drops it. One extra U+FEFF in front is the mark it drops; the
             // text arrives as it stands.
@@ -105,6 +116,15 @@ bool prepareAndBind(QSqlQuery &query, const QString &sql, const QVariantList &va
     return true;
 }
 
+// Runs a statement once: prepared with its values, or as it stands when it has none (a server
+// prepares no DDL).
+bool runOnce(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    return prepareAndBind(query, sql, values) && query.exec();
+}
+
 // Statements kept prepared on the shared connection, by their text.
 QHash<QString, QSqlQuery> &preparedStatements()
 {
@@ -117,6 +137,68 @@ QHash<QString, QSqlQuery> &preparedStatements()
     Q_UNUSED(releasedAtExit);
     return statements;
 }
+
+QString driverOf(const QString &kind)
+{
+    return kind == QStringView(KindPostgresql) ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+// Connects to the PostgreSQL server the settings describe and makes sure its database holds
+// this program's tables (creating them in an empty database).
+bool openServer(QSqlDatabase &db, int timeoutSeconds)
+{
+    const QString host = Settings::ServerHost.read().trimmed();
+    const int port = Settings::ServerPort.read();
+    const QString name = Settings::ServerDatabase.read().trimmed();
+    const QString user = Settings::ServerUserID.read().trimmed();
+    const QString encoded = Settings::ServerPassword.read().trimmed();
+    QString password;
+    if (!encoded.isEmpty()) {
+        bool ok = false;
+        password = DecryptString(encoded, DecryptKey(), &ok);
+        if (!ok)
+            password.clear();
+    }
+    QString sslMode = Settings::ServerSSLMode.read().trimmed().toLower();
+    static const QStringList sslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                         QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    if (!sslModes.contains(sslMode))
+        sslMode = QStringLiteral("prefer");
+    const QString where = QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(name);
+    if (name.isEmpty() || user.isEmpty()) {
+        lastConnectError() = QStringLiteral("数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：") + where;
+        return false;
+    }
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(name);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts")
+                             .arg(std::max(1, timeoutSeconds))
+                             .arg(sslMode));
+    if (!db.open()) {
+        lastConnectError() = QStringLiteral("无法连接数据库服务器 ") + where + QStringLiteral("：")
+                             + db.lastError().text().trimmed();
+        return false;
+    }
+    QString why;
+    if (!Schema::isOurDatabase(db, &why)) {
+        db.close();
+        lastConnectError() = QStringLiteral("不是本程序的数据库：") + where
+                             + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+        return false;
+    }
+    if (QString error; !Schema::upgrade(db, &error)) {
+        db.close();
+        lastConnectError() = QStringLiteral("数据库升级失败：") + error;
+        return false;
+    }
+    lastConnectError().clear();
+    return true;
+}
+
+bool openConnection(QSqlDatabase &db, int timeoutSeconds = 5);
 
 // Opens the file read-write through an SQLite URI with mode=rw, so a missing Data.db is an
 // error instead of a new empty database.
@@ -149,11 +231,36 @@ bool openShared(QSqlDatabase &db)
     return true;
 }
 
+bool openConnection(QSqlDatabase &db, int timeoutSeconds)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? openServer(db, timeoutSeconds) : openShared(db);
+}
+
+// True for the kinds that name the program's database.
+bool isProgramKind(const QString &kind)
+{
+    return kind == access() || kind == configuredKind();
+}
+
 } // namespace
 
 QString access()
 {
     return QString::fromUtf16(KindAccess);
+}
+
+QString configuredKind()
+{
+    return Settings::DatabaseKind.read().trimmed().compare(QStringView(KindPostgresql), Qt::CaseInsensitive) == 0
+               ? QString::fromUtf16(KindPostgresql)
+               : access();
+}
+
+bool isServer()
+{
+    if (QSqlDatabase::contains(connectionName()))
+        return QSqlDatabase::database(connectionName(), false).driverName() == QLatin1String("QPSQL");
+    return configuredKind() != access();
 }
 
 QString GetConnString(const QString &kind)
@@ -200,16 +307,18 @@ QString GetConnString(const QString &kind)
 
 QSqlDatabase database()
 {
+    const QString driver = driverOf(configuredKind());
     if (QSqlDatabase::contains(connectionName())) {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
         if (db.isOpen())
             return db;
-        if (openShared(db))
-            return db;
-        return QSqlDatabase();
+        if (db.driverName() == driver)
+            return openConnection(db) ? db : QSqlDatabase();
+        db = QSqlDatabase();
+        closeDatabase();  // the settings chose another kind since
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
-    if (openShared(db))
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName());
+    if (openConnection(db))
         return db;
     return QSqlDatabase();
 }
@@ -233,9 +342,19 @@ QString connectionError()
 
 bool TryConnect(int timeoutSeconds, const QString &kind)
 {
-    Q_UNUSED(timeoutSeconds); // a local file answers at once; the busy timeout is fixed at open
-    if (kind != access())
-        return false; // the server kinds are not reachable from this build
+    if (!isProgramKind(kind))
+        return false;  // the other server kinds are not reachable from this build
+    if (configuredKind() != access()) {
+        // a local file answers at once; a server within the timeout
+        QSqlDatabase db;
+        if (QSqlDatabase::contains(connectionName()))
+            db = QSqlDatabase::database(connectionName(), false);
+        if (db.isOpen() && db.driverName() == QLatin1String("QPSQL"))
+            return true;
+        closeDatabase();
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
+        return openConnection(db, timeoutSeconds);
+    }
     if (QSqlDatabase::contains(connectionName()) && QSqlDatabase::database(connectionName(), false).isOpen()) {
         if (QFileInfo(AppPaths::databaseFile()).isFile())
             return true;
@@ -262,7 +381,7 @@ Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
     }
     query = QSqlQuery(db);
     query.setForwardOnly(true);
-    if (!prepareAndBind(query, sql, values) || !query.exec())
+    if (!runOnce(query, sql, values))
         return failure(query.lastError());
     Result r;
     r.ok = true;
@@ -326,7 +445,7 @@ Result execPrepared(const QString &sql, const QVariantList &values)
 
 QString rowLockClause()
 {
-    return QString();
+    return isServer() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
 Result transaction(const std::function<Result()> &body)
@@ -341,8 +460,13 @@ Result transaction(const std::function<Result()> &body)
     // The write lock is taken at the start, so that a second program writing the same file makes
     // this one wait (up to the busy timeout) rather than fail: a transaction that began deferred
     // and read first cannot wait for the lock when it comes to write.
-    if (QSqlQuery begin(db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    // A server locks the rows a transaction reads for change (rowLockClause) instead.
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        if (!db.transaction())
+            return failure(db.lastError());
+    } else if (QSqlQuery begin(db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         return failure(begin.lastError());
+    }
     Result r;
     try {
         r = body();
@@ -393,7 +517,7 @@ void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, 
     query = QSqlQuery();
     if (!TryConnect(3, access()))
         return;
-    if (kind != access()) {
+    if (!isProgramKind(kind)) {
         ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("ConnectionError"),
                         QStringLiteral("无法连接数据库：") + kind);
         return;
@@ -409,7 +533,7 @@ bool ExecSql(const QString &sql, const QVariantList &values, const QString &kind
 {
     if (!TryConnect(3, access()))
         return false;
-    if (kind != access()) {
+    if (!isProgramKind(kind)) {
         ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("ConnectionError"),
                         QStringLiteral("无法连接数据库：") + kind);
         return false;
@@ -441,7 +565,7 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
 {
     if (!TryConnect(3, access()))
         return false;
-    if (kind != access()) {
+    if (!isProgramKind(kind)) {
         ShowErrorReport(QStringLiteral("Exists"), QStringLiteral("ConnectionError"),
                         QStringLiteral("无法连接数据库：") + kind);
         return false;
@@ -493,6 +617,27 @@ QString DecryptKey()
 {
     const QString key = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DecryptKey"), BuiltInDecryptKey());
     return key.isEmpty() ? BuiltInDecryptKey() : key;
+}
+
+QString EncryptString(const QString &plain, const QString &key)
+{
+    if (key.isEmpty())
+        return QString();
+    int offset = int(QRandomGenerator::global()->bounded(256));
+    QString out = QStringLiteral("%1").arg(offset, 2, 16, QLatin1Char('0')).toUpper();
+    qsizetype k = 0;
+    for (const QChar ch : plain) {
+        k = k < key.size() ? k + 1 : 1;
+        int c = ch.unicode() + offset;
+        if (c > 255)
+            c -= 255;
+        const int v = c ^ key.at(k - 1).unicode();
+        if (ch.unicode() == 0 || ch.unicode() > 255 || v > 255)
+            return QString();
+        out += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+        offset = v;
+    }
+    return out;
 }
 
 QString DecryptString(const QString &encoded, const QString &key, bool *ok)

@@ -21,19 +21,28 @@
 // values instead, for callers that report them themselves (stores running transactions).
 namespace ADOHelper {
 
-// The database kinds. Only "access" (our local SQLite file) is opened; the server kinds build
-// their connection strings from the settings file.
+// The database kinds. "access" (our local SQLite file) and "postgresql" (a server shared by
+// several desks) are opened; the other server kinds build their connection strings from the
+// settings file. Every operation works on the program's database, the kind the settings choose
+// (configuredKind); "access", the default argument, names that database too.
 inline constexpr char16_t KindAccess[] = u"access";
+inline constexpr char16_t KindPostgresql[] = u"postgresql";
 inline constexpr char16_t KindMssql[] = u"mssql";
 inline constexpr char16_t KindSybaseOledb[] = u"sybase_oledb";
 inline constexpr char16_t KindSybaseOdbc[] = u"sybase_odbc";
 QString access();  // KindAccess as a QString, the default kind of every operation
+// The kind Main/DatabaseKind chooses: KindPostgresql, or KindAccess for anything else.
+QString configuredKind();
+// True when the program's database is a PostgreSQL server.
+bool isServer();
 
 // Connection string for a kind, compared exactly (case matters); any other kind gives "".
 QString GetConnString(const QString &kind);
 
 // True when the database of that kind can be reached. For "access": Data.db exists, opens as
-// SQLite, and holds the tables of this program. Never creates a file. Silent.
+// SQLite, and holds the tables of this program. Never creates a file. For "postgresql": the
+// server answers within the timeout and its database holds this program's tables (an empty
+// database gets them). Silent; connectionError() says why not.
 bool TryConnect(int timeoutSeconds, const QString &kind);
 
 // Opens a read query. On success the query is active and positioned before the first row;
@@ -64,6 +73,10 @@ QStringList GetStringList(const QString &sql, const QVariantList &values = {},
 // Decodes a password written as two-digit hex pairs with the key. Reports a conversion error
 // for DecryptString and returns an empty text when the input is malformed.
 QString DecryptString(const QString &encoded, const QString &key, bool *ok = nullptr);
+
+// The encoded form DecryptString reads back: a random first pair, then one pair per character.
+// Empty when a character (or the key) lies outside what two hex digits can carry.
+QString EncryptString(const QString &plain, const QString &key);
 
 // The key DecryptString uses: Main/DecryptKey of the settings file, by default the built-in one.
 QString DecryptKey();

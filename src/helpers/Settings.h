@@ -81,6 +81,18 @@ inline const Setting<bool> ActiveSkin{Main, u"ActiveSkin", true};
 // The language file in use, by name.
 inline const Setting<QString> CurrentLanguage{Main, u"CurrentLanguage", QStringLiteral("简体中文")};
 
+// Where the data live: "postgresql" (any letter case) is a PostgreSQL server described in the
+// section postgresql; anything else, or nothing, the SQLite file Data.db of the Data folder.
+inline const Setting<QString> DatabaseKind{Main, u"DatabaseKind", QStringLiteral("access")};
+inline constexpr char16_t Postgresql[] = u"postgresql";
+inline const Setting<QString> ServerHost{Postgresql, u"Host", QStringLiteral("127.0.0.1")};
+inline const Setting<int> ServerPort{Postgresql, u"Port", 5432};
+inline const Setting<QString> ServerDatabase{Postgresql, u"Database", QString()};
+inline const Setting<QString> ServerUserID{Postgresql, u"UserID", QString()};
+// Encoded as the other server sections' passwords (ADOHelper::EncryptString / DecryptString).
+inline const Setting<QString> ServerPassword{Postgresql, u"Password", QString()};
+inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
+
 // The user name typed at the last login.
 inline const Setting<QString> LastLogin{Main, u"LastLogin", QStringLiteral("admin")};
 

@@ -77,10 +77,12 @@ int ReceiptHistoryModel::reload()
     const auto [from, to] = dateRange(m_filter, m_today.isValid() ? m_today : QDate::currentDate());
     m_from = from;
     m_to = to;
-    // The number of receipts: per-day counts for the whole list, the date index for a day or month.
+    // The number of receipts: per-day counts for the whole list (a server, which keeps no
+    // summaries, counts them), the date index for a day or month.
     QSqlQuery q;
     if (from.isEmpty())
-        ADOHelper::GetQuery(q, QStringLiteral("select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"));
+        ADOHelper::GetQuery(q, ADOHelper::isServer() ? QStringLiteral("select count(*) from tb_ReceiptMain")
+                                                     : QStringLiteral("select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"));
     else
         ADOHelper::GetQuery(q, QStringLiteral("select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"),
                             {from, to});
@@ -120,11 +122,12 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
     QString sql = QStringLiteral("select rowid from tb_ReceiptMain");
     QVariantList values;
     if (!m_from.isEmpty()) {
-        // A day or a month: read through the date index and sorted; "+" keeps the planner from
-        // walking a whole sort index in search of the few rows in range.
+        // A day or a month: read through the date index and sorted; on SQLite "+" keeps the
+        // planner from walking a whole sort index in search of the few rows in range.
         sql += QStringLiteral(" where ReceiptDate between ? and ?");
         values << m_from << m_to;
-        terms = QStringLiteral("+") + terms.replace(QStringLiteral(", "), QStringLiteral(", +"));
+        if (!ADOHelper::isServer())
+            terms = QStringLiteral("+") + terms.replace(QStringLiteral(", "), QStringLiteral(", +"));
     }
     sql += QStringLiteral(" order by ") + terms + QStringLiteral(" limit ? offset ?");
     values << count << first;

@@ -68,7 +68,7 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
 
 QString insertLineSql()
 {
-    QString columns = QStringLiteral("[index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal");
+    QString columns = QStringLiteral("\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal");
     for (int i = 9; i >= 1; --i)
         columns += QStringLiteral(", SubTotal%1").arg(i);
     columns += QStringLiteral(", Remark");

@@ -106,6 +106,15 @@ QString createTableSql(const Table &table)
 bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
 {
     QSqlQuery q(db);
+    if (values.isEmpty()) {
+        // statements without values run as they stand (a server prepares no DDL)
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+            return false;
+        }
+        return true;
+    }
     if (!q.prepare(sql)) {
         if (error)
             *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
@@ -372,6 +381,102 @@ bool upgradeTo3(QSqlDatabase &db, QString *error)
                {}, error);
 }
 
+// ---- A PostgreSQL server ----
+//
+// The same tables, made at once in the current version. Texts are citext, so that comparisons,
+// sorting, LIKE and the unique receipt number are case-blind as the NOCASE columns of the file
+// are; money is numeric(15,2); tb_ReceiptMain carries a rowid column, as every SQLite table has
+// one, for the lists that page by row id. The statistics read the receipts themselves (the
+// summary tables and their triggers are the file's alone). The version is the one row of
+// qinghe_schema.
+
+bool isServer(QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString serverColumnSql(const Table &table, const Column &c)
+{
+    static const QStringList money = {QStringLiteral("Total"), QStringLiteral("Tuition"), QStringLiteral("Price"),
+                                      QStringLiteral("SubTotal")};
+    const QString name = c.name == QLatin1String("index") ? QStringLiteral("\"index\"") : c.name;
+    switch (c.type) {
+    case T::AutoId: return name + QStringLiteral(" bigserial PRIMARY KEY");
+    case T::Integer:
+        return table.name == QLatin1String("tb_PrintSetting") ? name + QStringLiteral(" integer PRIMARY KEY")
+                                                               : name + QStringLiteral(" integer");
+    case T::Real:
+        return money.contains(c.name) ? name + QStringLiteral(" numeric(15,2) DEFAULT 0")
+                                      : name + QStringLiteral(" double precision DEFAULT 0");
+    case T::Text: return name + QStringLiteral(" citext DEFAULT ''");
+    }
+    return name;
+}
+
+bool createServerTables(QSqlDatabase &db, QString *error)
+{
+    QStringList statements = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+    for (const Table &t : tables()) {
+        QStringList cols;
+        if (t.name == QLatin1String("tb_ReceiptMain"))
+            cols << QStringLiteral("rowid bigserial");
+        for (const Column &c : t.columns)
+            cols << serverColumnSql(t, c);
+        statements << QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
+    }
+    statements << QStringLiteral("CREATE UNIQUE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO)")
+               << QStringLiteral("CREATE UNIQUE INDEX ix_ReceiptMain_rowid ON tb_ReceiptMain(rowid)")
+               << QStringLiteral("CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)");
+    for (const QString &column : receiptSortColumns())
+        statements << QStringLiteral("CREATE INDEX ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)").arg(column);
+    statements << QStringLiteral("CREATE INDEX ix_Student_StudentName ON tb_Student(StudentName)")
+               << QStringLiteral("CREATE INDEX ix_Student_StudentNO_StudentName ON tb_Student(StudentNO, StudentName)")
+               << QStringLiteral("CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)")
+               << QStringLiteral("CREATE TABLE qinghe_schema (Version integer NOT NULL)")
+               << QStringLiteral("INSERT INTO qinghe_schema(Version) VALUES (0)");
+    for (const QString &sql : std::as_const(statements))
+        if (!run(db, sql, {}, error))
+            return false;
+
+    if (!run(db, QStringLiteral("INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"),
+             {QStringLiteral("系统管理员"), QStringLiteral("管理员"), QStringLiteral("有效")}, error)
+        || !run(db,
+                QStringLiteral("INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
+                               "VALUES (1, '', '', ?, '', '')"),
+                {QStringLiteral("收 款 收 据")}, error))
+        return false;
+    const QList<std::pair<QString, QStringList>> starters = {
+        {QStringLiteral("tb_PayType"),
+         {QStringLiteral("银行转账"), QStringLiteral("刷卡"), QStringLiteral("支付宝"), QStringLiteral("微信"), QStringLiteral("现金")}},
+        {QStringLiteral("tb_ProductUnit"),
+         {QStringLiteral("套"), QStringLiteral("本"), QStringLiteral("月"), QStringLiteral("学期"), QStringLiteral("期"), QStringLiteral("课时")}},
+    };
+    for (const auto &[table, names] : starters)
+        for (const QString &name : names)
+            if (!run(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral("(Name) VALUES (?)"), {name}, error))
+                return false;
+    return true;
+}
+
+bool upgradeServer(QSqlDatabase &db, int from, QString *error)
+{
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    // Newer versions add their steps here; version 0 is an empty database.
+    bool ok = from != 0 || createServerTables(db, error);
+    ok = ok && run(db, QStringLiteral("UPDATE qinghe_schema SET Version = ?"), {CurrentVersion}, error);
+    if (!ok || !db.commit()) {
+        if (ok && error)
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 using Step = std::function<bool(QSqlDatabase &, QString *)>;
 
 // steps[i] brings a database from version i to version i + 1.
@@ -404,6 +509,8 @@ const QStringList &receiptSortColumns()
 
 bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
 {
+    if (isServer(db))
+        return true;  // a server keeps no summaries
     const QString date = QStringLiteral("ReceiptDate");
     const QString mDate = QStringLiteral("m.ReceiptDate");
     const QStringList statements = {
@@ -425,6 +532,9 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
 
 bool emptyReceiptTables(QSqlDatabase &db, QString *error)
 {
+    if (isServer(db))
+        return run(db, QStringLiteral("DELETE FROM tb_ReceiptDetail"), {}, error)
+               && run(db, QStringLiteral("DELETE FROM tb_ReceiptMain"), {}, error);
     QList<std::pair<QString, QString>> deleteTriggers;
     for (const auto &trigger : summaryTriggers())
         if (trigger.first.endsWith(QLatin1String("_Delete")))
@@ -451,6 +561,14 @@ QStringList lookupTables()
 
 int version(QSqlDatabase &db)
 {
+    if (isServer(db)) {
+        if (!db.tables().contains(QStringLiteral("qinghe_schema")))
+            return 0;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT Version FROM qinghe_schema")) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return -1;
@@ -459,6 +577,21 @@ int version(QSqlDatabase &db)
 
 bool isOurDatabase(QSqlDatabase &db, QString *why)
 {
+    if (isServer(db)) {
+        // an empty database becomes ours; one with other tables is not
+        const QStringList present = db.tables();
+        if (!present.isEmpty() && !present.contains(QStringLiteral("qinghe_schema"))) {
+            if (why)
+                *why = QStringLiteral("数据库中已有其他程序的数据表");
+            return false;
+        }
+        if (version(db) > CurrentVersion) {
+            if (why)
+                *why = QStringLiteral("数据库由较新版本的程序创建");
+            return false;
+        }
+        return true;
+    }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"))
@@ -490,6 +623,8 @@ bool upgrade(QSqlDatabase &db, QString *error)
     }
     if (from >= CurrentVersion)
         return true;
+    if (isServer(db))
+        return upgradeServer(db, from, error);
     if (!db.transaction()) {
         if (error)
             *error = db.lastError().text();

@@ -57,8 +57,8 @@ private slots:
         QVERIFY(o.studentAdded);
         QCOMPARE(textColumn(QStringLiteral("select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain")),
                  QStringList{QStringLiteral("259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00")});
-        QCOMPARE(textColumn(QStringLiteral("select [index] || ':' || SubTotal || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
-                 (QStringList{QStringLiteral("1:59.97:￥5997"), QStringLiteral("2:200.0:￥20000")}));
+        QCOMPARE(textColumn(QStringLiteral("select \"index\" || ':' || cast(round(SubTotal * 100) as integer) || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID")),
+                 (QStringList{QStringLiteral("1:5997:￥5997"), QStringLiteral("2:20000:￥20000")}));
         QCOMPARE(storedCounter(), QStringLiteral("002"));
 
         // the same student again: no second row; another number with the same name: one more
@@ -191,8 +191,15 @@ private slots:
         TempDataDir data;
         setCounter(QStringLiteral("001"));
         // lines cannot be written: the header must not stay behind
-        QVERIFY(ADOHelper::exec(QStringLiteral("create trigger no_lines before insert on tb_ReceiptDetail "
-                                               "begin select raise(abort, 'disk full'); end")));
+        if (onServer()) {
+            QVERIFY(ADOHelper::exec(QStringLiteral("create function no_lines() returns trigger language plpgsql as "
+                                                   "$$ begin raise exception 'disk full'; end $$")));
+            QVERIFY(ADOHelper::exec(QStringLiteral("create trigger no_lines before insert on tb_ReceiptDetail "
+                                                   "for each row execute function no_lines()")));
+        } else {
+            QVERIFY(ADOHelper::exec(QStringLiteral("create trigger no_lines before insert on tb_ReceiptDetail "
+                                                   "begin select raise(abort, 'disk full'); end")));
+        }
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(QStringLiteral("A001")));
         QVERIFY(!o);
         QVERIFY(o.error.contains(QStringLiteral("disk full")));

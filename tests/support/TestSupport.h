@@ -19,6 +19,11 @@ QStringList textColumn(const QString &sql, const QVariantList &values = {});
 // Called once by the shared main: application name, test mode of the standard paths.
 void initApplication();
 
+// True when the tests run against the PostgreSQL cluster of the server tests (environment
+// QINGHE_TEST_ENGINE=postgresql, QINGHE_PG_CONNECTION naming the cluster's connection.ini): every
+// TempDataDir with defaults then points its Config.ini at that server and empties its database.
+bool onServer();
+
 // Records every message box instead of showing it, and answers questions with the queued
 // answers (Yes when none is queued). Installed for its lifetime.
 class RecordingSink
@@ -38,7 +43,7 @@ public:
 };
 
 // A temporary Data folder for one test. With withDefaults, it is filled as on first start
-// (Config.ini, Language/, Template/, Data.db). The database connection is closed and the
+// (Config.ini, Language/, Template/, Data.db), and on the server the database is emptied. The database connection is closed and the
 // Data folder reset on destruction.
 class TempDataDir
 {
