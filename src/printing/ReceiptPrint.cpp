@@ -162,6 +162,17 @@ bool loadReceipt(const QString &receiptNO, ReceiptData &data)
                           data.detail);
 }
 
+QStringList receiptsOfDay(const QDate &day)
+{
+    QSqlQuery query;
+    ADOHelper::GetQuery(query, u"select ReceiptNO from tb_ReceiptMain where ReceiptDate >= ? and ReceiptDate < ? order by ReceiptNO"_s,
+                        {day.toString(u"yyyy-MM-dd"_s), day.addDays(1).toString(u"yyyy-MM-dd"_s)});
+    QStringList numbers;
+    while (query.isActive() && query.next())
+        numbers << query.value(0).toString();
+    return numbers;
+}
+
 QStringList newestReceipts(int limit)
 {
     QSqlQuery query;

@@ -3,6 +3,7 @@
 #include "printing/report/PreparedReport.h"
 #include "printing/report/ReportDataSet.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,9 @@ struct ReceiptData
 // database layer has then shown its error report. A number that is not stored gives an empty
 // "Main".
 bool loadReceipt(const QString &receiptNO, ReceiptData &data);
+
+// The numbers of the receipts stored for a day (its ReceiptDate), in number order.
+QStringList receiptsOfDay(const QDate &day);
 
 // The numbers of the newest stored receipts (by receipt date, then number), at most limit.
 QStringList newestReceipts(int limit = 200);

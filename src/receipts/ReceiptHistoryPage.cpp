@@ -3,9 +3,13 @@
 #include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
 #include "helpers/SearchFileHelper.h"
+#include "printing/ReceiptPrint.h"
+#include "printing/ReceiptPrinter.h"
 #include "receipts/ReceiptHistoryModel.h"
 
 #include <QAction>
+#include <QDate>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +20,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     : QWidget(parent)
@@ -71,7 +77,9 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     sgList->setToolTip(QStringLiteral("双击修改收据"));
     sgList->setModel(model);
     sgList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be selected for batch printing; editing, deleting and the print buttons
+    // act on the current row.
+    sgList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgList->setAlternatingRowColors(true);
     sgList->verticalHeader()->setVisible(false);
@@ -89,6 +97,30 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     pmList->setObjectName(QStringLiteral("pmList"));
     QAction *deleteSelected = pmList->addAction(QStringLiteral("删除所选收据"));
     deleteSelected->setObjectName(QStringLiteral("mniDeleteSelected"));
+    pmList->addSeparator();
+    // Batch printing: the selected rows, or every receipt of the current row's day, as one job.
+    QAction *previewSelected = pmList->addAction(QStringLiteral("批量预览所选收据"));
+    previewSelected->setObjectName(QStringLiteral("mniBatchPreview"));
+    QAction *printSelected = pmList->addAction(QStringLiteral("批量打印所选收据"));
+    printSelected->setObjectName(QStringLiteral("mniBatchPrint"));
+    QAction *previewDay = pmList->addAction(QStringLiteral("预览当天全部收据"));
+    previewDay->setObjectName(QStringLiteral("mniBatchPreviewDay"));
+    QAction *printDay = pmList->addAction(QStringLiteral("打印当天全部收据"));
+    printDay->setObjectName(QStringLiteral("mniBatchPrintDay"));
+    auto dayOfCurrentRow = [this] {
+        const QModelIndex current = sgList->currentIndex();
+        const int row = current.isValid() ? current.row() : 0;
+        const QString date = model->data(model->index(row, ReceiptHistoryModel::ColReceiptDate)).toString().left(10);
+        return ReceiptPrint::receiptsOfDay(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+    };
+    connect(previewSelected, &QAction::triggered, this,
+            [this] { ReceiptPrinter::previewBatch(selectedReceiptNOs(), cbbTemplate->currentText(), this); });
+    connect(printSelected, &QAction::triggered, this,
+            [this] { ReceiptPrinter::printBatch(selectedReceiptNOs(), cbbTemplate->currentText(), this); });
+    connect(previewDay, &QAction::triggered, this,
+            [this, dayOfCurrentRow] { ReceiptPrinter::previewBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this); });
+    connect(printDay, &QAction::triggered, this,
+            [this, dayOfCurrentRow] { ReceiptPrinter::printBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this); });
     pmList->addSeparator();
     QAction *deleteAll = pmList->addAction(QStringLiteral("删除全部收据"));
     deleteAll->setObjectName(QStringLiteral("mniDeleteAll"));
@@ -139,4 +171,20 @@ QString ReceiptHistoryPage::currentReceiptNO() const
 QString ReceiptHistoryPage::firstReceiptNO() const
 {
     return model->receiptNO(0);
+}
+
+QStringList ReceiptHistoryPage::selectedReceiptNOs() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : sgList->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList numbers;
+    for (const int row : rows)
+        numbers << model->receiptNO(row);
+    if (numbers.isEmpty()) {
+        if (const QString current = currentReceiptNO(); !current.isEmpty())
+            numbers << current;
+    }
+    return numbers;
 }

@@ -35,6 +35,8 @@ public:
     // list is empty.
     QString currentReceiptNO() const;
     QString firstReceiptNO() const;
+    // The numbers of the selected rows, in list order (the current row's when none is selected).
+    QStringList selectedReceiptNOs() const;
 
 signals:
     void countChanged(int count);
