@@ -2,7 +2,7 @@
 // writes the pages to a PDF file. For template authors and the tests; not part of the
 // program's own interface.
 //
-//   receipt-render TEMPLATE.fr3 OUT.pdf [--db Data.db --receipt NO] [--parts 1|2|3] [--multi]
+//   receipt-render TEMPLATE.fr3 OUT.pdf [--db Data.db --receipt NO [--receipt NO ...]] [--parts 1|2|3] [--multi]
 //                  [--lines N] [--landscape] [--logo FILE] [--qrcode FILE] [--preview] [--calibration]
 //
 // It needs no display: unless --preview is given or QT_QPA_PLATFORM says otherwise, it runs on
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(u"template"_s, u"Template file (.fr3)."_s);
     parser.addPositionalArgument(u"output"_s, u"PDF file to write."_s);
     const QCommandLineOption db(u"db"_s, u"Data.db of a Data folder (its Config.ini gives the print settings)."_s, u"file"_s);
-    const QCommandLineOption receipt(u"receipt"_s, u"Receipt number to print (with --db)."_s, u"number"_s);
+    const QCommandLineOption receipt(u"receipt"_s, u"Receipt number to print (with --db); given several times, the receipts are printed as one batch."_s, u"number"_s);
     const QCommandLineOption parts(u"parts"_s, u"Copy parts, one per sheet: 1, 2 or 3."_s, u"n"_s);
     const QCommandLineOption multi(u"multi"_s, u"All parts on one sheet (mmLian1..3 captioned 1..3)."_s);
     const QCommandLineOption lines(u"lines"_s, u"Course lines of the sample receipt (1-30, default 3)."_s, u"n"_s, u"3"_s);
@@ -108,8 +108,10 @@ int main(int argc, char **argv)
     if (parser.isSet(qrcode))
         data.setting.setValue(0, u"QRCode"_s, QFileInfo(parser.value(qrcode)).absoluteFilePath());
 
+    const QStringList batch = parser.values(receipt);
     const ReceiptPrint::Result result = parser.isSet(calibration) ? ReceiptPrint::calibrationPage(args.at(0))
-                                                                  : ReceiptPrint::prepare(args.at(0), data, options);
+                                        : batch.size() > 1      ? ReceiptPrint::prepareBatch(args.at(0), batch, options)
+                                                                : ReceiptPrint::prepare(args.at(0), data, options);
     for (const QString &w : result.warnings)
         QTextStream(stderr) << u"warning: "_s << w << Qt::endl;
     QString error;
