@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
+#include "helpers/TextCheck.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "schema/Schema.h"
 
@@ -244,6 +245,8 @@ Outcome SaveNewReceipt(const Receipt &entered)
         return failed(EmptyReceiptMessage());
     if (receipt.receiptNO.isEmpty())
         return failed(QStringLiteral("收据编号不能为空！"));
+    if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
+        return failed(problem);
     const auto numbering = ReceiptNOHelper::ReadNumbering();
     if (!numbering)
         return failed(QStringLiteral("收据未保存：") + numbering.error);
@@ -310,6 +313,8 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
     const Receipt receipt = normalized(entered);
     if (receipt.receiptNO.isEmpty())
         return failed(QStringLiteral("收据编号不能为空！"));
+    if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
+        return failed(problem);
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));

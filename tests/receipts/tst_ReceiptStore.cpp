@@ -101,6 +101,8 @@ private slots:
                                            << QStringLiteral("2147483647");
         QTest::newRow("total beyond capitals") << QStringLiteral("001") << 1e13 << true << QStringLiteral("位") << QStringLiteral("001");
         QTest::newRow("no line with an amount") << QStringLiteral("001") << 0.0 << false << QStringLiteral("明细") << QStringLiteral("001");
+        QTest::newRow("control character in the number") << QStringLiteral("001") << 10.0 << true << QStringLiteral("收据编号")
+                                                         << QStringLiteral("001");
     }
 
     void refusedSavesWriteNothing()
@@ -113,7 +115,9 @@ private slots:
         TempDataDir data;
         setCounter(counter);
         (void)ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 13));  // the editor's proposal made the counter row
-        Receipt r = sampleReceipt(QStringLiteral("A001"));
+        Receipt r = sampleReceipt(QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("control"))
+                                      ? QStringLiteral("A0\t01")
+                                      : QStringLiteral("A001"));
         r.total = total;
         if (!withLines)
             r.lines.clear();
