@@ -307,17 +307,16 @@ QString GetConnString(const QString &kind)
 
 QSqlDatabase database()
 {
-    const QString driver = driverOf(configuredKind());
     if (QSqlDatabase::contains(connectionName())) {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
         if (db.isOpen())
-            return db;
-        if (db.driverName() == driver)
+            return db;  // the settings are read only to open a connection
+        if (db.driverName() == driverOf(configuredKind()))
             return openConnection(db) ? db : QSqlDatabase();
         db = QSqlDatabase();
         closeDatabase();  // the settings chose another kind since
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName());
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverOf(configuredKind()), connectionName());
     if (openConnection(db))
         return db;
     return QSqlDatabase();
