@@ -1,7 +1,7 @@
 #include "admin/DatabaseBackup.h"
 
 #include "helpers/AppPaths.h"
-#include "helpers/IniHelper.h"
+#include "helpers/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +65,8 @@ QString DefaultBackupDir()
 QString CurrentBackupDir()
 {
     if (BackupDir.isEmpty())
-        BackupDir = IniHelper::ReadIniString(u"Main"_s, QString::fromUtf16(BackupPathKey), DefaultBackupDir());
-    if (BackupDir.isEmpty())  // an unreadable settings file reads as ""
+        BackupDir = Settings::DatabaseBackupPath.read();
+    if (BackupDir.isEmpty())  // no folder chosen yet, or an unreadable settings file
         BackupDir = DefaultBackupDir();
     return BackupDir;
 }
@@ -74,7 +74,7 @@ QString CurrentBackupDir()
 bool SetBackupDir(const QString &folder)
 {
     BackupDir = QDir::toNativeSeparators(folder);
-    return IniHelper::WriteIniString(u"Main"_s, QString::fromUtf16(BackupPathKey), BackupDir);
+    return Settings::DatabaseBackupPath.write(BackupDir);
 }
 
 QString BackupFileName(const QDateTime &when)

@@ -7,11 +7,8 @@
 // Backup copies of the database (Data/Data.db) in the backup folder, without any window.
 namespace DatabaseBackup {
 
-// The settings key (section "Main") that holds the backup folder.
-inline constexpr char16_t BackupPathKey[] = u"DatabaseBackupPath";
-
-// The folder database backups go to in this run; read from the settings when the main window
-// is shown.
+// The folder database backups go to in this run; read from the setting DatabaseBackupPath when
+// the main window is shown.
 inline QString BackupDir;
 
 // The backup folder of a new installation: "D:\青禾培训收据助手（备份目录）" on Windows, the same

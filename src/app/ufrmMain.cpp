@@ -10,7 +10,6 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "helpers/Settings.h"
-#include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/SearchFileHelper.h"
 #include "helpers/UfrmTranslate.h"
@@ -387,8 +386,8 @@ void TfrmMain::FormShow()
     if (templateIndex >= 0 && templateIndex < tsList->cbbTemplate->count())
         tsList->cbbTemplate->setCurrentIndex(templateIndex);
     tsList->LoadHistory();
-    DatabaseBackup::BackupDir = IniHelper::ReadIniString(QString::fromUtf16(Settings::Main), QString::fromUtf16(DatabaseBackup::BackupPathKey),
-                                                         DatabaseBackup::DefaultBackupDir());
+    DatabaseBackup::BackupDir.clear();
+    DatabaseBackup::CurrentBackupDir();  // the setting, or the default folder
 }
 
 void TfrmMain::updateHistoryCaption(int count)

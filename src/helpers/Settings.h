@@ -81,6 +81,19 @@ inline const Setting<bool> ActiveSkin{Main, u"ActiveSkin", true};
 // The language file in use, by name.
 inline const Setting<QString> CurrentLanguage{Main, u"CurrentLanguage", QStringLiteral("简体中文")};
 
+// The statistics windows: the display mode and which conditions are ticked (default all). One set
+// serves both windows, so a change made in one is what the other shows the next time it opens.
+inline const Setting<int> StatShowStyle{Main, u"StatShowStyle", 0};
+inline const Setting<bool> StatReceiptDate{Main, u"StatReceiptDate", true};
+inline const Setting<bool> StatReceiptNO{Main, u"StatReceiptNO", true};
+inline const Setting<bool> StatAccount{Main, u"StatAccount", true};
+inline const Setting<bool> StatRecheck{Main, u"StatRecheck", true};
+inline const Setting<bool> StatCashier{Main, u"StatCashier", true};
+inline const Setting<bool> StatPayType{Main, u"StatPayType", true};
+
+// The backup folder (by default a folder in the user's documents, DatabaseBackup::DefaultBackupDir).
+inline const Setting<QString> DatabaseBackupPath{Main, u"DatabaseBackupPath", QString()};
+
 // Where the data live: "postgresql" (any letter case) is a PostgreSQL server described in the
 // section postgresql; anything else, or nothing, the SQLite file Data.db of the Data folder.
 inline const Setting<QString> DatabaseKind{Main, u"DatabaseKind", QStringLiteral("access")};

@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 namespace PrintSettingStore {
 namespace {
 
-const QString &section()
-{
-    static const QString name = u"Main"_s;
-    return name;
-}
-
 bool hasLineBreak(const QString &text)
 {
     return text.contains(u'\n') || text.contains(u'\r');
@@ -118,14 +112,15 @@ MultiPartSettings LoadMultiPartSettings()
 {
     using namespace IniHelper;
     MultiPartSettings s;
-    s.onePaperOneLian = ReadIniBool(section(), u"isOnePaperOneLian"_s, s.onePaperOneLian);
-    s.portrait = ReadIniBool(section(), u"isPortrait"_s, s.portrait);
-    s.printCopies = ReadIniString(section(), u"PrintCopies"_s, s.printCopies);
-    s.lian2 = ReadIniBool(section(), u"isLian2"_s, s.lian2);
-    s.lian3 = ReadIniBool(section(), u"isLian3"_s, s.lian3);
-    s.lian1 = ReadIniString(section(), u"Lian1"_s, s.lian1);
-    s.lian2Caption = ReadIniString(section(), u"Lian2"_s, s.lian2Caption);
-    s.lian3Caption = ReadIniString(section(), u"Lian3"_s, s.lian3Caption);
+    s.onePaperOneLian = IsOnePaperOneLian.read();
+    s.portrait = IsPortrait.read();
+    s.printCopies = PrintCopies.read();
+    s.lian2 = IsLian2.read();
+    s.lian3 = IsLian3.read();
+    // the window's own captions for missing keys
+    s.lian1 = ReadIniString(Lian1.section(), Lian1.key(), s.lian1);
+    s.lian2Caption = ReadIniString(Lian2.section(), Lian2.key(), s.lian2Caption);
+    s.lian3Caption = ReadIniString(Lian3.section(), Lian3.key(), s.lian3Caption);
     return s;
 }
 
@@ -163,17 +158,17 @@ QString SaveMultiPartSettings(const MultiPartSettings &settings)
     if (!doc)
         return u"无法读取设置文件 Config.ini：%1"_s.arg(error);
     const std::pair<QString, QString> values[] = {
-        {u"isOnePaperOneLian"_s, yesNo(settings.onePaperOneLian)},
-        {u"isPortrait"_s, yesNo(settings.portrait)},
-        {u"PrintCopies"_s, QString::number(*copies)},
-        {u"isLian2"_s, yesNo(settings.lian2)},
-        {u"isLian3"_s, yesNo(settings.lian3)},
-        {u"Lian1"_s, settings.lian1},
-        {u"Lian2"_s, settings.lian2Caption},
-        {u"Lian3"_s, settings.lian3Caption},
+        {IsOnePaperOneLian.key(), yesNo(settings.onePaperOneLian)},
+        {IsPortrait.key(), yesNo(settings.portrait)},
+        {PrintCopies.key(), QString::number(*copies)},
+        {IsLian2.key(), yesNo(settings.lian2)},
+        {IsLian3.key(), yesNo(settings.lian3)},
+        {Lian1.key(), settings.lian1},
+        {Lian2.key(), settings.lian2Caption},
+        {Lian3.key(), settings.lian3Caption},
     };
     for (const auto &[key, value] : values) {
-        if (!doc->setValue(section(), key, value))
+        if (!doc->setValue(QString::fromUtf16(Settings::Main), key, value))
             return u"无法保存设置 %1。"_s.arg(key);
     }
     if (!doc->save(&error))

@@ -35,6 +35,17 @@ bool SavePrintSettingRow(const PrintSettingRow &row);
 
 // ---- Section "Main" of the settings file ----
 
+// The multi-part keys, read at every print; the defaults are what a print uses without the key.
+inline const Setting<bool> IsOnePaperOneLian{Settings::Main, u"isOnePaperOneLian", true};
+inline const Setting<bool> IsPortrait{Settings::Main, u"isPortrait", true};
+inline const Setting<QString> PrintCopies{Settings::Main, u"PrintCopies", QStringLiteral("1")};
+inline const Setting<bool> IsLian2{Settings::Main, u"isLian2", false};
+inline const Setting<bool> IsLian3{Settings::Main, u"isLian3", false};
+inline const Setting<QString> Lian1{Settings::Main, u"Lian1", QStringLiteral("① 存根联")};
+inline const Setting<QString> Lian2{Settings::Main, u"Lian2", QStringLiteral("② 客户联")};
+inline const Setting<QString> Lian3{Settings::Main, u"Lian3", QStringLiteral("③ 财务联")};
+
+// The captions the print settings window offers for a missing key (without the blank).
 inline constexpr char16_t DefaultLian1[] = u"①存根联";
 inline constexpr char16_t DefaultLian2[] = u"②客户联";
 inline constexpr char16_t DefaultLian3[] = u"③财务联";

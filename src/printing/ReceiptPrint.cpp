@@ -3,7 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/GlobalHelper.h"
-#include "helpers/IniHelper.h"
+#include "printing/PrintSettingStore.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
 #include "schema/Schema.h"
@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace ReceiptPrint {
 namespace {
-
-const QString &section()
-{
-    static const QString name = u"Main"_s;
-    return name;
-}
 
 QStringList columnsOf(const QString &table)
 {
@@ -131,26 +125,26 @@ QString s(const char16_t *text)
 } // namespace
 
 PrintOptions::PrintOptions()
-    : caption1(u"① 存根联"_s)
-    , caption2(u"② 客户联"_s)
-    , caption3(u"③ 财务联"_s)
+    : caption1(PrintSettingStore::Lian1.defaultValue())
+    , caption2(PrintSettingStore::Lian2.defaultValue())
+    , caption3(PrintSettingStore::Lian3.defaultValue())
 {
 }
 
 PrintOptions PrintOptions::fromSettings()
 {
-    using namespace IniHelper;
+    using namespace PrintSettingStore;
     PrintOptions o;
-    o.onePaperOneLian = ReadIniBool(section(), u"isOnePaperOneLian"_s, true);
-    o.portrait = ReadIniBool(section(), u"isPortrait"_s, true);
+    o.onePaperOneLian = IsOnePaperOneLian.read();
+    o.portrait = IsPortrait.read();
     bool ok = false;
-    const int copies = ReadIniString(section(), u"PrintCopies"_s, u"1"_s).trimmed().toInt(&ok);
+    const int copies = PrintCopies.read().trimmed().toInt(&ok);
     o.copies = ok && copies >= 1 ? copies : 1;
-    o.lian2 = ReadIniBool(section(), u"isLian2"_s, false);
-    o.lian3 = ReadIniBool(section(), u"isLian3"_s, false);
-    o.caption1 = ReadIniString(section(), u"Lian1"_s, o.caption1);
-    o.caption2 = ReadIniString(section(), u"Lian2"_s, o.caption2);
-    o.caption3 = ReadIniString(section(), u"Lian3"_s, o.caption3);
+    o.lian2 = IsLian2.read();
+    o.lian3 = IsLian3.read();
+    o.caption1 = Lian1.read();
+    o.caption2 = Lian2.read();
+    o.caption3 = Lian3.read();
     return o;
 }
 

@@ -65,13 +65,13 @@ TStatConditionPanel::~TStatConditionPanel()
 
 QList<TStatConditionPanel::Condition> TStatConditionPanel::allConditions() const
 {
-    return {{chkReceiptDate, {deBegein, deEnd}, StatConditions::KeyReceiptDate},
-            {chkReceiptNO, {edtReceiptNO}, StatConditions::KeyReceiptNO},
-            {chkPayType, {cbPayType, imgRefreshPayType}, StatConditions::KeyPayType, cbPayType, imgRefreshPayType, u"tb_PayType"_s},
-            {chkAccountant, {cbAccountant, imgRefreshAccountant}, StatConditions::KeyAccount, cbAccountant,
+    return {{chkReceiptDate, {deBegein, deEnd}, &Settings::StatReceiptDate},
+            {chkReceiptNO, {edtReceiptNO}, &Settings::StatReceiptNO},
+            {chkPayType, {cbPayType, imgRefreshPayType}, &Settings::StatPayType, cbPayType, imgRefreshPayType, u"tb_PayType"_s},
+            {chkAccountant, {cbAccountant, imgRefreshAccountant}, &Settings::StatAccount, cbAccountant,
              imgRefreshAccountant, u"tb_Accountant"_s},
-            {chkRecheck, {cbRecheck, imgRefreshRecheck}, StatConditions::KeyRecheck, cbRecheck, imgRefreshRecheck, u"tb_Recheck"_s},
-            {chkCashier, {cbCashier, imgRefreshCashier}, StatConditions::KeyCashier, cbCashier, imgRefreshCashier, u"tb_Cashier"_s}};
+            {chkRecheck, {cbRecheck, imgRefreshRecheck}, &Settings::StatRecheck, cbRecheck, imgRefreshRecheck, u"tb_Recheck"_s},
+            {chkCashier, {cbCashier, imgRefreshCashier}, &Settings::StatCashier, cbCashier, imgRefreshCashier, u"tb_Cashier"_s}};
 }
 
 void TStatConditionPanel::FormShow(const QDate &today)
@@ -87,7 +87,7 @@ void TStatConditionPanel::FormShow(const QDate &today)
     deEnd->setDate(today);
 
     for (const Condition &c : allConditions()) {
-        const bool ticked = StatConditions::ReadTicked(c.key);
+        const bool ticked = c.setting->read();
         c.check->setChecked(ticked);
         for (QWidget *input : c.inputs)
             input->setEnabled(ticked);  // also when the tick did not change
@@ -102,7 +102,7 @@ void TStatConditionPanel::conditionClick(const Condition &condition, bool ticked
     for (QWidget *input : condition.inputs)
         input->setEnabled(ticked);
     if (!m_loading)
-        StatConditions::WriteTicked(condition.key, ticked);
+        condition.setting->write(ticked);
 }
 
 void TStatConditionPanel::cbShowStyleChange(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/Settings.h"
 #include "statistics/StatConditions.h"
 
 #include <QDate>
@@ -74,7 +75,7 @@ private:
     {
         QCheckBox *check;
         QList<QWidget *> inputs;
-        const char16_t *key;
+        const Setting<bool> *setting;  // remembers the tick
         QComboBox *list = nullptr;
         QToolButton *refresh = nullptr;
         QString table;

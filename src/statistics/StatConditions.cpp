@@ -1,7 +1,7 @@
 #include "statistics/StatConditions.h"
 
 #include "helpers/ADOHelper.h"
-#include "helpers/IniHelper.h"
+#include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
 
 #include <QSqlQuery>
@@ -9,41 +9,20 @@
 using namespace Qt::StringLiterals;
 
 namespace StatConditions {
-namespace {
-
-const QString &mainSection()
-{
-    static const QString section = u"Main"_s;
-    return section;
-}
-
-
-} // namespace
-
 QStringList showStyleCaptions()
 {
     return {u"数值显示"_s, u"条型图表"_s, u"饼型图表"_s, u"折线图表"_s, u"区域图表"_s, u"点型图表"_s};
 }
 
-bool ReadTicked(const char16_t *key)
-{
-    return IniHelper::ReadIniBool(mainSection(), QString::fromUtf16(key), true);
-}
-
-void WriteTicked(const char16_t *key, bool ticked)
-{
-    IniHelper::WriteIniBool(mainSection(), QString::fromUtf16(key), ticked);
-}
-
 int ReadShowStyle()
 {
-    const int style = IniHelper::ReadIniInteger(mainSection(), QString::fromUtf16(KeyShowStyle), Figures);
+    const int style = Settings::StatShowStyle.read();
     return style >= 0 && style < ShowStyleCount ? style : int(Figures);
 }
 
 void WriteShowStyle(int style)
 {
-    IniHelper::WriteIniInteger(mainSection(), QString::fromUtf16(KeyShowStyle), style);
+    Settings::StatShowStyle.write(style);
 }
 
 QString Check(const Conditions &conditions)

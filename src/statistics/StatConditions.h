@@ -8,25 +8,13 @@
 // make on tb_ReceiptMain. No widgets: the condition panel reads its controls into StatConditions.
 namespace StatConditions {
 
-// Keys of section "Main" in the settings file. One set of keys serves both windows, so a change
-// made in one is what the other shows the next time it opens.
-inline constexpr char16_t KeyShowStyle[] = u"StatShowStyle";
-inline constexpr char16_t KeyReceiptDate[] = u"StatReceiptDate";
-inline constexpr char16_t KeyReceiptNO[] = u"StatReceiptNO";
-inline constexpr char16_t KeyAccount[] = u"StatAccount";
-inline constexpr char16_t KeyRecheck[] = u"StatRecheck";
-inline constexpr char16_t KeyCashier[] = u"StatCashier";
-inline constexpr char16_t KeyPayType[] = u"StatPayType";
-
 // The display modes, in the order of the display-mode list (the stored StatShowStyle).
 enum ShowStyle { Figures = 0, BarChart, PieChart, LineChart, AreaChart, PointChart, ShowStyleCount };
 // Captions of the display modes, index = ShowStyle.
 QStringList showStyleCaptions();
 
-// Reads a remembered yes/no condition key (default ticked) / writes it at once.
-bool ReadTicked(const char16_t *key);
-void WriteTicked(const char16_t *key, bool ticked);
-// The remembered display mode; a stored value outside the list reads as Figures.
+// The remembered display mode (Settings::StatShowStyle); a stored value outside the list reads as
+// Figures. The ticks are the settings Settings::StatReceiptDate … StatPayType.
 int ReadShowStyle();
 void WriteShowStyle(int style);
 

@@ -120,7 +120,7 @@ QStringList columnTexts(const QAbstractItemModel *model, int column)
 }
 
 // The conditions a test sets on a window's panel; an empty optional leaves the condition unticked.
-struct Setting
+struct ConditionSet
 {
     std::optional<std::pair<QDate, QDate>> dates;
     std::optional<QString> receiptNO;
@@ -130,12 +130,12 @@ struct Setting
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setting)
+Q_DECLARE_METATYPE(ConditionSet)
 Q_DECLARE_METATYPE(StatConditions::Conditions)
 
 namespace {
 
-void apply(TStatConditionPanel *panel, const Setting &s)
+void apply(TStatConditionPanel *panel, const ConditionSet &s)
 {
     panel->chkReceiptDate->setChecked(s.dates.has_value());
     if (s.dates) {
@@ -155,7 +155,7 @@ void apply(TStatConditionPanel *panel, const Setting &s)
     panel->chkCashier->setChecked(true);
 }
 
-const Setting May{{{QDate(2016, 5, 1), QDate(2016, 5, 31)}}, {}, {}, {}};
+const ConditionSet May{{{QDate(2016, 5, 1), QDate(2016, 5, 31)}}, {}, {}, {}};
 
 // ---- Zip containers ----
 
@@ -338,27 +338,27 @@ private slots:
     // The receipts listed for a set of conditions, oldest first, then the totals row.
     void receiptSelection_data()
     {
-        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<ConditionSet>("setting");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("total");
         QTest::newRow("May: both day edges in, the seconds beside them out")
             << May << QStringList{u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s} << u"540.00"_s;
-        QTest::newRow("one day") << Setting{{{QDate(2016, 5, 31), QDate(2016, 5, 31)}}, {}, {}, {}}
+        QTest::newRow("one day") << ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 31)}}, {}, {}, {}}
                                  << QStringList{u"QH160531001"_s} << u"60.00"_s;
         QTest::newRow("nothing ticked: every receipt")
-            << Setting{} << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s, u"QH160601001"_s}
+            << ConditionSet{} << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s, u"QH160601001"_s}
             << u"700.00"_s;
-        QTest::newRow("number part, '_' only itself") << Setting{{}, u"h_"_s, {}, {}} << QStringList{u"QH_0515"_s} << u"300.00"_s;
-        QTest::newRow("number part, '%' only itself") << Setting{{}, u"%"_s, {}, {}} << QStringList{} << QString();
-        QTest::newRow("number part and date") << Setting{May.dates, u"0531"_s, {}, {}} << QStringList{u"QH160531001"_s} << u"60.00"_s;
-        QTest::newRow("payment method") << Setting{May.dates, {}, u"现金"_s, {}}
+        QTest::newRow("number part, '_' only itself") << ConditionSet{{}, u"h_"_s, {}, {}} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("number part, '%' only itself") << ConditionSet{{}, u"%"_s, {}, {}} << QStringList{} << QString();
+        QTest::newRow("number part and date") << ConditionSet{May.dates, u"0531"_s, {}, {}} << QStringList{u"QH160531001"_s} << u"60.00"_s;
+        QTest::newRow("payment method") << ConditionSet{May.dates, {}, u"现金"_s, {}}
                                         << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
         QTest::newRow("accountant with quote and percent")
-            << Setting{{}, {}, {}, u"O'Brien 100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+            << ConditionSet{{}, {}, {}, u"O'Brien 100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
     }
     void receiptSelection()
     {
-        QFETCH(Setting, setting);
+        QFETCH(ConditionSet, setting);
         QFETCH(QStringList, numbers);
         QFETCH(QString, total);
         TfrmStatReceipt w;
@@ -384,7 +384,7 @@ private slots:
     {
         TfrmStatReceipt w;
         w.show();
-        apply(w.gbCondition, Setting{{}, u"QH_0515"_s, {}, {}});
+        apply(w.gbCondition, ConditionSet{{}, u"QH_0515"_s, {}, {}});
         QTest::mouseClick(w.btnStat, Qt::LeftButton);
         const QAbstractItemModel *m = w.sgMain->model();
         QStringList row;
@@ -398,7 +398,7 @@ private slots:
     {
         TfrmStatReceipt w;
         w.show();
-        apply(w.gbCondition, Setting{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
+        apply(w.gbCondition, ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
         QTest::mouseClick(w.btnStat, Qt::LeftButton);
         QCOMPARE(m_sink->messages.size(), 1);
         QCOMPARE(m_sink->messages.at(0).caption, u"提示"_s);
@@ -421,7 +421,7 @@ private slots:
         QFETCH(QString, message);
         TfrmStatReceipt w;
         w.show();
-        apply(w.gbCondition, Setting{{}, number, {}, {}});
+        apply(w.gbCondition, ConditionSet{{}, number, {}, {}});
         QTest::mouseClick(w.btnStat, Qt::LeftButton);
         QCOMPARE(w.sgMain->model()->rowCount(), 0);
         if (message.isEmpty()) {
@@ -467,7 +467,7 @@ private slots:
     // Lines of one course, unit and price are summed; rows by amount, largest first.
     void salesPerCourse_data()
     {
-        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<ConditionSet>("setting");
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::newRow("May") << May
                              << QList<QStringList>{
@@ -476,18 +476,18 @@ private slots:
                                     {u"3"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
                                     {u"4"_s, u"教材"_s, u"本"_s, u"1"_s, u"30.00"_s, u"30.00"_s},
                                     {{}, u"合计"_s, {}, {}, {}, u"540.00"_s}};
-        QTest::newRow("June 1st only") << Setting{{{QDate(2016, 6, 1), QDate(2016, 6, 1)}}, {}, {}, {}}
+        QTest::newRow("June 1st only") << ConditionSet{{{QDate(2016, 6, 1), QDate(2016, 6, 1)}}, {}, {}, {}}
                                        << QList<QStringList>{{u"1"_s, u"教材"_s, u"本"_s, u"2"_s, u"30.00"_s, u"60.00"_s},
                                                              {{}, u"合计"_s, {}, {}, {}, u"60.00"_s}};
         QTest::newRow("accountant with quote and percent")
-            << Setting{{}, {}, {}, u"O'Brien 100%"_s}
+            << ConditionSet{{}, {}, {}, u"O'Brien 100%"_s}
             << QList<QStringList>{{u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
                                   {{}, u"合计"_s, {}, {}, {}, u"300.00"_s}};
-        QTest::newRow("no match") << Setting{{}, u"none"_s, {}, {}} << QList<QStringList>{};
+        QTest::newRow("no match") << ConditionSet{{}, u"none"_s, {}, {}} << QList<QStringList>{};
     }
     void salesPerCourse()
     {
-        QFETCH(Setting, setting);
+        QFETCH(ConditionSet, setting);
         QFETCH(QList<QStringList>, rows);
         TfrmStatSale w;
         w.show();
