@@ -517,7 +517,7 @@ void measure(int receipts)
         rawTimes.push_back(elapsedMs(referenceSave));
     }
     const double rawSaveMs = median(rawTimes);
-    note(QStringLiteral("of that, reading the numbering (settings and counter row): %1 ms")
+    note(QStringLiteral("reading the numbering, a part of every save (settings and counter row): %1 ms")
              .arg(medianOf(15, [] { (void)ReceiptNOHelper::ReadNumbering(); }), 0, 'f', 2));
     report(QStringLiteral("save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"), median(programTimes), rawSaveMs,
            QStringLiteral("C API, same rows in one transaction, prepared statements, same connection and disk"),
