@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace BenchData {
 namespace {
 
@@ -110,7 +112,7 @@ public:
     {
         char *message = nullptr;
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            m_error = QString::fromUtf8(message ? message : "?") + QStringLiteral(" [") + QString::fromUtf8(sql) + u']';
+            m_error = QString::fromUtf8(message ? message : "?") + u" ["_s + QString::fromUtf8(sql) + u']';
             sqlite3_free(message);
             return false;
         }
@@ -119,14 +121,14 @@ public:
     bool prepare(Statement &s, const std::string &sql)
     {
         if (sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &s.stmt, nullptr) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db)) + QStringLiteral(" [") + QString::fromStdString(sql) + u']';
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db)) + u" ["_s + QString::fromStdString(sql) + u']';
             return false;
         }
         return true;
     }
     bool failed(const char *what)
     {
-        m_error = QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_error = QString::fromUtf8(what) + u": "_s + QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
     }
 
@@ -319,7 +321,7 @@ Course course(int i)
 
 std::string receiptNumber(const QDate &day, qint64 counter, const char *prefix)
 {
-    return prefix + day.toString(QStringLiteral("yyMMdd")).toStdString() + format("%0*lld", CounterWidth, counter);
+    return prefix + day.toString(u"yyMMdd"_s).toStdString() + format("%0*lld", CounterWidth, counter);
 }
 
 bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *error)
@@ -391,7 +393,7 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
         for (int i = 0; i < sizes.receipts; ++i) {
             const QDate day = first.addDays(i / ReceiptsPerDay);
             const int second = 8 * 3600 + (i % ReceiptsPerDay) * (12 * 3600 / ReceiptsPerDay);
-            const std::string date = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString()
+            const std::string date = day.toString(u"yyyy-MM-dd"_s).toStdString()
                                      + format(" %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
             if (!w.receipt(receiptNumber(day, i + 1), date, random))
                 return fail();
@@ -422,7 +424,7 @@ bool addTakenNumbers(const QString &path, const QDate &today, qint64 first, int 
     if (!w.prepare())
         return fail();
     Random random(7);
-    const std::string date = today.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 21:00:00";
+    const std::string date = today.toString(u"yyyy-MM-dd"_s).toStdString() + " 21:00:00";
     for (int i = 0; i < count; ++i)
         if (!w.receipt(receiptNumber(today, first + i), date, random))
             return fail();

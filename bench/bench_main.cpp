@@ -46,6 +46,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // ---- Measuring ----
@@ -75,7 +77,7 @@ double medianOf(int runs, const std::function<void()> &f)
 // Resident memory of this process in MB.
 double residentMB()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
+    QFile statm(u"/proc/self/statm"_s);
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
@@ -107,8 +109,8 @@ void report(const QString &figure, double ms, double referenceMs, const QString 
     const bool met = QByteArrayView(goal.op) == "<" ? measured < goal.value : measured <= goal.value;
     if (!met)
         ++missedCount;
-    const QString goalText = goal.onRatio ? QStringLiteral("%1 ratio").arg(goal.value, 0, 'f', 1)
-                                          : QStringLiteral("%1 ms").arg(goal.value, 0, 'f', 0);
+    const QString goalText = goal.onRatio ? u"%1 ratio"_s.arg(goal.value, 0, 'f', 1)
+                                          : u"%1 ms"_s.arg(goal.value, 0, 'f', 0);
     std::printf("%s: %.2f ms; reference %.2f ms (%s); ratio %.2f; goal %s %s; %s\n", qUtf8Printable(figure), ms,
                 referenceMs, qUtf8Printable(reference), ratio, goal.op, qUtf8Printable(goalText), met ? "met" : "missed");
     std::fflush(stdout);
@@ -179,11 +181,11 @@ Receipt receiptWith30Lines()
 {
     Receipt r;
     r.receiptDate = QDateTime::currentDateTime();
-    r.payType = QStringLiteral("微信");
-    r.accountant = QStringLiteral("王会计");
-    r.recheck = QStringLiteral("周复核");
-    r.cashier = QStringLiteral("孙出纳");
-    r.remark = QStringLiteral("新生报名");
+    r.payType = u"微信"_s;
+    r.accountant = u"王会计"_s;
+    r.recheck = u"周复核"_s;
+    r.cashier = u"孙出纳"_s;
+    r.remark = u"新生报名"_s;
     const BenchData::Student s = BenchData::student(12345);
     GlobalHelper::StudentRecord &st = r.student;
     st.studentNO = QString::fromStdString(s.no);
@@ -334,7 +336,7 @@ private:
 
 QString counterText(qint64 counter)
 {
-    return QStringLiteral("%1").arg(counter, BenchData::CounterWidth, 10, QLatin1Char('0'));
+    return u"%1"_s.arg(counter, BenchData::CounterWidth, 10, QLatin1Char('0'));
 }
 
 // ---- One database size ----
@@ -343,7 +345,7 @@ void measure(int receipts)
 {
     QTemporaryDir dir;
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP"));  // keep the data to inspect it
-    AppPaths::setDataDir(dir.filePath(QStringLiteral("Data")));
+    AppPaths::setDataDir(dir.filePath(u"Data"_s));
     QString error;
     if (!DataFolder::ensure(AppPaths::dataDir(), &error)) {
         std::printf("cannot create the Data folder: %s\n", qUtf8Printable(error));
@@ -362,16 +364,16 @@ void measure(int receipts)
                 double(QFileInfo(AppPaths::databaseFile()).size()) / (1024.0 * 1024.0));
     std::fflush(stdout);
 
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QString::fromLatin1(BenchData::Prefix));
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("-1"));
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counterText(receipts + 1));
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, QString::fromLatin1(BenchData::Prefix));
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"-1"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, counterText(receipts + 1));
 
     const double summaryMs = elapsedMs([&] {
         QSqlDatabase db = ADOHelper::database();
         if (!Schema::rebuildStatSummaries(db, &error))
             std::printf("rebuilding the statistics summaries failed: %s\n", qUtf8Printable(error));
     });
-    note(QStringLiteral("statistics summaries rebuilt in %1 s").arg(summaryMs / 1000, 0, 'f', 1));
+    note(u"statistics summaries rebuilt in %1 s"_s.arg(summaryMs / 1000, 0, 'f', 1));
     settleDisk();
 
     Raw raw;
@@ -404,9 +406,9 @@ void measure(int receipts)
             paint();
         });
         const double readAllMs = elapsedMs([&] { raw.readAll("select rowid, " + listColumns + " from tb_ReceiptMain order by ReceiptNO desc"); });
-        report(QStringLiteral("history reload to first painted screen (%1 rows)").arg(page->model->rowCount()), reloadMs,
-               readAllMs, QStringLiteral("C API reading every listed row, all columns"), {"<", 100});
-        note(QStringLiteral("first load after the page was built: %1 ms").arg(openMs, 0, 'f', 2));
+        report(u"history reload to first painted screen (%1 rows)"_s.arg(page->model->rowCount()), reloadMs,
+               readAllMs, u"C API reading every listed row, all columns"_s, {"<", 100});
+        note(u"first load after the page was built: %1 ms"_s.arg(openMs, 0, 'f', 2));
 
         struct SortFigure
         {
@@ -429,22 +431,22 @@ void measure(int receipts)
             const double refMs = elapsedMs([&] {
                 raw.readAll("select rowid from tb_ReceiptMain order by " + by + " asc, ReceiptNO desc");
             });
-            report(QStringLiteral("history sort by %1 (slower direction)").arg(QString::fromUtf8(s.caption)), worst, refMs,
-                   QStringLiteral("C API reading every row id in that order"), {"<", 300});
+            report(u"history sort by %1 (slower direction)"_s.arg(QString::fromUtf8(s.caption)), worst, refMs,
+                   u"C API reading every row id in that order"_s, {"<", 300});
         }
         const double endMs = elapsedMs([&] {
             page->sgList->scrollToBottom();
             paint();
         });
-        note(QStringLiteral("jump to the last screen (sorted by 收据编号): %1 ms").arg(endMs, 0, 'f', 2));
+        note(u"jump to the last screen (sorted by 收据编号): %1 ms"_s.arg(endMs, 0, 'f', 2));
         page->sgList->sortByColumn(ReceiptHistoryModel::ColTotal, Qt::DescendingOrder);
         paint();
         const double middleMs = elapsedMs([&] {
             page->sgList->verticalScrollBar()->setValue(page->sgList->verticalScrollBar()->maximum() / 2);
             paint();
         });
-        note(QStringLiteral("jump to the middle (sorted by 合计金额): %1 ms").arg(middleMs, 0, 'f', 2));
-        note(QStringLiteral("history model RSS growth (reloads, sorts, jumps): %1 MB")
+        note(u"jump to the middle (sorted by 合计金额): %1 ms"_s.arg(middleMs, 0, 'f', 2));
+        note(u"history model RSS growth (reloads, sorts, jumps): %1 MB"_s
                  .arg(residentMB() - rssBefore, 0, 'f', 1));
     }
 
@@ -461,8 +463,8 @@ void measure(int receipts)
                         "join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO group by d.Major, d.ProductUnit, d.Price "
                         "order by total(d.SubTotal) desc, d.Major, d.ProductUnit, d.Price");
         });
-        report(QStringLiteral("sales statistics, no condition, %1 lines (%2 result rows)").arg(receipts * 3).arg(rows), ms,
-               refMs, QStringLiteral("C API running the plain join of every line with its receipt"), {"<", 500});
+        report(u"sales statistics, no condition, %1 lines (%2 result rows)"_s.arg(receipts * 3).arg(rows), ms,
+               refMs, u"C API running the plain join of every line with its receipt"_s, {"<", 500});
     }
     {
         StatReceiptModel model;
@@ -479,13 +481,13 @@ void measure(int receipts)
             raw.readAll("select total(Total) from tb_ReceiptMain");
             raw.readAll("select substr(ReceiptDate, 1, 10) as period, total(Total) from tb_ReceiptMain group by period order by period");
         });
-        report(QStringLiteral("receipt statistics, no condition, %1 receipts, first screen and chart").arg(rows), ms, refMs,
-               QStringLiteral("C API running the plain passes: row ids in order, sum, sums per day"), {"<", 100});
+        report(u"receipt statistics, no condition, %1 receipts, first screen and chart"_s.arg(rows), ms, refMs,
+               u"C API running the plain passes: row ids in order, sum, sums per day"_s, {"<", 100});
         const double readMs = elapsedMs([&] {
             for (int r = 0; r < std::min(rows, 20000); ++r)
                 (void)model.data(model.index(r, StatReceiptModel::ColReceiptNO));
         });
-        note(QStringLiteral("receipt statistics, reading the first 20,000 rows in order (as an export does): %1 ms").arg(readMs, 0, 'f', 0));
+        note(u"receipt statistics, reading the first 20,000 rows in order (as an export does): %1 ms"_s.arg(readMs, 0, 'f', 0));
     }
 
     // -- Saving a 30-line receipt --
@@ -517,10 +519,10 @@ void measure(int receipts)
         rawTimes.push_back(elapsedMs(referenceSave));
     }
     const double rawSaveMs = median(rawTimes);
-    note(QStringLiteral("reading the numbering, a part of every save (settings and counter row): %1 ms")
+    note(u"reading the numbering, a part of every save (settings and counter row): %1 ms"_s
              .arg(medianOf(15, [] { (void)ReceiptNOHelper::ReadNumbering(); }), 0, 'f', 2));
-    report(QStringLiteral("save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"), median(programTimes), rawSaveMs,
-           QStringLiteral("C API, same rows in one transaction, prepared statements, same connection and disk"),
+    report(u"save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"_s, median(programTimes), rawSaveMs,
+           u"C API, same rows in one transaction, prepared statements, same connection and disk"_s,
            {"<=", 1.3, true});
 
     // -- Saving when the next K generated numbers are taken --
@@ -539,18 +541,18 @@ void measure(int receipts)
             receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
             ReceiptStore::Outcome o;
             times.push_back(elapsedMs([&] { o = ReceiptStore::SaveNewReceipt(receipt); }));
-            stored = o ? o.receiptNO : QStringLiteral("refused: ") + o.error;
+            stored = o ? o.receiptNO : u"refused: "_s + o.error;
             refs.push_back(elapsedMs([&] { rawAgain.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW"))); }));
         }
-        report(QStringLiteral("save when %1 generated numbers in a row are taken").arg(K), median(times), median(refs),
-               QStringLiteral("C API save of the same rows"), {"<", 50});
-        note(QStringLiteral("stored as %1").arg(stored));
+        report(u"save when %1 generated numbers in a row are taken"_s.arg(K), median(times), median(refs),
+               u"C API save of the same rows"_s, {"<", 50});
+        note(u"stored as %1"_s.arg(stored));
     }
 
     // -- Course popup: one keystroke at a time --
     {
-        const QStringList keystrokes = {QStringLiteral("钢"), QStringLiteral("钢琴"), QStringLiteral("钢琴高"), QStringLiteral("钢琴高级"),
-                                        QStringLiteral("K"),  QStringLiteral("K09"), QStringLiteral("K0999"), QStringLiteral("无此课程")};
+        const QStringList keystrokes = {u"钢"_s, u"钢琴"_s, u"钢琴高"_s, u"钢琴高级"_s,
+                                        u"K"_s,  u"K09"_s, u"K0999"_s, u"无此课程"_s};
         const double rssBefore = residentMB();
         double worst = 0, worstRef = 0;
         QString worstText;
@@ -567,9 +569,9 @@ void measure(int receipts)
                 });
             }
         }
-        report(QStringLiteral("course popup, one keystroke (slowest: \"%1\"), %2 courses").arg(worstText).arg(sizes.courses),
-               worst, worstRef, QStringLiteral("C API reading every match of that text"), {"<", 50});
-        note(QStringLiteral("course search RSS growth: %1 MB").arg(residentMB() - rssBefore, 0, 'f', 1));
+        report(u"course popup, one keystroke (slowest: \"%1\"), %2 courses"_s.arg(worstText).arg(sizes.courses),
+               worst, worstRef, u"C API reading every match of that text"_s, {"<", 50});
+        note(u"course search RSS growth: %1 MB"_s.arg(residentMB() - rssBefore, 0, 'f', 1));
     }
 
     // -- Student lookup by name --
@@ -583,8 +585,8 @@ void measure(int receipts)
         const double refMs = medianOf(int(names.size()), [&] {
             raw.readAll("select * from tb_Student where StudentName = ? order by ID limit 1", {names.at(index++).toUtf8()});
         });
-        report(QStringLiteral("LoadStudentByName (GlobalHelper::FindStudentByName), %1 students").arg(sizes.students), ms, refMs,
-               QStringLiteral("C API reading the first student of that name"), {"<", 5});
+        report(u"LoadStudentByName (GlobalHelper::FindStudentByName), %1 students"_s.arg(sizes.students), ms, refMs,
+               u"C API reading the first student of that name"_s, {"<", 5});
     }
 
     ADOHelper::closeDatabase();
@@ -597,7 +599,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : QStringLiteral("100k");
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : u"100k"_s;
     QList<int> sizes;
     if (mode == QLatin1String("100k"))
         sizes = {100000};

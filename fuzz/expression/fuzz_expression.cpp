@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 
+using namespace Qt::StringLiterals;
+
 using FuzzSupport::check;
 
 namespace {
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(before == text && after == text, "a text without '[' is printed as it is", text);
     if (!ReportExpression::hasPageVariables(text))
         check(before == after, "a text without page variables does not change once the pages are known",
-              text + QStringLiteral(" -> ") + before + QStringLiteral(" / ") + after);
+              text + u" -> "_s + before + u" / "_s + after);
 
     // The display formats on values of every kind the datasets hand out.
     for (const QVariant &value : {QVariant(text), QVariant(text.toDouble()), QVariant(text.toLongLong()),

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 using namespace GlobalHelper;
 using FuzzSupport::check;
 
@@ -20,7 +22,7 @@ namespace {
 
 const QRegularExpression &moneyPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)\\.[0-9]{2}$"));
+    static const QRegularExpression re(u"^-?(0|[1-9][0-9]*)\\.[0-9]{2}$"_s);
     return re;
 }
 
@@ -40,13 +42,13 @@ void checkValue(double value)
     }
     const QString money = MoneyText(value);
     check(moneyPattern().match(money).hasMatch(), "money text is digits, '.', two decimals", money);
-    check(money != QStringLiteral("-0.00"), "no negative zero", money);
+    check(money != u"-0.00"_s, "no negative zero", money);
 
     const qsizetype integerDigits = money.indexOf(u'.') - (money.startsWith(u'-') ? 1 : 0);
     const Checked<QString> capital = AmountToCapital(value);
     check(capital.ok() == (integerDigits <= MaxCapitalIntegerDigits),
           "capitals are written exactly for integer parts up to the 千亿 place",
-          money + QStringLiteral(" -> ") + (capital.ok() ? *capital : capital.error));
+          money + u" -> "_s + (capital.ok() ? *capital : capital.error));
     checkColumns(LineDigitColumns(money));
     if (!capital.ok())
         return;
@@ -58,7 +60,7 @@ void checkValue(double value)
     check(back.ok(), "the money text of an amount reads back", money);
     const double tolerance = 0.005 + std::fabs(value) * 1e-14;
     check(std::fabs(*back - value) <= tolerance, "the money text is the amount rounded to cents",
-          money + QStringLiteral(" vs ") + QString::number(value, 'g', 17));
+          money + u" vs "_s + QString::number(value, 'g', 17));
     check(MoneyText(*back) == money, "a money text read back gives itself again", money);
 }
 
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (k >= 1 && k <= length)
             expected = text.at(length - k);
         else if (k == length + 1)
-            expected = QStringLiteral("￥");
+            expected = u"￥"_s;
         check(DigitColumn(text, k) == expected, "a digit column is the character k places from the right", text);
     }
     checkColumns(LineDigitColumns(text.left(12)));

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using FuzzSupport::check;
 
 namespace {
@@ -43,9 +45,9 @@ QString describe(const Values &values)
 {
     QString out;
     for (const auto &[section, entries] : values) {
-        out += u'[' + section + QStringLiteral("]");
+        out += u'[' + section + u"]"_s;
         for (const IniFile::Entry &e : entries)
-            out += QStringLiteral(" ") + e.key + u'=' + e.value;
+            out += u" "_s + e.key + u'=' + e.value;
         out += u'\n';
     }
     return out;
@@ -81,7 +83,7 @@ QString valueToWrite(const QByteArray &input)
     const QString text = QString::fromUtf8(input);
     const qsizetype lastBreak = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
     const QString last = text.mid(lastBreak + 1);
-    return last.trimmed().isEmpty() ? QStringLiteral("青禾培训") : last;
+    return last.trimmed().isEmpty() ? u"青禾培训"_s : last;
 }
 
 } // namespace
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static QTemporaryDir dir;
     if (!dir.isValid())
         FuzzSupport::fail("no temporary folder");
-    g_path = dir.filePath(QStringLiteral("Config.ini"));
+    g_path = dir.filePath(u"Config.ini"_s);
     return 0;
 }
 
@@ -106,11 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!doc) {
         check(!error.isEmpty(), "a file that cannot be read says why");
         // The helpers give their neutral results for a file they cannot read, and never write it.
-        check(IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("Key"), QStringLiteral("d"), g_path).isEmpty(),
+        check(IniHelper::ReadIniString(u"Main"_s, u"Key"_s, u"d"_s, g_path).isEmpty(),
               "unreadable file: empty string");
-        check(IniHelper::ReadIniInteger(QStringLiteral("Main"), QStringLiteral("Key"), 7, g_path) == -1,
+        check(IniHelper::ReadIniInteger(u"Main"_s, u"Key"_s, 7, g_path) == -1,
               "unreadable file: -1");
-        check(!IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("Key"), QStringLiteral("v"), g_path),
+        check(!IniHelper::WriteIniString(u"Main"_s, u"Key"_s, u"v"_s, g_path),
               "unreadable file: not written");
         QFile file(g_path);
         check(file.open(QIODevice::ReadOnly) && file.readAll() == input, "unreadable file left as it was");
@@ -126,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(doc->value(section, e.key) == e.value, "value() agrees with entries()", section + u'/' + e.key);
             if (++helperReads > 4)
                 continue;
-            const QString read = IniHelper::ReadIniString(section, e.key, QStringLiteral("\x01missing"), g_path);
+            const QString read = IniHelper::ReadIniString(section, e.key, u"\x01missing"_s, g_path);
             check(read == e.value, "ReadIniString reads the document's value", section + u'/' + e.key + u'=' + read);
             IniHelper::ReadIniInteger(section, e.key, 0, g_path);
             IniHelper::ReadIniBool(section, e.key, false, g_path);
@@ -138,12 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::optional<IniFile> again = IniFile::load(g_path, &error);
         check(again.has_value(), "a saved file reads again", error);
         check(sameValues(before, valuesOf(*again)), "a rewrite keeps every value",
-              describe(before) + QStringLiteral("--- after rewrite ---\n") + describe(valuesOf(*again)));
+              describe(before) + u"--- after rewrite ---\n"_s + describe(valuesOf(*again)));
     }
 
     // One value written: it reads back as written (blanks around it dropped), nothing else changes.
-    const QString section = before.isEmpty() ? QStringLiteral("Main") : before.constLast().first;
-    const QString key = QStringLiteral("ReceiptNOPreCustom");
+    const QString section = before.isEmpty() ? u"Main"_s : before.constLast().first;
+    const QString key = u"ReceiptNOPreCustom"_s;
     const QString value = valueToWrite(input);
     writeFile(input);
     if (!IniHelper::WriteIniString(section, key, value, g_path))
@@ -151,14 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<IniFile> written = IniFile::load(g_path, &error);
     check(written.has_value(), "a written file reads again", error);
     check(written->value(section, key) == value.trimmed(), "a written value reads back",
-          value + QStringLiteral(" -> ") + written->value(section, key).value_or(QStringLiteral("(none)")));
+          value + u" -> "_s + written->value(section, key).value_or(u"(none)"_s));
     for (const auto &[otherSection, entries] : before) {
         for (const IniFile::Entry &e : entries) {
             if (otherSection.compare(section, Qt::CaseInsensitive) == 0 && e.key.compare(key, Qt::CaseInsensitive) == 0)
                 continue;
             check(written->value(otherSection, e.key) == e.value, "a write changes no other value",
-                  otherSection + u'/' + e.key + u'=' + e.value + QStringLiteral(" -> ")
-                      + written->value(otherSection, e.key).value_or(QStringLiteral("(none)")));
+                  otherSection + u'/' + e.key + u'=' + e.value + u" -> "_s
+                      + written->value(otherSection, e.key).value_or(u"(none)"_s));
         }
     }
     return 0;

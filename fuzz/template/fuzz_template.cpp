@@ -9,6 +9,8 @@
 
 #include "printing/report/ReportTemplate.h"
 
+using namespace Qt::StringLiterals;
+
 using FuzzSupport::check;
 
 namespace {
@@ -18,10 +20,10 @@ QString shape(const ReportTemplate &t)
 {
     QString out;
     for (const ReportPage &page : t.pages) {
-        out += QString::number(page.bands.size()) + QStringLiteral(" bands (");
+        out += QString::number(page.bands.size()) + u" bands ("_s;
         for (const ReportBand &band : page.bands)
             out += QString::number(band.objects.size()) + u' ';
-        out += QStringLiteral(") ");
+        out += u") "_s;
     }
     return out;
 }
@@ -60,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!second.pages.isEmpty(), "a template that was read is written as one that reads again",
           againError + u'\n' + QString::fromUtf8(written));
     check(shape(second) == shape(first), "the written template has the same pages, bands and objects",
-          shape(first) + QStringLiteral(" -> ") + shape(second));
+          shape(first) + u" -> "_s + shape(second));
     const QByteArray rewritten = second.toXml();
     const ReportTemplate third = ReportTemplate::fromXml(rewritten, &againError);
     check(!third.pages.isEmpty(), "a saved template saves again", againError);
     check(third.toXml() == rewritten, "a template saved twice is the same file",
-          QString::fromUtf8(rewritten) + QStringLiteral("\n--- saved again ---\n") + QString::fromUtf8(third.toXml()));
+          QString::fromUtf8(rewritten) + u"\n--- saved again ---\n"_s + QString::fromUtf8(third.toXml()));
     return 0;
 }

@@ -23,6 +23,8 @@
 #include <exception>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -36,7 +38,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         MessageSink::showGeneralError(QString::fromUtf8(e.what()));
     } catch (...) {
-        MessageSink::showGeneralError(QStringLiteral("未知错误"));
+        MessageSink::showGeneralError(u"未知错误"_s);
     }
     return false;
 }
@@ -45,18 +47,18 @@ namespace Program {
 
 void setUp(QApplication &app)
 {
-    QApplication::setApplicationName(QStringLiteral("qinghe-receipts"));
+    QApplication::setApplicationName(u"qinghe-receipts"_s);
     QApplication::setApplicationDisplayName(MessageSink::applicationTitle());
     QApplication::setApplicationVersion(About::version());
     // the desktop entry qinghe-receipts.desktop and the icon it names
-    QGuiApplication::setDesktopFileName(QStringLiteral("qinghe-receipts"));
+    QGuiApplication::setDesktopFileName(u"qinghe-receipts"_s);
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/qinghe-receipts-%1.png").arg(size));
+        icon.addFile(u":/icons/qinghe-receipts-%1.png"_s.arg(size));
     QApplication::setWindowIcon(icon);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies({u"Microsoft YaHei UI"_s, u"Noto Sans CJK SC"_s});
     font.setPointSize(10);
     app.setFont(font);
     MessageBoxSink::install();
@@ -78,7 +80,7 @@ QString qtLocaleOfLanguage(const QString &languageName)
     const bool localeCode = lower.startsWith(u"zh") && (lower.size() == 2 || lower.at(2) == u'_' || lower.at(2) == u'-');
     if (localeCode || containsAny({u"中文", u"汉语", u"漢語", u"华语", u"華語", u"简体", u"簡體", u"繁体", u"繁體", u"chinese"})) {
         const bool traditional = containsAny({u"繁", u"正體", u"traditional", u"hant", u"_tw", u"-tw", u"_hk", u"-hk", u"台灣", u"香港"});
-        return traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
+        return traditional ? u"zh_TW"_s : u"zh_CN"_s;
     }
     // Another language: named in English or in its own words, or by its code.
     QLocale::Language language = QLocale::AnyLanguage;
@@ -91,7 +93,7 @@ QString qtLocaleOfLanguage(const QString &languageName)
         }
     }
     if (language == QLocale::AnyLanguage) {
-        static const QRegularExpression code(QStringLiteral("^[a-z]{2,3}([_-][a-z0-9]{2,4})*$"));
+        static const QRegularExpression code(u"^[a-z]{2,3}([_-][a-z0-9]{2,4})*$"_s);
         if (!code.match(lower).hasMatch())
             return {};
         language = QLocale(name).language();
@@ -112,10 +114,10 @@ Settings::CurrentLanguage.read();
                                                             : languageName);
     if (locale.isEmpty())
         return nullptr;
-    const QString file = QStringLiteral("qtbase_") + locale;
+    const QString file = u"qtbase_"_s + locale;
     auto translator = std::make_unique<QTranslator>(&app);
     for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))}) {
+                                  QDir(QCoreApplication::applicationDirPath()).filePath(u"translations"_s)}) {
         if (translator->load(file, folder) && QCoreApplication::installTranslator(translator.get()))
             return translator.release();
     }
@@ -125,7 +127,7 @@ Settings::CurrentLanguage.read();
 int run(QApplication &app)
 {
     if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
-        MessageSink::showGeneralError(QStringLiteral("无法创建数据文件夹：") + error);
+        MessageSink::showGeneralError(u"无法创建数据文件夹："_s + error);
         return 1;
     }
     installQtTranslations(app);

@@ -3,12 +3,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace Calculator {
 
 QString program()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("calc.exe");
+    return u"calc.exe"_s;
 #else
     for (const char *name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));

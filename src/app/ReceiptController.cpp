@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 ReceiptController::ReceiptController(ReceiptEditPage *edit, ReceiptHistoryPage *history, QObject *parent)
     : QObject(parent)
     , m_edit(edit)
@@ -59,7 +61,7 @@ std::optional<Receipt> ReceiptController::receiptToSave()
     const bool negative = receipt->total < 0
                           || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
                                          [](const ReceiptLine &line) { return line.subTotal < 0; });
-    if (negative && !MyHelper::ShowConfirmMsg(QStringLiteral("金额为负数，确定保存吗？")))
+    if (negative && !MyHelper::ShowConfirmMsg(u"金额为负数，确定保存吗？"_s))
         return std::nullopt;
     return *receipt;
 }
@@ -85,14 +87,14 @@ QString ReceiptController::SaveNewReceipt()
         m_edit->ProposeReceiptNO();
         if (outcome.studentAdded) {
             // the new student can be picked at once; the cleared name field stays empty
-            m_edit->RefreshLookupCombo(QStringLiteral("tb_Student"));
+            m_edit->RefreshLookupCombo(u"tb_Student"_s);
             m_edit->cbbStudentName->setCurrentIndex(-1);
             m_edit->cbbStudentName->setEditText(QString());
         }
         number = outcome.receiptNO;
         m_lastSave.start();
         if (outcome.numberReplaced)
-            MyHelper::ShowTipMsg(QStringLiteral("收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。")
+            MyHelper::ShowTipMsg(u"收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。"_s
                                      .arg(receipt->receiptNO.trimmed(), outcome.receiptNO));
     });
     return number;
@@ -132,7 +134,7 @@ void ReceiptController::btnEditClick()
 void ReceiptController::sgListDblClick(const QString &receiptNO)
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能修改收据！"));
+        MyHelper::ShowTipMsg(u"只有管理员才能修改收据！"_s);
         return;
     }
     m_edit->btnEdit->setEnabled(true);
@@ -141,7 +143,7 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
         return;
     const auto receipt = ReceiptStore::LoadReceipt(receiptNO);
     if (!receipt) {
-        MyHelper::ShowTipMsg(QStringLiteral("找不到收据“") + receiptNO + QStringLiteral("”，它可能已被删除。"));
+        MyHelper::ShowTipMsg(u"找不到收据“"_s + receiptNO + u"”，它可能已被删除。"_s);
         return;
     }
     m_edit->LoadReceipt(*receipt);
@@ -151,7 +153,7 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
 void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
+        MyHelper::ShowTipMsg(u"只有管理员才能删除收据！"_s);
         return;
     }
     if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteReceipt(receiptNO); !outcome)
@@ -162,10 +164,10 @@ void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)
 void ReceiptController::DeleteAllReceipts()
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(QStringLiteral("只有管理员才能删除收据！"));
+        MyHelper::ShowTipMsg(u"只有管理员才能删除收据！"_s);
         return;
     }
-    if (!MyHelper::ShowConfirmMsg(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+    if (!MyHelper::ShowConfirmMsg(u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s))
         return;
     if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteAllReceipts(); !outcome)
         MyHelper::ShowTipMsg(outcome.error);
@@ -176,7 +178,7 @@ void ReceiptController::previewFromHistory()
 {
     const QString number = m_history->currentReceiptNO();
     if (number.isEmpty()) {
-        MyHelper::ShowTipMsg(QStringLiteral("没有可以打印的收据。"));
+        MyHelper::ShowTipMsg(u"没有可以打印的收据。"_s);
         return;
     }
     emit previewRequested(number, m_history->cbbTemplate->currentText());

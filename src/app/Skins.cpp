@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHash>
 
+using namespace Qt::StringLiterals;
+
 namespace Skins {
 namespace {
 
@@ -53,7 +55,7 @@ const Palette *find(const QString &name)
 QString templateText()
 {
     static const QString text = [] {
-        QFile file(QStringLiteral(":/skins/template.qss"));
+        QFile file(u":/skins/template.qss"_s);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
     return text;
@@ -71,7 +73,7 @@ QStringList names()
 
 QString internalName(const QString &name)
 {
-    return name + QStringLiteral(" (internal)");
+    return name + u" (internal)"_s;
 }
 
 QString styleSheet(const QString &name)

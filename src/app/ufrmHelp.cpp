@@ -7,17 +7,19 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 TfrmHelp::TfrmHelp(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmHelp"));
-    setWindowTitle(QStringLiteral("使用说明"));
+    setObjectName(u"frmHelp"_s);
+    setWindowTitle(u"使用说明"_s);
     setFixedSize(ClientWidth, ClientHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     // A label breaks lines at LF; the CR of each break is left out of what it shows.
     lblMsg = new QLabel(QString(HelpText()).remove(QLatin1Char('\r')), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setObjectName(u"lblMsg"_s);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblMsg->installEventFilter(this);
     layout->addWidget(lblMsg);
@@ -27,18 +29,18 @@ TfrmHelp::TfrmHelp(QWidget *parent)
 
 QString TfrmHelp::HelpText()
 {
-    return QStringList{QStringLiteral("1、普通用户"),
-                       QStringLiteral("     只能添加收据，不能修改和删除"),
+    return QStringList{u"1、普通用户"_s,
+                       u"     只能添加收据，不能修改和删除"_s,
                        QString(),
-                       QStringLiteral("2、管理员用户"),
-                       QStringLiteral("   （1）拥有管理用户帐号的权限"),
-                       QStringLiteral("   （2）可以进行还原数据库操作  "),
-                       QStringLiteral("   （3）可以添加、修改、删除收据 "),
+                       u"2、管理员用户"_s,
+                       u"   （1）拥有管理用户帐号的权限"_s,
+                       u"   （2）可以进行还原数据库操作  "_s,
+                       u"   （3）可以添加、修改、删除收据 "_s,
                        QString(),
-                       QStringLiteral("3、收据编辑的快捷键"),
-                       QStringLiteral("   F2 或 Ctrl+S：新增    Ctrl+P：新增并打印    Ctrl+N：清空"),
-                       QStringLiteral("   明细表格：Tab 到下一格，Ctrl+Delete 删除当前行，Esc 取消正在输入的内容")}
-        .join(QStringLiteral("\r\n"));
+                       u"3、收据编辑的快捷键"_s,
+                       u"   F2 或 Ctrl+S：新增    Ctrl+P：新增并打印    Ctrl+N：清空"_s,
+                       u"   明细表格：Tab 到下一格，Ctrl+Delete 删除当前行，Esc 取消正在输入的内容"_s}
+        .join(u"\r\n"_s);
 }
 
 void TfrmHelp::showEvent(QShowEvent *event)

@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The panel's card: white, rounded, a green band on top with the product title.
@@ -52,89 +54,87 @@ QPixmap panelPixmap(qreal dpr)
 TfrmLogin::TfrmLogin(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("登录"));
+    setObjectName(u"frmLogin"_s);
+    setWindowTitle(u"登录"_s);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
     imgBackground = new QLabel(this);
-    imgBackground->setObjectName(QStringLiteral("imgBackground"));
+    imgBackground->setObjectName(u"imgBackground"_s);
     imgBackground->setScaledContents(true);
 
     spnlLoginUI = new QFrame(this);
-    spnlLoginUI->setObjectName(QStringLiteral("spnlLoginUI"));
+    spnlLoginUI->setObjectName(u"spnlLoginUI"_s);
     spnlLoginUI->setFixedSize(PanelWidth, PanelHeight);
 
     imgLoginUI = new QLabel(spnlLoginUI);
-    imgLoginUI->setObjectName(QStringLiteral("imgLoginUI"));
+    imgLoginUI->setObjectName(u"imgLoginUI"_s);
     imgLoginUI->setGeometry(0, 0, PanelWidth, PanelHeight);
     imgLoginUI->setPixmap(panelPixmap(devicePixelRatioF()));
 
-    auto *title = new QLabel(QStringLiteral("青禾培训收据助手"), spnlLoginUI);
-    title->setObjectName(QStringLiteral("lblTitle"));
+    auto *title = new QLabel(u"青禾培训收据助手"_s, spnlLoginUI);
+    title->setObjectName(u"lblTitle"_s);
     title->setGeometry(24, 14, 300, 36);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold; background: transparent;"));
+    title->setStyleSheet(u"color: white; font-size: 20px; font-weight: bold; background: transparent;"_s);
 
     imgExit = new QToolButton(spnlLoginUI);
-    imgExit->setObjectName(QStringLiteral("imgExit"));
-    imgExit->setText(QStringLiteral("✕"));
-    imgExit->setToolTip(QStringLiteral("关闭"));
-    imgExit->setAccessibleName(QStringLiteral("关闭"));
+    imgExit->setObjectName(u"imgExit"_s);
+    imgExit->setText(u"✕"_s);
+    imgExit->setToolTip(u"关闭"_s);
+    imgExit->setAccessibleName(u"关闭"_s);
     imgExit->setCursor(Qt::PointingHandCursor);
     imgExit->setFocusPolicy(Qt::NoFocus);
     imgExit->setGeometry(PanelWidth - 40, 16, 28, 28);
-    imgExit->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; border: none; font-size: 16px; background: transparent; border-radius: 14px; }"
-        "QToolButton:hover { background: rgba(255,255,255,60); }"));
+    imgExit->setStyleSheet(u"QToolButton { color: white; border: none; font-size: 16px; background: transparent; border-radius: 14px; }"
+"QToolButton:hover { background: rgba(255,255,255,60); }"_s);
 
-    const QString labelStyle = QStringLiteral("color: #335; font-size: 14px; background: transparent;");
-    const QString fieldStyle = QStringLiteral("font-size: 14px; padding: 2px 6px;");
+    const QString labelStyle = u"color: #335; font-size: 14px; background: transparent;"_s;
+    const QString fieldStyle = u"font-size: 14px; padding: 2px 6px;"_s;
 
-    sLabel2 = new QLabel(QStringLiteral("用户名"), spnlLoginUI);
-    sLabel2->setObjectName(QStringLiteral("sLabel2"));
+    sLabel2 = new QLabel(u"用户名"_s, spnlLoginUI);
+    sLabel2->setObjectName(u"sLabel2"_s);
     sLabel2->setGeometry(36, 88, 60, 32);
     sLabel2->setStyleSheet(labelStyle);
 
     cbUserName = new QComboBox(spnlLoginUI);
-    cbUserName->setObjectName(QStringLiteral("cbUserName"));
+    cbUserName->setObjectName(u"cbUserName"_s);
     cbUserName->setEditable(true);
     cbUserName->setInsertPolicy(QComboBox::NoInsert);
     cbUserName->setGeometry(100, 88, 240, 32);
     cbUserName->setStyleSheet(fieldStyle);
     sLabel2->setBuddy(cbUserName);
 
-    sLabel3 = new QLabel(QStringLiteral("密码"), spnlLoginUI);
-    sLabel3->setObjectName(QStringLiteral("sLabel3"));
+    sLabel3 = new QLabel(u"密码"_s, spnlLoginUI);
+    sLabel3->setObjectName(u"sLabel3"_s);
     sLabel3->setGeometry(36, 134, 60, 32);
     sLabel3->setStyleSheet(labelStyle);
 
     edtPWD = new QLineEdit(spnlLoginUI);
-    edtPWD->setObjectName(QStringLiteral("edtPWD"));
+    edtPWD->setObjectName(u"edtPWD"_s);
     edtPWD->setEchoMode(QLineEdit::Password);
-    edtPWD->setToolTip(QStringLiteral("初始密码为空"));
-    edtPWD->setPlaceholderText(QStringLiteral("初始密码为空"));
+    edtPWD->setToolTip(u"初始密码为空"_s);
+    edtPWD->setPlaceholderText(u"初始密码为空"_s);
     edtPWD->setGeometry(100, 134, 240, 32);
     edtPWD->setStyleSheet(fieldStyle);
     sLabel3->setBuddy(edtPWD);
 
-    imgLogin = new QPushButton(QStringLiteral("登  录"), spnlLoginUI);
-    imgLogin->setObjectName(QStringLiteral("imgLogin"));
-    imgLogin->setToolTip(QStringLiteral("登录"));
-    imgLogin->setAccessibleName(QStringLiteral("登录"));
+    imgLogin = new QPushButton(u"登  录"_s, spnlLoginUI);
+    imgLogin->setObjectName(u"imgLogin"_s);
+    imgLogin->setToolTip(u"登录"_s);
+    imgLogin->setAccessibleName(u"登录"_s);
     imgLogin->setCursor(Qt::PointingHandCursor);
     imgLogin->setAutoDefault(false);
     imgLogin->setGeometry(100, 184, 240, 36);
-    imgLogin->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-size: 15px; border: none; border-radius: 4px; background: #1f8a70; }"
-        "QPushButton:hover { background: #27a283; } QPushButton:pressed { background: #17684f; }"));
+    imgLogin->setStyleSheet(u"QPushButton { color: white; font-size: 15px; border: none; border-radius: 4px; background: #1f8a70; }"
+"QPushButton:hover { background: #27a283; } QPushButton:pressed { background: #17684f; }"_s);
 
-    sLabel1 = new QLabel(QStringLiteral("最高管理员: admin   默认无密码"), spnlLoginUI);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel1 = new QLabel(u"最高管理员: admin   默认无密码"_s, spnlLoginUI);
+    sLabel1->setObjectName(u"sLabel1"_s);
     sLabel1->setGeometry(24, 236, PanelWidth - 48, 24);
     sLabel1->setAlignment(Qt::AlignCenter);
-    sLabel1->setStyleSheet(QStringLiteral("color: #889; font-size: 12px; background: transparent;"));
+    sLabel1->setStyleSheet(u"color: #889; font-size: 12px; background: transparent;"_s);
 
-    actLogin = new QAction(QStringLiteral("登录"), this);
-    actLogin->setObjectName(QStringLiteral("actLogin"));
+    actLogin = new QAction(u"登录"_s, this);
+    actLogin->setObjectName(u"actLogin"_s);
     connect(actLogin, &QAction::triggered, this, &TfrmLogin::actLoginExecute);
     connect(imgLogin, &QPushButton::clicked, actLogin, &QAction::trigger);
     connect(imgExit, &QToolButton::clicked, this, &TfrmLogin::imgExitClick);
@@ -203,7 +203,7 @@ void TfrmLogin::FormShow()
 void TfrmLogin::BindUserCombo()
 {
     if (!ADOHelper::TryConnect(3, ADOHelper::access())) {
-        ADOHelper::ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("ConnectionError"),
+        ADOHelper::ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s,
                                    ADOHelper::connectionError());
     }
     cbUserName->clear();
@@ -216,11 +216,11 @@ void TfrmLogin::actLoginExecute()
     const QString typedName = cbUserName->currentText();
     const Login::Result result = Login::authenticate(typedName, edtPWD->text());
     if (result.outcome == Login::Outcome::DatabaseError) {
-        ADOHelper::ShowErrorReport(QStringLiteral("GetQuery"), result.errorType, result.error);
+        ADOHelper::ShowErrorReport(u"GetQuery"_s, result.errorType, result.error);
     }
     if (result.outcome != Login::Outcome::Accepted) {
         if (result.outcome == Login::Outcome::Rejected)
-            MyHelper::ShowTipMsg(QStringLiteral("登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"));
+            MyHelper::ShowTipMsg(u"登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"_s);
         edtPWD->clear();
         edtPWD->setFocus();
         return;

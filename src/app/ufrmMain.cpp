@@ -41,14 +41,16 @@
 #include <QToolButton>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("青禾培训收据助手"));
+    setObjectName(u"frmMain"_s);
+    setWindowTitle(u"青禾培训收据助手"_s);
     FormCreate();
 }
 
@@ -67,7 +69,7 @@ struct MenuItem
 void TfrmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("mm1"));
+    bar->setObjectName(u"mm1"_s);
     auto addItems = [this](QMenu *menu, std::initializer_list<MenuItem> items) {
         for (const MenuItem &item : items) {
             if (item.tag < 0) {
@@ -88,7 +90,7 @@ void TfrmMain::buildMenus()
         return menu;
     };
 
-    mniSystem = topMenu("mniSystem", QStringLiteral("系统功能"), 0);
+    mniSystem = topMenu("mniSystem", u"系统功能"_s, 0);
     addItems(mniSystem, {{"mniUserMgr", 1, u"用户管理", &TfrmUser::staticMetaObject},
                          {"mniBackupDatabase", 2, u"备份数据", &TfrmDatabaseBackup::staticMetaObject},
                          {"mniRestoreDatabase", 3, u"还原数据", &TfrmDatabaseRestore::staticMetaObject},
@@ -96,7 +98,7 @@ void TfrmMain::buildMenus()
                          {"mniTranslate", 5, u"自定义文字", &TfrmTranslate::staticMetaObject}});
     connect(mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
 
-    mniBaseData = topMenu("mniBaseData", QStringLiteral("基础资料"), 0);
+    mniBaseData = topMenu("mniBaseData", u"基础资料"_s, 0);
     addItems(mniBaseData, {{"mniReceiptNO", 2, u"收据编号", &TfrmReceiptNO::staticMetaObject},
                            {nullptr, -1, nullptr, nullptr},
                            {"mniStudent", 3, u"学生信息", &TfrmStudent::staticMetaObject},
@@ -117,31 +119,31 @@ void TfrmMain::buildMenus()
                            {"mniRemark", 16, u"备注", &TfrmRemark::staticMetaObject}});
     connect(mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
 
-    mniTemplate = bar->addAction(QStringLiteral("设计打印模板"));
-    mniTemplate->setObjectName(QStringLiteral("mniTemplate"));
+    mniTemplate = bar->addAction(u"设计打印模板"_s);
+    mniTemplate->setObjectName(u"mniTemplate"_s);
     m_windows.bind(mniTemplate, TfrmTemplate::staticMetaObject);
     connect(mniTemplate, &QAction::triggered, this, [this] { m_windows.showFor(mniTemplate); });
-    mniPrintSetting = bar->addAction(QStringLiteral("打印设置"));
-    mniPrintSetting->setObjectName(QStringLiteral("mniPrintSetting"));
+    mniPrintSetting = bar->addAction(u"打印设置"_s);
+    mniPrintSetting->setObjectName(u"mniPrintSetting"_s);
     m_windows.bind(mniPrintSetting, TfrmPrintSetting::staticMetaObject);
     connect(mniPrintSetting, &QAction::triggered, this, [this] { m_windows.showFor(mniPrintSetting); });
 
-    mniStat = topMenu("mniStat", QStringLiteral("销售统计"), 0);
+    mniStat = topMenu("mniStat", u"销售统计"_s, 0);
     addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", &TfrmStatReceipt::staticMetaObject},
                        {"mniStatSale", 2, u"销量统计", &TfrmStatSale::staticMetaObject}});
     connect(mniStat, &QMenu::triggered, this, &TfrmMain::mniStatClick);
 
-    mniSkin = topMenu("mniSkin", QStringLiteral("界面样式"), 99999);
-    mniActiveSkin = mniSkin->addAction(QStringLiteral("美化界面"));
-    mniActiveSkin->setObjectName(QStringLiteral("mniActiveSkin"));
+    mniSkin = topMenu("mniSkin", u"界面样式"_s, 99999);
+    mniActiveSkin = mniSkin->addAction(u"美化界面"_s);
+    mniActiveSkin->setObjectName(u"mniActiveSkin"_s);
     mniActiveSkin->setData(1);
     mniActiveSkin->setCheckable(true);
     QAction *separator = mniSkin->addSeparator();
-    separator->setObjectName(QStringLiteral("mniN6"));
+    separator->setObjectName(u"mniN6"_s);
     separator->setData(88888);
     for (const QString &name : Skins::names()) {
         QAction *skin = mniSkin->addAction(name);
-        skin->setObjectName(QStringLiteral("mniSkin") + QString(name).remove(QLatin1Char(' ')));
+        skin->setObjectName(u"mniSkin"_s + QString(name).remove(QLatin1Char(' ')));
         skin->setData(0);
         // the caption may be customised; the skin is chosen by its own name
         skin->setProperty("skinName", name);
@@ -149,9 +151,9 @@ void TfrmMain::buildMenus()
     }
     connect(mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
 
-    mniLanguage = topMenu("mniLanguage", QStringLiteral("切换语言"), 0);
+    mniLanguage = topMenu("mniLanguage", u"切换语言"_s, 0);
 
-    mniHelper = topMenu("mniHelper", QStringLiteral("帮助"), 0);
+    mniHelper = topMenu("mniHelper", u"帮助"_s, 0);
     addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject},
                          {"mniAbout", 2, u"关于", &TfrmAbout::staticMetaObject}});
     connect(mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
@@ -253,11 +255,11 @@ void TfrmMain::FormCreate()
     buildMenus();
     LanguageHelper::BuildLanguageMenu(mniLanguage, this);
     pgc1 = new QTabWidget(this);
-    pgc1->setObjectName(QStringLiteral("pgc1"));
+    pgc1->setObjectName(u"pgc1"_s);
     tsEdit = new ReceiptEditPage(pgc1);
     tsList = new ReceiptHistoryPage(pgc1);
-    pgc1->addTab(tsEdit, QStringLiteral("【收据编辑】"));
-    pgc1->addTab(tsList, QStringLiteral("【收据记录：0】"));
+    pgc1->addTab(tsEdit, u"【收据编辑】"_s);
+    pgc1->addTab(tsList, u"【收据记录：0】"_s);
     setCentralWidget(pgc1);
 
     // The title-bar items: the calculator and the signed-in user, in the menu bar's corner.
@@ -265,12 +267,12 @@ void TfrmMain::FormCreate()
     auto *cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 6, 0);
     tlbrCalculator = new QToolButton(corner);
-    tlbrCalculator->setObjectName(QStringLiteral("tlbrCalculator"));
-    tlbrCalculator->setText(QStringLiteral("计算器"));
-    tlbrCalculator->setToolTip(QStringLiteral("打开系统计算器"));
+    tlbrCalculator->setObjectName(u"tlbrCalculator"_s);
+    tlbrCalculator->setText(u"计算器"_s);
+    tlbrCalculator->setToolTip(u"打开系统计算器"_s);
     tlbrCalculator->setAutoRaise(true);
-    tlbrCurrentUser = new QLabel(QStringLiteral("当前用户："), corner);
-    tlbrCurrentUser->setObjectName(QStringLiteral("tlbrCurrentUser"));
+    tlbrCurrentUser = new QLabel(u"当前用户："_s, corner);
+    tlbrCurrentUser->setObjectName(u"tlbrCurrentUser"_s);
     cornerRow->addWidget(tlbrCalculator);
     cornerRow->addSpacing(8);
     cornerRow->addWidget(tlbrCurrentUser);
@@ -368,8 +370,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     pgc1->setCurrentWidget(tsEdit);
-    tlbrCurrentUser->setText(QStringLiteral("当前用户：") + CurrentRealName + QStringLiteral(" [ ") + CurrentPower
-                             + QStringLiteral(" ]"));
+    tlbrCurrentUser->setText(u"当前用户："_s + CurrentRealName + u" [ "_s + CurrentPower
+                             + u" ]"_s);
     // the menu bar sizes its corner when the corner is set: set it again for the new text
     QWidget *corner = menuBar()->cornerWidget();
     corner->adjustSize();
@@ -392,7 +394,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::updateHistoryCaption(int count)
 {
-    pgc1->setTabText(pgc1->indexOf(tsList), QStringLiteral("【收据记录：%1】").arg(count));
+    pgc1->setTabText(pgc1->indexOf(tsList), u"【收据记录：%1】"_s.arg(count));
 }
 
 void TfrmMain::sgListDblClick(const QString &receiptNO)

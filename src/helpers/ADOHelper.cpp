@@ -21,12 +21,14 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace ADOHelper {
 namespace {
 
 const QString &connectionName()
 {
-    static const QString name = QStringLiteral("qinghe");
+    static const QString name = u"qinghe"_s;
     return name;
 }
 
@@ -39,13 +41,13 @@ QString &lastConnectError()
 QString errorTypeName(const QSqlError &error)
 {
     switch (error.type()) {
-    case QSqlError::NoError: return QStringLiteral("NoError");
-    case QSqlError::ConnectionError: return QStringLiteral("ConnectionError");
-    case QSqlError::StatementError: return QStringLiteral("StatementError");
-    case QSqlError::TransactionError: return QStringLiteral("TransactionError");
+    case QSqlError::NoError: return u"NoError"_s;
+    case QSqlError::ConnectionError: return u"ConnectionError"_s;
+    case QSqlError::StatementError: return u"StatementError"_s;
+    case QSqlError::TransactionError: return u"TransactionError"_s;
     case QSqlError::UnknownError: break;
     }
-    return QStringLiteral("UnknownError");
+    return u"UnknownError"_s;
 }
 
 QString errorText(const QSqlError &error)
@@ -81,7 +83,7 @@ void bindAll(QSqlQuery &query, const QVariantList &values)
         }
         const QString text = v.toString();
         if (text.isNull())
-            query.bindValue(i, QStringLiteral(""));
+            query.bindValue(i, u""_s);
         else if (sqlite && text.startsWith(QChar(0xFEFF)))
             // Texts travel to SQLite as UTF-16, where SQLite takes a leading U+FEFF for a
             // byte-order mark and drops it. One extra U+FEFF in front is the mark it drops; the
@@ -100,7 +102,7 @@ bool valuesStorable(const QVariantList &values, Result *refusal)
             continue;
         if (const QString why = TextCheck::UnstorableReason(v.toString()); !why.isEmpty()) {
             refusal->ok = false;
-            refusal->errorType = QStringLiteral("ValueError");
+            refusal->errorType = u"ValueError"_s;
             refusal->error = why;
             return false;
         }
@@ -140,7 +142,7 @@ QHash<QString, QSqlQuery> &preparedStatements()
 
 QString driverOf(const QString &kind)
 {
-    return kind == QStringView(KindPostgresql) ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    return kind == QStringView(KindPostgresql) ? u"QPSQL"_s : u"QSQLITE"_s;
 }
 
 // Connects to the PostgreSQL server the settings describe and makes sure its database holds
@@ -160,13 +162,13 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
             password.clear();
     }
     QString sslMode = Settings::ServerSSLMode.read().trimmed().toLower();
-    static const QStringList sslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
-                                         QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    static const QStringList sslModes = {u"disable"_s, u"allow"_s, u"prefer"_s,
+                                         u"require"_s, u"verify-ca"_s, u"verify-full"_s};
     if (!sslModes.contains(sslMode))
-        sslMode = QStringLiteral("prefer");
-    const QString where = QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(name);
+        sslMode = u"prefer"_s;
+    const QString where = u"%1:%2/%3"_s.arg(host).arg(port).arg(name);
     if (name.isEmpty() || user.isEmpty()) {
-        lastConnectError() = QStringLiteral("数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：") + where;
+        lastConnectError() = u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）："_s + where;
         return false;
     }
     db.setHostName(host);
@@ -174,24 +176,24 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
     db.setDatabaseName(name);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts")
+    db.setConnectOptions(u"connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts"_s
                              .arg(std::max(1, timeoutSeconds))
                              .arg(sslMode));
     if (!db.open()) {
-        lastConnectError() = QStringLiteral("无法连接数据库服务器 ") + where + QStringLiteral("：")
+        lastConnectError() = u"无法连接数据库服务器 "_s + where + u"："_s
                              + db.lastError().text().trimmed();
         return false;
     }
     QString why;
     if (!Schema::isOurDatabase(db, &why)) {
         db.close();
-        lastConnectError() = QStringLiteral("不是本程序的数据库：") + where
-                             + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+        lastConnectError() = u"不是本程序的数据库："_s + where
+                             + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
         return false;
     }
     if (QString error; !Schema::upgrade(db, &error)) {
         db.close();
-        lastConnectError() = QStringLiteral("数据库升级失败：") + error;
+        lastConnectError() = u"数据库升级失败："_s + error;
         return false;
     }
     lastConnectError().clear();
@@ -206,11 +208,11 @@ bool openShared(QSqlDatabase &db)
 {
     const QString path = AppPaths::databaseFile();
     if (!QFileInfo(path).isFile()) {
-        lastConnectError() = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(path);
+        lastConnectError() = u"数据库文件不存在："_s + QDir::toNativeSeparators(path);
         return false;
     }
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"_s);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=rw"_s);
     if (!db.open()) {
         lastConnectError() = errorText(db.lastError());
         return false;
@@ -218,13 +220,13 @@ bool openShared(QSqlDatabase &db)
     QString why;
     if (!Schema::isOurDatabase(db, &why)) {
         db.close();
-        lastConnectError() = QStringLiteral("不是本程序的数据库：") + QDir::toNativeSeparators(path)
-                             + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+        lastConnectError() = u"不是本程序的数据库："_s + QDir::toNativeSeparators(path)
+                             + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
         return false;
     }
     if (QString error; !Schema::upgrade(db, &error)) {
         db.close();
-        lastConnectError() = QStringLiteral("数据库升级失败：") + error;
+        lastConnectError() = u"数据库升级失败："_s + error;
         return false;
     }
     lastConnectError().clear();
@@ -266,8 +268,8 @@ bool isServer()
 QString GetConnString(const QString &kind)
 {
     if (kind == access()) {
-        return QStringLiteral("Provider=SQLite;Data Source=")
-               + QDir::toNativeSeparators(AppPaths::databaseFile()) + QStringLiteral(";");
+        return u"Provider=SQLite;Data Source="_s
+               + QDir::toNativeSeparators(AppPaths::databaseFile()) + u";"_s;
     }
     const bool mssql = kind == QStringView(KindMssql);
     const bool sybaseOledb = kind == QStringView(KindSybaseOledb);
@@ -276,10 +278,10 @@ QString GetConnString(const QString &kind)
         return QString();
 
     const QString section = kind.toLower();
-    const QString dataSource = IniHelper::ReadIniString(section, QStringLiteral("DataSource"), QString());
-    const QString database = IniHelper::ReadIniString(section, QStringLiteral("Database"), QString());
-    const QString userId = IniHelper::ReadIniString(section, QStringLiteral("UserID"), QString());
-    const QString encoded = IniHelper::ReadIniString(section, QStringLiteral("Password"), QString()).trimmed();
+    const QString dataSource = IniHelper::ReadIniString(section, u"DataSource"_s, QString());
+    const QString database = IniHelper::ReadIniString(section, u"Database"_s, QString());
+    const QString userId = IniHelper::ReadIniString(section, u"UserID"_s, QString());
+    const QString encoded = IniHelper::ReadIniString(section, u"Password"_s, QString()).trimmed();
     QString password;
     if (!encoded.isEmpty()) {
         bool ok = false;
@@ -289,20 +291,20 @@ QString GetConnString(const QString &kind)
     }
 
     if (mssql) {
-        return QStringLiteral("Provider= SQLOLEDB.1; PassWord = ") + password
-               + QStringLiteral(";Persist Security Info = True; User ID = ") + userId
-               + QStringLiteral("; Initial Catalog = ") + database + QStringLiteral("; Data Source = ")
-               + dataSource + QStringLiteral(";");
+        return u"Provider= SQLOLEDB.1; PassWord = "_s + password
+               + u";Persist Security Info = True; User ID = "_s + userId
+               + u"; Initial Catalog = "_s + database + u"; Data Source = "_s
+               + dataSource + u";"_s;
     }
     if (sybaseOledb) {
-        return QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + dataSource
-               + QStringLiteral(";Password=") + password + QStringLiteral(";User ID=") + userId
-               + QStringLiteral(";Connect Timeout=60;");
+        return u"Provider=Sybase.ASEOLEDBProvider;Data Source="_s + dataSource
+               + u";Password="_s + password + u";User ID="_s + userId
+               + u";Connect Timeout=60;"_s;
     }
     // "prodiver" is spelled so on purpose: it is the string the other desks' settings expect,
     // kept letter for letter.
-    return QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + dataSource + QStringLiteral(";uid=")
-           + userId + QStringLiteral(";pwd=") + password;
+    return u"prodiver={Sybase ASE ODBC Driver};dsn="_s + dataSource + u";uid="_s
+           + userId + u";pwd="_s + password;
 }
 
 QSqlDatabase database()
@@ -351,14 +353,14 @@ bool TryConnect(int timeoutSeconds, const QString &kind)
         if (db.isOpen() && db.driverName() == QLatin1String("QPSQL"))
             return true;
         closeDatabase();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
+        db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName());
         return openConnection(db, timeoutSeconds);
     }
     if (QSqlDatabase::contains(connectionName()) && QSqlDatabase::database(connectionName(), false).isOpen()) {
         if (QFileInfo(AppPaths::databaseFile()).isFile())
             return true;
         closeDatabase(); // the file went away under an open connection
-        lastConnectError() = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(AppPaths::databaseFile());
+        lastConnectError() = u"数据库文件不存在："_s + QDir::toNativeSeparators(AppPaths::databaseFile());
         return false;
     }
     return database().isOpen();
@@ -369,7 +371,7 @@ Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
     QSqlDatabase db = database();
     if (!db.isOpen()) {
         Result r;
-        r.errorType = QStringLiteral("ConnectionError");
+        r.errorType = u"ConnectionError"_s;
         r.error = lastConnectError();
         query = QSqlQuery();
         return r;
@@ -404,7 +406,7 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
     QSqlDatabase db = database();
     if (!db.isOpen()) {
         Result r;
-        r.errorType = QStringLiteral("ConnectionError");
+        r.errorType = u"ConnectionError"_s;
         r.error = lastConnectError();
         return r;
     }
@@ -444,7 +446,7 @@ Result execPrepared(const QString &sql, const QVariantList &values)
 
 QString rowLockClause()
 {
-    return isServer() ? QStringLiteral(" FOR UPDATE") : QString();
+    return isServer() ? u" FOR UPDATE"_s : QString();
 }
 
 Result transaction(const std::function<Result()> &body)
@@ -452,7 +454,7 @@ Result transaction(const std::function<Result()> &body)
     QSqlDatabase db = database();
     if (!db.isOpen()) {
         Result r;
-        r.errorType = QStringLiteral("ConnectionError");
+        r.errorType = u"ConnectionError"_s;
         r.error = lastConnectError();
         return r;
     }
@@ -463,7 +465,7 @@ Result transaction(const std::function<Result()> &body)
     if (db.driverName() == QLatin1String("QPSQL")) {
         if (!db.transaction())
             return failure(db.lastError());
-    } else if (QSqlQuery begin(db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    } else if (QSqlQuery begin(db); !begin.exec(u"BEGIN IMMEDIATE"_s)) {
         return failure(begin.lastError());
     }
     Result r;
@@ -499,15 +501,15 @@ QString likeLiteral(const QString &text)
 
 bool isIdentifier(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression re(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
     return re.match(name).hasMatch();
 }
 
 void ShowErrorReport(const QString &operation, const QString &errorType, const QString &message)
 {
     MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(),
-                       QStringLiteral("函数名：") + operation + QStringLiteral("\r异常类名：") + errorType
-                           + QStringLiteral("\r") + QStringLiteral("异常信息：") + message,
+                       u"函数名："_s + operation + u"\r异常类名："_s + errorType
+                           + u"\r"_s + u"异常信息："_s + message,
                        MessageSink::Buttons::Ok});
 }
 
@@ -517,14 +519,14 @@ void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, 
     if (!TryConnect(3, access()))
         return;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("ConnectionError"),
-                        QStringLiteral("无法连接数据库：") + kind);
+        ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s,
+                        u"无法连接数据库："_s + kind);
         return;
     }
     const Result r = select(query, sql, values);
     if (!r) {
         query = QSqlQuery();
-        ShowErrorReport(QStringLiteral("GetQuery"), r.errorType, r.error);
+        ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
     }
 }
 
@@ -533,13 +535,13 @@ bool ExecSql(const QString &sql, const QVariantList &values, const QString &kind
     if (!TryConnect(3, access()))
         return false;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("ConnectionError"),
-                        QStringLiteral("无法连接数据库：") + kind);
+        ShowErrorReport(u"ExecSql"_s, u"ConnectionError"_s,
+                        u"无法连接数据库："_s + kind);
         return false;
     }
     const Result r = exec(sql, values);
     if (!r) {
-        ShowErrorReport(QStringLiteral("ExecSql"), r.errorType, r.error);
+        ShowErrorReport(u"ExecSql"_s, r.errorType, r.error);
         return false;
     }
     return r.rowsAffected > 0;
@@ -565,14 +567,14 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
     if (!TryConnect(3, access()))
         return false;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(QStringLiteral("Exists"), QStringLiteral("ConnectionError"),
-                        QStringLiteral("无法连接数据库：") + kind);
+        ShowErrorReport(u"Exists"_s, u"ConnectionError"_s,
+                        u"无法连接数据库："_s + kind);
         return false;
     }
     QSqlQuery query;
     const Result r = select(query, sql, values);
     if (!r) {
-        ShowErrorReport(QStringLiteral("Exists"), r.errorType, r.error);
+        ShowErrorReport(u"Exists"_s, r.errorType, r.error);
         return false;
     }
     return query.next();
@@ -581,17 +583,17 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
 bool Exists(const QString &table, const QString &column, const QString &value, bool caseInsensitive)
 {
     if (!isIdentifier(table) || !isIdentifier(column)) {
-        ShowErrorReport(QStringLiteral("Exists"), QStringLiteral("StatementError"),
-                        QStringLiteral("无效的表名或列名：") + table + QStringLiteral(".") + column);
+        ShowErrorReport(u"Exists"_s, u"StatementError"_s,
+                        u"无效的表名或列名："_s + table + u"."_s + column);
         return false;
     }
     if (caseInsensitive) {
-        return Exists(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table
-                          + QStringLiteral(" where lower(") + column + QStringLiteral(") = ?"),
+        return Exists(u" select "_s + column + u" from "_s + table
+                          + u" where lower("_s + column + u") = ?"_s,
                       {value.toLower()});
     }
-    return Exists(QStringLiteral(" select ") + column + QStringLiteral(" from ") + table
-                      + QStringLiteral(" where ") + column + QStringLiteral(" = ?"),
+    return Exists(u" select "_s + column + u" from "_s + table
+                      + u" where "_s + column + u" = ?"_s,
                   {value});
 }
 
@@ -609,12 +611,12 @@ QStringList GetStringList(const QString &sql, const QVariantList &values, const 
 
 QString BuiltInDecryptKey()
 {
-    return QStringLiteral("QingHeReceipt");
+    return u"QingHeReceipt"_s;
 }
 
 QString DecryptKey()
 {
-    const QString key = IniHelper::ReadIniString(QStringLiteral("Main"), QStringLiteral("DecryptKey"), BuiltInDecryptKey());
+    const QString key = IniHelper::ReadIniString(u"Main"_s, u"DecryptKey"_s, BuiltInDecryptKey());
     return key.isEmpty() ? BuiltInDecryptKey() : key;
 }
 
@@ -623,7 +625,7 @@ QString EncryptString(const QString &plain, const QString &key)
     if (key.isEmpty())
         return QString();
     int offset = int(QRandomGenerator::global()->bounded(256));
-    QString out = QStringLiteral("%1").arg(offset, 2, 16, QLatin1Char('0')).toUpper();
+    QString out = u"%1"_s.arg(offset, 2, 16, QLatin1Char('0')).toUpper();
     qsizetype k = 0;
     for (const QChar ch : plain) {
         k = k < key.size() ? k + 1 : 1;
@@ -633,7 +635,7 @@ QString EncryptString(const QString &plain, const QString &key)
         const int v = c ^ key.at(k - 1).unicode();
         if (ch.unicode() == 0 || ch.unicode() > 255 || v > 255)
             return QString();
-        out += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+        out += u"%1"_s.arg(v, 2, 16, QLatin1Char('0')).toUpper();
         offset = v;
     }
     return out;
@@ -652,9 +654,9 @@ QString DecryptString(const QString &encoded, const QString &key, bool *ok)
         return encoded.mid(pos - 1, 2).toInt(good, 16);
     };
     auto conversionError = [&encoded](qsizetype pos) {
-        ShowErrorReport(QStringLiteral("DecryptString"), QStringLiteral("EConvertError"),
-                        QStringLiteral("'") + encoded.mid(pos - 1, 2)
-                            + QStringLiteral("' is not a valid hexadecimal pair at position ")
+        ShowErrorReport(u"DecryptString"_s, u"EConvertError"_s,
+                        u"'"_s + encoded.mid(pos - 1, 2)
+                            + u"' is not a valid hexadecimal pair at position "_s
                             + QString::number(pos));
         return QString();
     };

@@ -6,13 +6,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+using namespace Qt::StringLiterals;
+
 namespace ADOHelper {
 
 int BindComboBox1(QComboBox *combo, const QString &sql, const QString &column, const QVariantList &values)
 {
-    const QString operation = QStringLiteral("BindComboBox1");
+    const QString operation = u"BindComboBox1"_s;
     if (!TryConnect(3, access())) {
-        ShowErrorReport(operation, QStringLiteral("ConnectionError"), connectionError());
+        ShowErrorReport(operation, u"ConnectionError"_s, connectionError());
         return 0;
     }
     QSqlQuery query;
@@ -23,7 +25,7 @@ int BindComboBox1(QComboBox *combo, const QString &sql, const QString &column, c
     }
     const int field = query.record().indexOf(column);
     if (field < 0) {
-        ShowErrorReport(operation, QStringLiteral("StatementError"), QStringLiteral("找不到字段：") + column);
+        ShowErrorReport(operation, u"StatementError"_s, u"找不到字段："_s + column);
         return 0;
     }
     QStringList texts;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString &overrideDir()
 {
@@ -19,14 +21,14 @@ QString dataDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"Data"_s);
 #ifdef Q_OS_WIN
     return beside;
 #else
     if (QFileInfo(beside).isDir())
         return beside;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(base).filePath(QStringLiteral("Data"));
+    return QDir(base).filePath(u"Data"_s);
 #endif
 }
 
@@ -37,22 +39,22 @@ void setDataDir(const QString &dir)
 
 QString configFile()
 {
-    return QDir(dataDir()).filePath(QStringLiteral("Config.ini"));
+    return QDir(dataDir()).filePath(u"Config.ini"_s);
 }
 
 QString databaseFile()
 {
-    return QDir(dataDir()).filePath(QStringLiteral("Data.db"));
+    return QDir(dataDir()).filePath(u"Data.db"_s);
 }
 
 QString languageDir()
 {
-    return QDir(dataDir()).filePath(QStringLiteral("Language"));
+    return QDir(dataDir()).filePath(u"Language"_s);
 }
 
 QString templateDir()
 {
-    return QDir(dataDir()).filePath(QStringLiteral("Template"));
+    return QDir(dataDir()).filePath(u"Template"_s);
 }
 
 QString resolveIniFile(const QString &fileName)

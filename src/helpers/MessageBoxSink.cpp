@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace MessageBoxSink {
 namespace {
 
@@ -25,7 +27,7 @@ MessageSink::Answer showBox(const MessageSink::Message &m)
 {
     // The texts use "\r" (and "\r\n") as line breaks; a label breaks lines at "\n".
     QString text = m.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QMessageBox box(boxIcon(m.icon), m.caption, text, QMessageBox::NoButton, QApplication::activeWindow());
@@ -33,11 +35,11 @@ MessageSink::Answer showBox(const MessageSink::Message &m)
     if (m.buttons == MessageSink::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.button(QMessageBox::Yes)->setText(u"是"_s);
+        box.button(QMessageBox::No)->setText(u"否"_s);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.button(QMessageBox::Ok)->setText(u"确定"_s);
     }
     const int result = box.exec();
     if (m.buttons == MessageSink::Buttons::YesNo)

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+using namespace Qt::StringLiterals;
+
 namespace MessageSink {
 namespace {
 
@@ -31,7 +33,7 @@ Answer show(const Message &message)
 
 QString applicationTitle()
 {
-    return QStringLiteral("青禾培训收据助手");
+    return u"青禾培训收据助手"_s;
 }
 
 void showGeneralError(const QString &text)

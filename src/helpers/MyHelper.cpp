@@ -3,30 +3,32 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/MessageSink.h"
 
+using namespace Qt::StringLiterals;
+
 namespace MyHelper {
 
 using namespace MessageSink;
 
 void ShowDoneMsg(const QString &text)
 {
-    show({Icon::Information, QStringLiteral("完成"), text, Buttons::Ok});
+    show({Icon::Information, u"完成"_s, text, Buttons::Ok});
 }
 
 void ShowTipMsg(const QString &text)
 {
-    show({Icon::Information, QStringLiteral("提示"), text, Buttons::Ok});
+    show({Icon::Information, u"提示"_s, text, Buttons::Ok});
 }
 
 bool ShowConfirmMsg(const QString &text)
 {
-    return show({Icon::Question, QStringLiteral("确认"), text, Buttons::YesNo}) == Answer::Yes;
+    return show({Icon::Question, u"确认"_s, text, Buttons::YesNo}) == Answer::Yes;
 }
 
 QStringList GetNameList(const QString &table)
 {
     if (!ADOHelper::isIdentifier(table))
         return {};
-    return ADOHelper::GetStringList(QStringLiteral(" select Name from ") + table);
+    return ADOHelper::GetStringList(u" select Name from "_s + table);
 }
 
 } // namespace MyHelper

@@ -5,23 +5,25 @@
 
 #include <QComboBox>
 
+using namespace Qt::StringLiterals;
+
 namespace MyHelper {
 
 void BindRecentCombo(const QString &table, const QString &column, QComboBox *combo)
 {
     if (!ADOHelper::isIdentifier(table) || !ADOHelper::isIdentifier(column)) {
-        ADOHelper::ShowErrorReport(QStringLiteral("BindComboBox1"), QStringLiteral("StatementError"),
-                                   QStringLiteral("无效的表名或列名：") + table + QStringLiteral(".") + column);
+        ADOHelper::ShowErrorReport(u"BindComboBox1"_s, u"StatementError"_s,
+                                   u"无效的表名或列名："_s + table + u"."_s + column);
         return;
     }
     ADOHelper::BindComboBox1(combo,
-                             QStringLiteral(" select * from ") + table + QStringLiteral(" order by id desc limit 30"),
+                             u" select * from "_s + table + u" order by id desc limit 30"_s,
                              column);
 }
 
 void BindNameCombo(const QString &table, QComboBox *combo)
 {
-    BindRecentCombo(table, QStringLiteral("Name"), combo);
+    BindRecentCombo(table, u"Name"_s, combo);
 }
 
 } // namespace MyHelper

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 RowIdPages::RowIdPages(QString table, QString columns, int width)
     : m_table(std::move(table))
     , m_columns(std::move(columns))
@@ -47,13 +49,13 @@ const QVector<QVariant> *RowIdPages::row(int row) const
             QStringList marks;
             QVariantList ids;
             for (const qint64 id : std::as_const(p.ids)) {
-                marks << QStringLiteral("?");
+                marks << u"?"_s;
                 ids << id;
             }
             QSqlQuery q;
-            if (ADOHelper::select(q, QStringLiteral("select ") + m_columns + QStringLiteral(" from ") + m_table
-                                         + QStringLiteral(" where rowid in (") + marks.join(QLatin1Char(','))
-                                         + QStringLiteral(")"),
+            if (ADOHelper::select(q, u"select "_s + m_columns + u" from "_s + m_table
+                                         + u" where rowid in ("_s + marks.join(QLatin1Char(','))
+                                         + u")"_s,
                                   ids)) {
                 while (q.next()) {
                     QVector<QVariant> v(m_width);

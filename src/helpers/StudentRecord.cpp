@@ -2,14 +2,16 @@
 
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace GlobalHelper {
 namespace {
 
 QString insertSql()
 {
     const QStringList columns = StudentColumns();
-    return QStringLiteral(" insert into tb_Student( ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" ) values ( ")
-           + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(" )");
+    return u" insert into tb_Student( "_s + columns.join(u", "_s) + u" ) values ( "_s
+           + QStringList(columns.size(), u"?"_s).join(u", "_s) + u" )"_s;
 }
 
 } // namespace
@@ -70,19 +72,19 @@ StudentRecord StudentFromValues(const std::function<QVariant(int field)> &value)
 
 bool StudentExists(const QString &studentNO, const QString &studentName)
 {
-    return ADOHelper::Exists(QStringLiteral(" select * from tb_Student where StudentNO = ? and StudentName = ?"),
+    return ADOHelper::Exists(u" select * from tb_Student where StudentNO = ? and StudentName = ?"_s,
                              {studentNO, studentName});
 }
 
 std::optional<StudentRecord> FindStudentByName(const QString &studentName)
 {
     QSqlQuery *q = nullptr;
-    static const QString sql = QStringLiteral(" select ") + StudentColumns().join(QStringLiteral(", "))
-                               + QStringLiteral(" from tb_Student where StudentName = ? order by ID limit 1");
+    static const QString sql = u" select "_s + StudentColumns().join(u", "_s)
+                               + u" from tb_Student where StudentName = ? order by ID limit 1"_s;
     const ADOHelper::Result r = ADOHelper::selectPrepared(q, sql, {studentName});
     if (!r) {
         if (r.errorType != QLatin1String("ConnectionError"))  // an unreachable database shows nothing
-            ADOHelper::ShowErrorReport(QStringLiteral("GetQuery"), r.errorType, r.error);
+            ADOHelper::ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
         return std::nullopt;
     }
     if (!q->next()) {

@@ -7,12 +7,14 @@
 
 #include <QHeaderView>
 
+using namespace Qt::StringLiterals;
+
 TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TfrmBaseForm)
 {
     ui->setupUi(this);
-    setObjectName(QStringLiteral("frmBaseForm"));
+    setObjectName(u"frmBaseForm"_s);
     grpCtrl = ui->grpCtrl;
     lblName = ui->lblName;
     edtName = ui->edtName;
@@ -25,7 +27,7 @@ TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     sgList = ui->sgList;
 
     ListGrid::setUp(sgList, RowHeight);
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, QStringLiteral("提示"));
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示"_s);
 
     WindowHelper::CloseOnEscape(this);
 }

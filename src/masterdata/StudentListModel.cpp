@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace StudentHelper;
 
 StudentListModel::StudentListModel(QObject *parent)
@@ -47,7 +49,7 @@ const StudentRow *StudentListModel::rowAt(int row) const
         if (!r) {
             m_readFailed = true;
             // Views read rows while painting: the report waits until the paint is over.
-            QTimer::singleShot(0, this, [r] { ADOHelper::ShowErrorReport(QStringLiteral("GetQuery"), r.errorType, r.error); });
+            QTimer::singleShot(0, this, [r] { ADOHelper::ShowErrorReport(u"GetQuery"_s, r.errorType, r.error); });
             return nullptr;
         }
         if (m_pages.size() >= MaxPages)

@@ -12,14 +12,16 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 CoursePopup::CoursePopup(QTableWidget *grid, QWidget *page)
     : QTableWidget(0, ColumnCount, page)
     , m_grid(grid)
 {
-    setToolTip(QStringLiteral("按ESC: 关闭"));
-    setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
-                               QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
-                               QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("明细备注")});
+    setToolTip(u"按ESC: 关闭"_s);
+    setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s,
+                               u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
+                               u"单位"_s, u"单价"_s, u"明细备注"_s});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);
     setColumnWidth(ColNo, 50);

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace GlobalHelper::LineGrid;
 
 namespace {
@@ -20,18 +22,18 @@ namespace {
 // A number as typed: digits with at most one point, optionally negative.
 QRegularExpression numberPattern()
 {
-    return QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*"));
+    return QRegularExpression(u"-?[0-9]*\\.?[0-9]*"_s);
 }
 
 // The lookup table whose names a line column's drop-down offers; empty for other columns.
 QString dropDownTable(int column)
 {
     switch (column) {
-    case ColTeacher: return QStringLiteral("tb_Teacher");
-    case ColClasstime: return QStringLiteral("tb_Classtime");
-    case ColClassroom: return QStringLiteral("tb_Classroom");
-    case ColUnit: return QStringLiteral("tb_ProductUnit");
-    case ColRemark: return QStringLiteral("tb_Remark");
+    case ColTeacher: return u"tb_Teacher"_s;
+    case ColClasstime: return u"tb_Classtime"_s;
+    case ColClassroom: return u"tb_Classroom"_s;
+    case ColUnit: return u"tb_ProductUnit"_s;
+    case ColRemark: return u"tb_Remark"_s;
     default: return QString();
     }
 }
@@ -73,7 +75,7 @@ public:
         }
         if (column == ColQuantity || column == ColPrice) {
             auto *edit = new QLineEdit(parent);
-            edit->setObjectName(QStringLiteral("edtLineNumber"));
+            edit->setObjectName(u"edtLineNumber"_s);
             // typing writes the cell at once (live amounts): Esc puts this text back
             edit->setProperty("originalText", index.data().toString());
             edit->setAlignment(lineAlignment(column));
@@ -85,7 +87,7 @@ public:
         if (column == ColCode) {
             auto *edit = new QLineEdit(parent);
             edit->setAlignment(Qt::AlignCenter);
-            edit->setObjectName(QStringLiteral("edtLineCode"));
+            edit->setObjectName(u"edtLineCode"_s);
             m_reports.codeEditorOpened(edit);
             QObject::connect(edit, &QLineEdit::textEdited, m_grid,
                              [this, row](const QString &text) { m_reports.codeEdited(row, text); });
@@ -139,10 +141,10 @@ private:
 LineGridTable::LineGridTable(QWidget *parent)
     : QTableWidget(LineCount, ColumnCount, parent)
 {
-    setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("课程编号"), QStringLiteral("上课内容"),
-                               QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
-                               QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("单价"),
-                               QStringLiteral("金额"), QStringLiteral("明细备注")});
+    setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s,
+                               u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
+                               u"单位"_s, u"数量"_s, u"单价"_s,
+                               u"金额"_s, u"明细备注"_s});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -242,9 +244,9 @@ GlobalHelper::Checked<QList<ReceiptLine>> LineGridTable::readLines() const
             const QString text = cellText(row, columns[i]);
             const auto number = GlobalHelper::ParseNumber(text);
             if (!number && GlobalHelper::BeyondCapitals(text))
-                return Result::failure(QStringLiteral("第%1行的“%2”：").arg(row + 1).arg(header(columns[i])) + number.error);
+                return Result::failure(u"第%1行的“%2”："_s.arg(row + 1).arg(header(columns[i])) + number.error);
             if (!number) {
-                return Result::failure(QStringLiteral("第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。")
+                return Result::failure(u"第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。"_s
                                            .arg(row + 1)
                                            .arg(header(columns[i]), text));
             }

@@ -32,6 +32,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace GlobalHelper::LineGrid;
 
 namespace {
@@ -63,7 +65,7 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReceiptEditPage>())
 {
-    setObjectName(QStringLiteral("tsEdit"));
+    setObjectName(u"tsEdit"_s);
     // the form, then the lines, then the buttons: the tab order is the .ui file's
     ui->setupUi(this);
     takeControls();
@@ -72,7 +74,7 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     buildPopup();
 
     tmrCurTime = new QTimer(this);
-    tmrCurTime->setObjectName(QStringLiteral("tmrCurTime"));
+    tmrCurTime->setObjectName(u"tmrCurTime"_s);
     tmrCurTime->setInterval(1000);
     connect(tmrCurTime, &QTimer::timeout, this, &ReceiptEditPage::tmrCurTimeTimer);
     tmrCurTime->start();
@@ -125,7 +127,7 @@ void ReceiptEditPage::wireForm()
     DecimalKeyFilter::install(edtTuition);
     // set here: the lines of this hint are parted by a carriage return and line feed, and a .ui
     // string loses the carriage return
-    edtReceiptNO->setToolTip(QStringLiteral("单击: 获取最新收据编号\r\n双击: 重新设置收据编号"));
+    edtReceiptNO->setToolTip(u"单击: 获取最新收据编号\r\n双击: 重新设置收据编号"_s);
     // a click proposes the number again, a double click opens the numbering window
     edtReceiptNO->installEventFilter(
         new EventHook(this, [this](QObject *, QEvent *event) { return numberFieldEvent(event); }));
@@ -210,14 +212,14 @@ void ReceiptEditPage::wireForm()
             });
             names << sequence.toString(QKeySequence::PortableText);
         }
-        k.button->setToolTip(k.button->toolTip() + (k.button->toolTip().isEmpty() ? QString() : QStringLiteral("  "))
-                             + QStringLiteral("(") + names.join(QStringLiteral(" / ")) + QStringLiteral(")"));
+        k.button->setToolTip(k.button->toolTip() + (k.button->toolTip().isEmpty() ? QString() : u"  "_s)
+                             + u"("_s + names.join(u" / "_s) + u")"_s);
     }
 
     // "清空学生信息" on the form.
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *clearStudent = new QAction(QStringLiteral("清空学生信息"), this);
-    clearStudent->setObjectName(QStringLiteral("mniClearStudent"));
+    auto *clearStudent = new QAction(u"清空学生信息"_s, this);
+    clearStudent->setObjectName(u"mniClearStudent"_s);
     connect(clearStudent, &QAction::triggered, this, &ReceiptEditPage::ClearStudentSection);
     addAction(clearStudent);
 }
@@ -261,11 +263,11 @@ void ReceiptEditPage::wireLineGrid()
     });
 
     sgAdd->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *clearLines = new QAction(QStringLiteral("清空全部明细"), sgAdd);
-    clearLines->setObjectName(QStringLiteral("mniClearLines"));
+    auto *clearLines = new QAction(u"清空全部明细"_s, sgAdd);
+    clearLines->setObjectName(u"mniClearLines"_s);
     connect(clearLines, &QAction::triggered, this, &ReceiptEditPage::ClearLines);
-    auto *deleteLine = new QAction(QStringLiteral("删除当前行"), sgAdd);
-    deleteLine->setObjectName(QStringLiteral("mniDeleteLine"));
+    auto *deleteLine = new QAction(u"删除当前行"_s, sgAdd);
+    deleteLine->setObjectName(u"mniDeleteLine"_s);
     deleteLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     deleteLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteLine, &QAction::triggered, this, [this] { DeleteLine(sgAdd->currentRow()); });
@@ -276,7 +278,7 @@ void ReceiptEditPage::wireLineGrid()
 void ReceiptEditPage::buildPopup()
 {
     sgSelect = new CoursePopup(sgAdd, this);
-    sgSelect->setObjectName(QStringLiteral("sgSelect"));
+    sgSelect->setObjectName(u"sgSelect"_s);
     connect(sgSelect, &CoursePopup::matchChosen, this, &ReceiptEditPage::FillLineFromPopup);
     // the code editor's keys steer the popup
     connect(sgAdd, &LineGridTable::codeEditorOpened, sgSelect, &CoursePopup::steerFrom);
@@ -294,7 +296,7 @@ void ReceiptEditPage::RefreshLookupCombo(const QString &table)
         if (c.table.compare(table, Qt::CaseInsensitive) != 0)  // tb_Recheck is also written tb_ReCheck
             continue;
         if (table == QLatin1String("tb_Student"))
-            MyHelper::BindRecentCombo(table, QStringLiteral("StudentName"), c.combo);
+            MyHelper::BindRecentCombo(table, u"StudentName"_s, c.combo);
         else
             MyHelper::BindNameCombo(table, c.combo);
     }
@@ -371,7 +373,7 @@ void ReceiptEditPage::FillLineFromPopup()
     sgAdd->setCellText(row, ColClasstime, picked(CoursePopup::ColClasstime));
     sgAdd->setCellText(row, ColClassroom, picked(CoursePopup::ColClassroom));
     sgAdd->setCellText(row, ColUnit, picked(CoursePopup::ColUnit));
-    sgAdd->setCellText(row, ColQuantity, QStringLiteral("1"));
+    sgAdd->setCellText(row, ColQuantity, u"1"_s);
     sgAdd->setCellText(row, ColPrice, price);
     sgAdd->setCellText(row, ColAmount, price);
     sgAdd->setCellText(row, ColRemark, picked(CoursePopup::ColRemark));
@@ -404,8 +406,8 @@ void ReceiptEditPage::ClearStudentSection()
     m_studentForm.clear();
     cbbRemarkMain->setCurrentIndex(-1);
     cbbRemarkMain->setEditText(QString());
-    edtTuition->setText(QStringLiteral("0"));
-    m_rememberedNO = QStringLiteral("0");
+    edtTuition->setText(u"0"_s);
+    m_rememberedNO = u"0"_s;
 }
 
 void ReceiptEditPage::ClearLines()
@@ -454,7 +456,7 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     Receipt r;
     r.receiptNO = edtReceiptNO->text();
     if (r.receiptNO.trimmed().isEmpty())
-        return Result::failure(QStringLiteral("收据编号不能为空！"));
+        return Result::failure(u"收据编号不能为空！"_s);
     r.receiptDate = QDateTime(edtReceiptDate->date(), stmpckrReceiptTime->time());
     r.payType = cbbPayType->currentText();
     r.accountant = cbbAccountant->currentText();
@@ -464,13 +466,13 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
 
     const auto total = GlobalHelper::ParseNumber(edtTotalMoney->text());
     if (!total)
-        return Result::failure(QStringLiteral("合计金额无法识别：") + total.error);
+        return Result::failure(u"合计金额无法识别："_s + total.error);
     r.total = *total;
     if (edtTuition->text().trimmed().isEmpty())
-        return Result::failure(QStringLiteral("学费不能为空，没有学费请填 0。"));
+        return Result::failure(u"学费不能为空，没有学费请填 0。"_s);
     const auto tuition = GlobalHelper::ParseNumber(edtTuition->text());
     if (!tuition)
-        return Result::failure(QStringLiteral("学费无法识别：") + tuition.error);
+        return Result::failure(u"学费无法识别："_s + tuition.error);
 
     r.student = m_studentForm.read();
     r.student.tuition = *tuition;

@@ -6,21 +6,23 @@
 
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The table column behind each list column (none for the row number).
 const QStringList &tableColumns()
 {
     static const QStringList columns = {
-        QString(),                   QStringLiteral("ReceiptNO"),   QStringLiteral("ReceiptDate"),
-        QStringLiteral("Total"),     QStringLiteral("StudentNO"),   QStringLiteral("StudentName"),
-        QStringLiteral("StudentPhone"), QStringLiteral("FatherPhone"), QStringLiteral("MotherPhone"),
-        QStringLiteral("Weixin"),    QStringLiteral("QQ"),          QStringLiteral("Email"),
-        QStringLiteral("IDCard"),    QStringLiteral("Address"),     QStringLiteral("School"),
-        QStringLiteral("Grade"),     QStringLiteral("Major"),       QStringLiteral("Teacher"),
-        QStringLiteral("Classtime"), QStringLiteral("Classroom"),   QStringLiteral("Tuition"),
-        QStringLiteral("PayType"),   QStringLiteral("Accountant"),  QStringLiteral("Recheck"),
-        QStringLiteral("Cashier"),   QStringLiteral("Remark")};
+        QString(),                   u"ReceiptNO"_s,   u"ReceiptDate"_s,
+        u"Total"_s,     u"StudentNO"_s,   u"StudentName"_s,
+        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s,
+        u"Weixin"_s,    u"QQ"_s,          u"Email"_s,
+        u"IDCard"_s,    u"Address"_s,     u"School"_s,
+        u"Grade"_s,     u"Major"_s,       u"Teacher"_s,
+        u"Classtime"_s, u"Classroom"_s,   u"Tuition"_s,
+        u"PayType"_s,   u"Accountant"_s,  u"Recheck"_s,
+        u"Cashier"_s,   u"Remark"_s};
     return columns;
 }
 
@@ -29,8 +31,8 @@ QString selectColumns()
 {
     static const QString text = [] {
         QStringList names = tableColumns().mid(1);
-        names.prepend(QStringLiteral("rowid"));
-        return names.join(QStringLiteral(", "));
+        names.prepend(u"rowid"_s);
+        return names.join(u", "_s);
     }();
     return text;
 }
@@ -39,19 +41,19 @@ QString selectColumns()
 
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_rows(QStringLiteral("tb_ReceiptMain"), selectColumns(), ColumnCount)
+    , m_rows(u"tb_ReceiptMain"_s, selectColumns(), ColumnCount)
 {
 }
 
 QStringList ReceiptHistoryModel::headers()
 {
-    return {QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("开单日期"), QStringLiteral("合计金额"),
-            QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("学生电话"), QStringLiteral("父亲电话"),
-            QStringLiteral("母亲电话"), QStringLiteral("微信"),     QStringLiteral("QQ"),       QStringLiteral("Email"),
-            QStringLiteral("身份证号"), QStringLiteral("现在住址"), QStringLiteral("学校信息"), QStringLiteral("班級信息"),
-            QStringLiteral("上课内容"), QStringLiteral("上课老师"), QStringLiteral("上课时间"), QStringLiteral("上课地点"),
-            QStringLiteral("学费"),     QStringLiteral("付款方式"), QStringLiteral("会计"),     QStringLiteral("复核"),
-            QStringLiteral("出纳"),     QStringLiteral("收据备注")};
+    return {u"序号"_s,     u"收据编号"_s, u"开单日期"_s, u"合计金额"_s,
+            u"学生编号"_s, u"学生姓名"_s, u"学生电话"_s, u"父亲电话"_s,
+            u"母亲电话"_s, u"微信"_s,     u"QQ"_s,       u"Email"_s,
+            u"身份证号"_s, u"现在住址"_s, u"学校信息"_s, u"班級信息"_s,
+            u"上课内容"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
+            u"学费"_s,     u"付款方式"_s, u"会计"_s,     u"复核"_s,
+            u"出纳"_s,     u"收据备注"_s};
 }
 
 void ReceiptHistoryModel::setFilter(int filter)
@@ -61,13 +63,13 @@ void ReceiptHistoryModel::setFilter(int filter)
 
 std::pair<QString, QString> ReceiptHistoryModel::dateRange(int filter, const QDate &today)
 {
-    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QString format = u"yyyy-MM-dd"_s;
     if (filter == Today)
-        return {today.toString(format) + QStringLiteral(" 00:00:00"), today.toString(format) + QStringLiteral(" 23:59:59")};
+        return {today.toString(format) + u" 00:00:00"_s, today.toString(format) + u" 23:59:59"_s};
     if (filter == ThisMonth) {
         const QDate first(today.year(), today.month(), 1);
         const QDate last(today.year(), today.month(), today.daysInMonth());
-        return {first.toString(format) + QStringLiteral(" 00:00:00"), last.toString(format) + QStringLiteral(" 23:59:59")};
+        return {first.toString(format) + u" 00:00:00"_s, last.toString(format) + u" 23:59:59"_s};
     }
     return {};
 }
@@ -81,10 +83,10 @@ int ReceiptHistoryModel::reload()
     // summaries, counts them), the date index for a day or month.
     QSqlQuery q;
     if (from.isEmpty())
-        ADOHelper::GetQuery(q, ADOHelper::isServer() ? QStringLiteral("select count(*) from tb_ReceiptMain")
-                                                     : QStringLiteral("select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"));
+        ADOHelper::GetQuery(q, ADOHelper::isServer() ? u"select count(*) from tb_ReceiptMain"_s
+                                                     : u"select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"_s);
     else
-        ADOHelper::GetQuery(q, QStringLiteral("select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"),
+        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s,
                             {from, to});
     const int count = q.isActive() && q.next() ? q.value(0).toInt() : 0;
     q.finish();
@@ -102,7 +104,7 @@ int ReceiptHistoryModel::reload()
 QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
 {
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
-    const QString order = ascending ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    const QString order = ascending ? u" asc"_s : u" desc"_s;
     const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
     const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
     const bool indexed = byColumn && Schema::receiptSortColumns().contains(column);
@@ -113,23 +115,23 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
     // values by number, newest first. Row numbers follow the list order.
     QString terms;
     if (byColumn)
-        terms = column + order + QStringLiteral(", ReceiptNO desc");
+        terms = column + order + u", ReceiptNO desc"_s;
     else if (m_sortColumn == ColIndex || m_sortColumn == ColReceiptNO)
-        terms = QStringLiteral("ReceiptNO") + order;
+        terms = u"ReceiptNO"_s + order;
     else
-        terms = QStringLiteral("ReceiptNO desc");
+        terms = u"ReceiptNO desc"_s;
 
-    QString sql = QStringLiteral("select rowid from tb_ReceiptMain");
+    QString sql = u"select rowid from tb_ReceiptMain"_s;
     QVariantList values;
     if (!m_from.isEmpty()) {
         // A day or a month: read through the date index and sorted; on SQLite "+" keeps the
         // planner from walking a whole sort index in search of the few rows in range.
-        sql += QStringLiteral(" where ReceiptDate between ? and ?");
+        sql += u" where ReceiptDate between ? and ?"_s;
         values << m_from << m_to;
         if (!ADOHelper::isServer())
-            terms = QStringLiteral("+") + terms.replace(QStringLiteral(", "), QStringLiteral(", +"));
+            terms = u"+"_s + terms.replace(u", "_s, u", +"_s);
     }
-    sql += QStringLiteral(" order by ") + terms + QStringLiteral(" limit ? offset ?");
+    sql += u" order by "_s + terms + u" limit ? offset ?"_s;
     values << count << first;
     QVector<qint64> ids;
     QSqlQuery *q = nullptr;
@@ -164,14 +166,14 @@ QVector<qint64> ReceiptHistoryModel::idsByGroups(int first, int count) const
         if (m_groups.at(g).count < 0 || offset < m_groups.at(g).count) {
             const int wanted = count - int(ids.size());
             QVariantList values;
-            QString sql = QStringLiteral("select rowid from tb_ReceiptMain where ") + column;
+            QString sql = u"select rowid from tb_ReceiptMain where "_s + column;
             if (m_groups.at(g).value.isValid()) {
-                sql += QStringLiteral(" = ?");
+                sql += u" = ?"_s;
                 values << m_groups.at(g).value;
             } else {
-                sql += QStringLiteral(" is null");
+                sql += u" is null"_s;
             }
-            sql += QStringLiteral(" order by ReceiptNO desc limit ? offset ?");
+            sql += u" order by ReceiptNO desc limit ? offset ?"_s;
             values << wanted << offset;
             QSqlQuery *q = nullptr;
             if (!ADOHelper::selectPrepared(q, sql, values))
@@ -218,8 +220,8 @@ bool ReceiptHistoryModel::nextGroup() const
     QSqlQuery *q = nullptr;
     ADOHelper::Result r;
     if (m_groups.isEmpty()) {
-        r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_ReceiptMain where ") + column
-                                             + QStringLiteral(" is null limit 1"));
+        r = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where "_s + column
+                                             + u" is null limit 1"_s);
         const bool nulls = r && q->next();
         if (q)
             q->finish();
@@ -231,12 +233,12 @@ bool ReceiptHistoryModel::nextGroup() const
         }
     }
     if (m_groups.isEmpty() || !m_groups.last().value.isValid())
-        r = ADOHelper::selectPrepared(q, QStringLiteral("select ") + column + QStringLiteral(" from tb_ReceiptMain where ")
-                                             + column + QStringLiteral(" is not null order by ") + column
-                                             + QStringLiteral(" limit 1"));
+        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s
+                                             + column + u" is not null order by "_s + column
+                                             + u" limit 1"_s);
     else
-        r = ADOHelper::selectPrepared(q, QStringLiteral("select ") + column + QStringLiteral(" from tb_ReceiptMain where ")
-                                             + column + QStringLiteral(" > ? order by ") + column + QStringLiteral(" limit 1"),
+        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s
+                                             + column + u" > ? order by "_s + column + u" limit 1"_s,
                                       {m_groups.last().value});
     const bool found = r && q->next();
     if (found)
@@ -257,10 +259,10 @@ bool ReceiptHistoryModel::countGroup(Group &g) const
     QSqlQuery *q = nullptr;
     const ADOHelper::Result r =
         g.value.isValid()
-            ? ADOHelper::selectPrepared(q, QStringLiteral("select count(*) from tb_ReceiptMain where ") + column + QStringLiteral(" = ?"),
+            ? ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column + u" = ?"_s,
                                         {g.value})
-            : ADOHelper::selectPrepared(q, QStringLiteral("select count(*) from tb_ReceiptMain where ") + column
-                                               + QStringLiteral(" is null"));
+            : ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column
+                                               + u" is null"_s);
     const bool ok = r && q->next();
     if (ok)
         g.count = q->value(0).toLongLong();

@@ -23,42 +23,44 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("tsList"));
+    setObjectName(u"tsList"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(6);
     auto *bar = new QHBoxLayout;
     outer->addLayout(bar);
 
-    auto *lbl16 = new QLabel(QStringLiteral("显示范围"), this);
-    lbl16->setObjectName(QStringLiteral("lbl16"));
+    auto *lbl16 = new QLabel(u"显示范围"_s, this);
+    lbl16->setObjectName(u"lbl16"_s);
     cbbListFilter = new QComboBox(this);
-    cbbListFilter->setObjectName(QStringLiteral("cbbListFilter"));
-    cbbListFilter->addItems({QStringLiteral("全部单据"), QStringLiteral("当天单据"), QStringLiteral("当月单据")});
+    cbbListFilter->setObjectName(u"cbbListFilter"_s);
+    cbbListFilter->addItems({u"全部单据"_s, u"当天单据"_s, u"当月单据"_s});
     lbl16->setBuddy(cbbListFilter);
 
-    auto *lbl4 = new QLabel(QStringLiteral("打印模板"), this);
-    lbl4->setObjectName(QStringLiteral("lbl4"));
+    auto *lbl4 = new QLabel(u"打印模板"_s, this);
+    lbl4->setObjectName(u"lbl4"_s);
     cbbTemplate = new QComboBox(this);
-    cbbTemplate->setObjectName(QStringLiteral("cbbTemplate"));
+    cbbTemplate->setObjectName(u"cbbTemplate"_s);
     cbbTemplate->setMinimumContentsLength(18);
     cbbTemplate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lbl4->setBuddy(cbbTemplate);
     imgRefreshTemplate = new QToolButton(this);
-    imgRefreshTemplate->setObjectName(QStringLiteral("imgRefreshTemplate"));
+    imgRefreshTemplate->setObjectName(u"imgRefreshTemplate"_s);
     imgRefreshTemplate->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    imgRefreshTemplate->setToolTip(QStringLiteral("刷新"));
-    imgRefreshTemplate->setAccessibleName(QStringLiteral("刷新打印模板"));
+    imgRefreshTemplate->setToolTip(u"刷新"_s);
+    imgRefreshTemplate->setAccessibleName(u"刷新打印模板"_s);
     imgRefreshTemplate->setCursor(Qt::PointingHandCursor);
     imgRefreshTemplate->setAutoRaise(true);
 
-    btnPreviewReceipt = new QPushButton(QStringLiteral("预览收据"), this);
-    btnPreviewReceipt->setObjectName(QStringLiteral("btnPreviewReceipt"));
-    btnPrintReceipt = new QPushButton(QStringLiteral("打印收据"), this);
-    btnPrintReceipt->setObjectName(QStringLiteral("btnPrintReceipt"));
+    btnPreviewReceipt = new QPushButton(u"预览收据"_s, this);
+    btnPreviewReceipt->setObjectName(u"btnPreviewReceipt"_s);
+    btnPrintReceipt = new QPushButton(u"打印收据"_s, this);
+    btnPrintReceipt->setObjectName(u"btnPrintReceipt"_s);
     btnPrintReceipt->setDefault(true);
 
     bar->addWidget(lbl16);
@@ -73,8 +75,8 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
 
     model = new ReceiptHistoryModel(this);
     sgList = new QTableView(this);
-    sgList->setObjectName(QStringLiteral("sgList"));
-    sgList->setToolTip(QStringLiteral("双击修改收据"));
+    sgList->setObjectName(u"sgList"_s);
+    sgList->setToolTip(u"双击修改收据"_s);
     sgList->setModel(model);
     sgList->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several rows can be selected for batch printing; editing, deleting and the print buttons
@@ -94,24 +96,24 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     outer->addWidget(sgList, 1);
 
     pmList = new QMenu(this);
-    pmList->setObjectName(QStringLiteral("pmList"));
-    QAction *deleteSelected = pmList->addAction(QStringLiteral("删除所选收据"));
-    deleteSelected->setObjectName(QStringLiteral("mniDeleteSelected"));
+    pmList->setObjectName(u"pmList"_s);
+    QAction *deleteSelected = pmList->addAction(u"删除所选收据"_s);
+    deleteSelected->setObjectName(u"mniDeleteSelected"_s);
     pmList->addSeparator();
     // Batch printing: the selected rows, or every receipt of the current row's day, as one job.
-    QAction *previewSelected = pmList->addAction(QStringLiteral("批量预览所选收据"));
-    previewSelected->setObjectName(QStringLiteral("mniBatchPreview"));
-    QAction *printSelected = pmList->addAction(QStringLiteral("批量打印所选收据"));
-    printSelected->setObjectName(QStringLiteral("mniBatchPrint"));
-    QAction *previewDay = pmList->addAction(QStringLiteral("预览当天全部收据"));
-    previewDay->setObjectName(QStringLiteral("mniBatchPreviewDay"));
-    QAction *printDay = pmList->addAction(QStringLiteral("打印当天全部收据"));
-    printDay->setObjectName(QStringLiteral("mniBatchPrintDay"));
+    QAction *previewSelected = pmList->addAction(u"批量预览所选收据"_s);
+    previewSelected->setObjectName(u"mniBatchPreview"_s);
+    QAction *printSelected = pmList->addAction(u"批量打印所选收据"_s);
+    printSelected->setObjectName(u"mniBatchPrint"_s);
+    QAction *previewDay = pmList->addAction(u"预览当天全部收据"_s);
+    previewDay->setObjectName(u"mniBatchPreviewDay"_s);
+    QAction *printDay = pmList->addAction(u"打印当天全部收据"_s);
+    printDay->setObjectName(u"mniBatchPrintDay"_s);
     auto dayOfCurrentRow = [this] {
         const QModelIndex current = sgList->currentIndex();
         const int row = current.isValid() ? current.row() : 0;
         const QString date = model->data(model->index(row, ReceiptHistoryModel::ColReceiptDate)).toString().left(10);
-        return ReceiptPrint::receiptsOfDay(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+        return ReceiptPrint::receiptsOfDay(QDate::fromString(date, u"yyyy-MM-dd"_s));
     };
     connect(previewSelected, &QAction::triggered, this,
             [this] { ReceiptPrinter::previewBatch(selectedReceiptNOs(), cbbTemplate->currentText(), this); });
@@ -122,8 +124,8 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     connect(printDay, &QAction::triggered, this,
             [this, dayOfCurrentRow] { ReceiptPrinter::printBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this); });
     pmList->addSeparator();
-    QAction *deleteAll = pmList->addAction(QStringLiteral("删除全部收据"));
-    deleteAll->setObjectName(QStringLiteral("mniDeleteAll"));
+    QAction *deleteAll = pmList->addAction(u"删除全部收据"_s);
+    deleteAll->setObjectName(u"mniDeleteAll"_s);
     sgList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sgList, &QTableView::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmList->popup(sgList->viewport()->mapToGlobal(pos)); });

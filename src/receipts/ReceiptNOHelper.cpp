@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace ReceiptNOHelper {
 namespace {
 
@@ -21,7 +23,7 @@ bool allAsciiDigits(const QString &text)
 
 QString topMessage()
 {
-    return QStringLiteral("收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。");
+    return u"收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"_s;
 }
 
 // The counter text of the prefix's row; an empty text when there is no row.
@@ -29,7 +31,7 @@ Checked<QString> readCounterRow(const QString &prefix, const QString &lock = QSt
 {
     QSqlQuery *q = nullptr;
     const ADOHelper::Result r =
-        ADOHelper::selectPrepared(q, QStringLiteral("select Counter from tb_ReceiptCounter where Prefix = ?") + lock, {prefix});
+        ADOHelper::selectPrepared(q, u"select Counter from tb_ReceiptCounter where Prefix = ?"_s + lock, {prefix});
     if (!r)
         return Checked<QString>::failure(r.error);
     const QString counter = q->next() ? q->value(0).toString() : QString();
@@ -40,8 +42,8 @@ Checked<QString> readCounterRow(const QString &prefix, const QString &lock = QSt
 Checked<QString> writeCounterRow(const QString &prefix, const QString &counter)
 {
     const ADOHelper::Result r = ADOHelper::execPrepared(
-        QStringLiteral("insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) "
-                       "on conflict(Prefix) do update set Counter = excluded.Counter"),
+        u"insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) "
+         "on conflict(Prefix) do update set Counter = excluded.Counter"_s,
         {prefix, counter});
     if (!r)
         return Checked<QString>::failure(r.error);
@@ -61,21 +63,21 @@ Checked<bool> ParsePreDate(const QString &text)
     const qlonglong n = t.toLongLong(&ok);
     if (ok)
         return Checked<bool>::success(n != 0);
-    return Checked<bool>::failure(QStringLiteral("收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“") + text
-                                  + QStringLiteral("”无法识别，请在“收据编号”窗口中重新保存设置。"));
+    return Checked<bool>::failure(u"收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“"_s + text
+                                  + u"”无法识别，请在“收据编号”窗口中重新保存设置。"_s);
 }
 
 Checked<int> ParseCounter(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return Checked<int>::failure(QStringLiteral("收据编号的起始数不能为空，请在“收据编号”窗口中设置。"));
+        return Checked<int>::failure(u"收据编号的起始数不能为空，请在“收据编号”窗口中设置。"_s);
     bool ok = false;
     const qlonglong n = t.toLongLong(&ok);
     if (!allAsciiDigits(t) || !ok)
-        return Checked<int>::failure(QStringLiteral("收据编号的起始数“") + t + QStringLiteral("”不是整数，只能由数字组成。"));
+        return Checked<int>::failure(u"收据编号的起始数“"_s + t + u"”不是整数，只能由数字组成。"_s);
     if (n > std::numeric_limits<int>::max())
-        return Checked<int>::failure(QStringLiteral("收据编号的起始数“") + t + QStringLiteral("”太大，不能超过 2147483647。"));
+        return Checked<int>::failure(u"收据编号的起始数“"_s + t + u"”太大，不能超过 2147483647。"_s);
     return Checked<int>::success(int(n));
 }
 
@@ -87,12 +89,12 @@ Checked<QString> NextCounter(const QString &text)
         return Checked<QString>::failure(n.error);
     if (*n == std::numeric_limits<int>::max())
         return Checked<QString>::failure(topMessage());
-    return Checked<QString>::success(QStringLiteral("%1").arg(*n + 1, int(t.size()), 10, QLatin1Char('0')));
+    return Checked<QString>::success(u"%1"_s.arg(*n + 1, int(t.size()), 10, QLatin1Char('0')));
 }
 
 QString DatePart(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyMMdd"));
+    return day.toString(u"yyMMdd"_s);
 }
 
 QString Numbering::base(const QDate &day) const
@@ -102,7 +104,7 @@ QString Numbering::base(const QDate &day) const
 
 QString Numbering::number(const QDate &day, qint64 counter) const
 {
-    return base(day) + QStringLiteral("%1").arg(counter, width, 10, QLatin1Char('0'));
+    return base(day) + u"%1"_s.arg(counter, width, 10, QLatin1Char('0'));
 }
 
 Checked<QString> StoredCounter(const QString &prefix)
@@ -116,7 +118,7 @@ Checked<QString> StoredCounter(const QString &prefix)
     if (const Checked<int> value = ParseCounter(seed); !value)
         return Checked<QString>::failure(value.error);
     const ADOHelper::Result r = ADOHelper::execPrepared(
-        QStringLiteral("insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) on conflict(Prefix) do nothing"),
+        u"insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) on conflict(Prefix) do nothing"_s,
         {prefix, seed});
     if (!r)
         return Checked<QString>::failure(r.error);
@@ -135,7 +137,7 @@ Checked<QString> LockCounter(const QString &prefix)
 {
     const Checked<QString> stored = readCounterRow(prefix, ADOHelper::rowLockClause());
     if (stored && stored->isEmpty())
-        return Checked<QString>::failure(QStringLiteral("收据编号的计数器不存在，请在“收据编号”窗口中重新保存设置。"));
+        return Checked<QString>::failure(u"收据编号的计数器不存在，请在“收据编号”窗口中重新保存设置。"_s);
     return stored;
 }
 
@@ -143,7 +145,7 @@ Checked<QString> UpdateCounter(const QString &prefix, qint64 value, int width)
 {
     if (value > std::numeric_limits<int>::max())
         return Checked<QString>::failure(topMessage());
-    return writeCounterRow(prefix, QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')));
+    return writeCounterRow(prefix, u"%1"_s.arg(value, width, 10, QLatin1Char('0')));
 }
 
 Checked<Numbering> ReadNumbering()

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace ReceiptStore {
 
 using GlobalHelper::Checked;
@@ -36,22 +38,22 @@ double money(double value)
 
 QString headerColumns()
 {
-    QStringList columns = {QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("PayType"),
-                           QStringLiteral("Accountant"), QStringLiteral("Recheck"), QStringLiteral("Cashier"),
-                           QStringLiteral("Total"), QStringLiteral("TotalBig")};
+    QStringList columns = {u"ReceiptNO"_s, u"ReceiptDate"_s, u"PayType"_s,
+                           u"Accountant"_s, u"Recheck"_s, u"Cashier"_s,
+                           u"Total"_s, u"TotalBig"_s};
     for (int i = 9; i >= 1; --i)
-        columns << QStringLiteral("TotalBig%1").arg(i);
+        columns << u"TotalBig%1"_s.arg(i);
     // the header keeps a copy of the student's fields
-    columns << QStringLiteral("Remark") << GlobalHelper::StudentColumns();
-    return columns.join(QStringLiteral(", "));
+    columns << u"Remark"_s << GlobalHelper::StudentColumns();
+    return columns.join(u", "_s);
 }
 
 QString placeholders(int count)
 {
     QStringList marks;
     for (int i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
+        marks << u"?"_s;
+    return marks.join(u", "_s);
 }
 
 Result insertHeader(const Receipt &r, const QString &number, const QString &capital)
@@ -62,19 +64,19 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
     for (int i = 8; i >= 0; --i)  // TotalBig9 .. TotalBig1
         values << digits[std::size_t(i)];
     values << r.remark << GlobalHelper::StudentValues(r.student);
-    static const QString sql = QStringLiteral(" insert into tb_ReceiptMain ( ") + headerColumns()
-                               + QStringLiteral(" ) values( ") + placeholders(int(values.size())) + QStringLiteral(")");
+    static const QString sql = u" insert into tb_ReceiptMain ( "_s + headerColumns()
+                               + u" ) values( "_s + placeholders(int(values.size())) + u")"_s;
     return ADOHelper::execPrepared(sql, values);
 }
 
 QString insertLineSql()
 {
-    QString columns = QStringLiteral("\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal");
+    QString columns = u"\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal"_s;
     for (int i = 9; i >= 1; --i)
-        columns += QStringLiteral(", SubTotal%1").arg(i);
-    columns += QStringLiteral(", Remark");
-    return QStringLiteral(" insert into tb_ReceiptDetail ( ") + columns + QStringLiteral(" ) values ( ")
-           + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + QStringLiteral(")");
+        columns += u", SubTotal%1"_s.arg(i);
+    columns += u", Remark"_s;
+    return u" insert into tb_ReceiptDetail ( "_s + columns + u" ) values ( "_s
+           + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + u")"_s;
 }
 
 Result insertLines(const Receipt &r, const QString &number)
@@ -101,10 +103,10 @@ Result insertLines(const Receipt &r, const QString &number)
 
 Result deleteByNumber(const QString &number)
 {
-    Result r = ADOHelper::exec(QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {number});
+    Result r = ADOHelper::exec(u" delete from tb_ReceiptMain   where ReceiptNO = ?"_s, {number});
     if (!r)
         return r;
-    return ADOHelper::exec(QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {number});
+    return ADOHelper::exec(u" delete from tb_ReceiptDetail where ReceiptNO = ?"_s, {number});
 }
 
 Outcome failed(const QString &error)
@@ -116,14 +118,14 @@ Outcome failed(const QString &error)
 
 QString databaseError(const Result &r)
 {
-    return r.error.isEmpty() ? QStringLiteral("数据库错误。") : r.error;
+    return r.error.isEmpty() ? u"数据库错误。"_s : r.error;
 }
 
 Outcome fromResult(const Result &r, const QString &what)
 {
     if (r)
         return Outcome{true, {}, false, false, {}};
-    return failed(what + QStringLiteral("\r\r") + databaseError(r));
+    return failed(what + u"\r\r"_s + databaseError(r));
 }
 
 } // namespace
@@ -132,7 +134,7 @@ bool ReceiptExists(const QString &receiptNO)
 {
     // The column and its unique index compare without regard to letter case.
     QSqlQuery *q = nullptr;
-    const bool found = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1"),
+    const bool found = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1"_s,
                                                  {receiptNO})
                        && q->next();
     if (q)
@@ -151,15 +153,15 @@ Checked<qint64> nextFreeCounter(const ReceiptNOHelper::Numbering &numbering, con
     const QString base = numbering.base(day);
     qint64 expected = numbering.value;
     for (int width = numbering.width; width <= 10; ++width) {
-        const qint64 widest = QStringLiteral("9").repeated(width).toLongLong();
+        const qint64 widest = u"9"_s.repeated(width).toLongLong();
         if (expected > widest)
             continue;
         QSqlQuery *q = nullptr;
         const Result r = ADOHelper::selectPrepared(
             q,
-            QStringLiteral("select ReceiptNO from tb_ReceiptMain where ReceiptNO >= ? and ReceiptNO <= ? and length(ReceiptNO) = ? order by ReceiptNO"),
-            {QString(base + QStringLiteral("%1").arg(expected, width, 10, QLatin1Char('0'))),
-             QString(base + QStringLiteral("9").repeated(width)), int(base.size()) + width});
+            u"select ReceiptNO from tb_ReceiptMain where ReceiptNO >= ? and ReceiptNO <= ? and length(ReceiptNO) = ? order by ReceiptNO"_s,
+            {QString(base + u"%1"_s.arg(expected, width, 10, QLatin1Char('0'))),
+             QString(base + u"9"_s.repeated(width)), int(base.size()) + width});
         if (!r)
             return Checked<qint64>::failure(r.error);
         bool gap = false;
@@ -179,7 +181,7 @@ Checked<qint64> nextFreeCounter(const ReceiptNOHelper::Numbering &numbering, con
             break;
     }
     if (expected > std::numeric_limits<int>::max())
-        return Checked<qint64>::failure(QStringLiteral("找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"));
+        return Checked<qint64>::failure(u"找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"_s);
     return Checked<qint64>::success(expected);
 }
 
@@ -206,7 +208,7 @@ Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
     if (!hasStudent(s))
         return r;  // a receipt without a student registers nobody
     QSqlQuery *q = nullptr;
-    r = ADOHelper::selectPrepared(q, QStringLiteral("select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"),
+    r = ADOHelper::selectPrepared(q, u"select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"_s,
                                   {s.studentNO, s.studentName});
     if (!r)
         return r;
@@ -234,7 +236,7 @@ Checked<QString> NextFreeReceiptNO(const QDate &day)
 
 QString EmptyReceiptMessage()
 {
-    return QStringLiteral("收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。");
+    return u"收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。"_s;
 }
 
 Outcome SaveNewReceipt(const Receipt &entered)
@@ -244,17 +246,17 @@ Outcome SaveNewReceipt(const Receipt &entered)
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     if (receipt.receiptNO.isEmpty())
-        return failed(QStringLiteral("收据编号不能为空！"));
+        return failed(u"收据编号不能为空！"_s);
     if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
         return failed(problem);
     const auto numbering = ReceiptNOHelper::ReadNumbering();
     if (!numbering)
-        return failed(QStringLiteral("收据未保存：") + numbering.error);
+        return failed(u"收据未保存："_s + numbering.error);
     if (const auto next = ReceiptNOHelper::NextCounter(QString::number(numbering->value)); !next)
-        return failed(QStringLiteral("收据未保存：") + next.error);
+        return failed(u"收据未保存："_s + next.error);
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
-        return failed(QStringLiteral("收据未保存：") + capital.error);
+        return failed(u"收据未保存："_s + capital.error);
     const QDate day = receipt.receiptDate.date();
 
     Outcome outcome;
@@ -299,7 +301,7 @@ Outcome SaveNewReceipt(const Receipt &entered)
         return r;
     });
     if (!stored) {
-        return failed(QStringLiteral("收据未保存，数据库中没有写入任何内容。\r\r") + databaseError(stored));
+        return failed(u"收据未保存，数据库中没有写入任何内容。\r\r"_s + databaseError(stored));
     }
     outcome.ok = true;
     return outcome;
@@ -309,17 +311,17 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 {
     const QString remembered = rememberedNO.trimmed();
     if (remembered.isEmpty() || remembered == QLatin1String("0"))
-        return failed(QStringLiteral("没有要修改的收据：请先在【收据记录】中双击要修改的收据。"));
+        return failed(u"没有要修改的收据：请先在【收据记录】中双击要修改的收据。"_s);
     const Receipt receipt = normalized(entered);
     if (receipt.receiptNO.isEmpty())
-        return failed(QStringLiteral("收据编号不能为空！"));
+        return failed(u"收据编号不能为空！"_s);
     if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
         return failed(problem);
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
-        return failed(QStringLiteral("收据未修改：") + capital.error);
+        return failed(u"收据未修改："_s + capital.error);
 
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
@@ -328,14 +330,14 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         if (!r)
             return r;
         if (ReceiptExists(receipt.receiptNO))
-            return fail(QStringLiteral("收据编号“") + receipt.receiptNO + QStringLiteral("”已被其他收据使用，请换一个编号。"));
+            return fail(u"收据编号“"_s + receipt.receiptNO + u"”已被其他收据使用，请换一个编号。"_s);
         r = insertHeader(receipt, receipt.receiptNO, *capital);
         if (!r)
             return r;
         return insertLines(receipt, receipt.receiptNO);
     });
     if (!stored)
-        return failed(QStringLiteral("收据未修改，原收据保持不变。\r\r") + databaseError(stored));
+        return failed(u"收据未修改，原收据保持不变。\r\r"_s + databaseError(stored));
     outcome.ok = true;
     return outcome;
 }
@@ -343,7 +345,7 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 Outcome DeleteReceipt(const QString &receiptNO)
 {
     return fromResult(ADOHelper::transaction([&] { return deleteByNumber(receiptNO); }),
-                      QStringLiteral("收据未删除。"));
+                      u"收据未删除。"_s);
 }
 
 Outcome DeleteAllReceipts()
@@ -355,16 +357,16 @@ Outcome DeleteAllReceipts()
                           Result r;
                           r.ok = Schema::emptyReceiptTables(db, &r.error);
                           if (!r.ok)
-                              r.errorType = QStringLiteral("StatementError");
+                              r.errorType = u"StatementError"_s;
                           return r;
                       }),
-                      QStringLiteral("收据未删除。"));
+                      u"收据未删除。"_s);
 }
 
 std::optional<Receipt> LoadReceipt(const QString &receiptNO)
 {
     QSqlQuery q;
-    if (!ADOHelper::select(q, QStringLiteral(" select * from tb_ReceiptMain where ReceiptNO = ?"), {receiptNO}) || !q.next())
+    if (!ADOHelper::select(q, u" select * from tb_ReceiptMain where ReceiptNO = ?"_s, {receiptNO}) || !q.next())
         return std::nullopt;
     auto text = [&q](const char *field) { return q.value(QString::fromLatin1(field)).toString(); };
     Receipt r;
@@ -374,7 +376,7 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
     r.accountant = text("Accountant");
     r.recheck = text("Recheck");
     r.cashier = text("Cashier");
-    r.total = q.value(QStringLiteral("Total")).toDouble();
+    r.total = q.value(u"Total"_s).toDouble();
     r.remark = text("Remark");
     r.student = GlobalHelper::StudentFromValues(
         [&q](int field) { return q.value(QString(GlobalHelper::StudentFields()[std::size_t(field)].column)); });
@@ -390,7 +392,7 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
 std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO)
 {
     QSqlQuery q;
-    ADOHelper::GetQuery(q, QStringLiteral(" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"), {receiptNO});
+    ADOHelper::GetQuery(q, u" select * from tb_ReceiptDetail where ReceiptNO = ? order by ID asc"_s, {receiptNO});
     if (!q.isActive())
         return std::nullopt;
     QList<ReceiptLine> lines;
@@ -403,9 +405,9 @@ std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO)
         line.classtime = t("Classtime");
         line.classroom = t("Classroom");
         line.productUnit = t("ProductUnit");
-        line.num = q.value(QStringLiteral("Num")).toDouble();
-        line.price = q.value(QStringLiteral("Price")).toDouble();
-        line.subTotal = q.value(QStringLiteral("SubTotal")).toDouble();
+        line.num = q.value(u"Num"_s).toDouble();
+        line.price = q.value(u"Price"_s).toDouble();
+        line.subTotal = q.value(u"SubTotal"_s).toDouble();
         line.remark = t("Remark");
         lines.append(line);
     }

@@ -10,13 +10,15 @@
 
 #include <QRegularExpressionValidator>
 
+using namespace Qt::StringLiterals;
+
 TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmReceiptNO)
 {
     ui->setupUi(this);
-    setObjectName(QStringLiteral("frmReceiptNO"));
+    setObjectName(u"frmReceiptNO"_s);
     chkPreCustom = ui->chkPreCustom;
     edtPreCustom = ui->edtPreCustom;
     chkPreDate = ui->chkPreDate;
@@ -29,9 +31,9 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     edtPreCustom->setAccessibleName(chkPreCustom->text());
     edtPreDate->setAccessibleName(chkPreDate->text());
     // Digits only, typed or pasted.
-    edtBeginNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtBeginNum));
+    edtBeginNum->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edtBeginNum));
 
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, QStringLiteral("提示:"));
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示:"_s);
     LanguageHelper::KeepBuiltInText(lblPreview);  // shows a number, not a caption
 
     connect(chkPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
@@ -69,7 +71,7 @@ void TfrmReceiptNO::FormShow()
     edtBeginNum->setText(counter ? *counter : Settings::ReceiptNOBeginNum.read());
     UpdatePreview();
     if (!preDate)
-        tmrAutoHideMsg->showMessage(QStringLiteral("提示: 日期前缀设置无法识别，请重新保存。"));
+        tmrAutoHideMsg->showMessage(u"提示: 日期前缀设置无法识别，请重新保存。"_s);
 }
 
 void TfrmReceiptNO::UpdatePreview()
@@ -93,17 +95,17 @@ void TfrmReceiptNO::btnSaveClick()
     // The counter goes to the database first: the settings then name the prefix it belongs to.
     // The setting keeps the value too, as the start of any prefix used later.
     if (const auto stored = ReceiptNOHelper::StoreCounter(prefix, counter); !stored) {
-        MyHelper::ShowTipMsg(QStringLiteral("无法保存收据编号的起始数：") + stored.error);
+        MyHelper::ShowTipMsg(u"无法保存收据编号的起始数："_s + stored.error);
         return;
     }
     const bool ok = Settings::ReceiptNOPreCustom.write(prefix)
-                    && Settings::ReceiptNOPreDate.write(chkPreDate->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"))
+                    && Settings::ReceiptNOPreDate.write(chkPreDate->isChecked() ? u"-1"_s : u"0"_s)
                     && Settings::ReceiptNOBeginNum.write(counter);
     if (!ok) {
-        MyHelper::ShowTipMsg(QStringLiteral("无法保存设置，请检查设置文件 Config.ini 是否可写。"));
+        MyHelper::ShowTipMsg(u"无法保存设置，请检查设置文件 Config.ini 是否可写。"_s);
         return;
     }
     emit saved();
     // The countdown runs on as it was: the message stays up to five seconds.
-    tmrAutoHideMsg->showMessage(QStringLiteral("提示: 保存成功！"), false);
+    tmrAutoHideMsg->showMessage(u"提示: 保存成功！"_s, false);
 }

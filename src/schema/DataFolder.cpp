@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+using namespace Qt::StringLiterals;
+
 namespace DataFolder {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr QFile::Permissions OwnerOnlyFolder = OwnerOnly | QFile::ExeOwner;
 void makePrivate(const QString &dataDir)
 {
     QFile::setPermissions(dataDir, OwnerOnlyFolder);
-    const QString settings = QDir(dataDir).filePath(QStringLiteral("Config.ini"));
+    const QString settings = QDir(dataDir).filePath(u"Config.ini"_s);
     if (QFileInfo(settings).isFile())
         QFile::setPermissions(settings, OwnerOnly);
 }
@@ -34,19 +36,19 @@ bool fail(QString *error, const QString &message)
 // Copies the compiled-in defaults below :/defaults into target, keeping their folders.
 bool copyDefaults(const QString &target, QString *error)
 {
-    const QString root = QStringLiteral(":/defaults");
+    const QString root = u":/defaults"_s;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString relative = QDir(root).relativeFilePath(source);
         const QString destination = QDir(target).filePath(relative);
         if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
-            return fail(error, QStringLiteral("无法创建文件夹：") + QFileInfo(destination).absolutePath());
+            return fail(error, u"无法创建文件夹："_s + QFileInfo(destination).absolutePath());
         if (!QFile::copy(source, destination))
-            return fail(error, QStringLiteral("无法写入文件：") + destination);
+            return fail(error, u"无法写入文件："_s + destination);
         // Resource files come out read-only. The settings file holds the decryption key and the
         // servers' passwords: its owner alone reads it.
-        const bool settings = relative.compare(QStringLiteral("Config.ini"), Qt::CaseInsensitive) == 0;
+        const bool settings = relative.compare(u"Config.ini"_s, Qt::CaseInsensitive) == 0;
         QFile::setPermissions(destination, settings ? OwnerOnly
                                                     : OwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     }
@@ -66,35 +68,35 @@ bool ensure(const QString &folder, QString *error)
 
     const QString parent = QFileInfo(dataDir).absolutePath();
     if (!QDir().mkpath(parent))
-        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(parent));
-    const QString staging = QDir(parent).filePath(QFileInfo(dataDir).fileName() + QStringLiteral(".new-")
+        return fail(error, u"无法创建文件夹："_s + QDir::toNativeSeparators(parent));
+    const QString staging = QDir(parent).filePath(QFileInfo(dataDir).fileName() + u".new-"_s
                                                   + QUuid::createUuid().toString(QUuid::Id128).left(8));
     QDir stagingDir(staging);
     auto discard = [&stagingDir] { stagingDir.removeRecursively(); };
 
     if (!QDir().mkpath(staging))
-        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(staging));
+        return fail(error, u"无法创建文件夹："_s + QDir::toNativeSeparators(staging));
     QFile::setPermissions(staging, OwnerOnlyFolder);
     if (!copyDefaults(staging, error)) {
         discard();
         return false;
     }
-    for (const QString &sub : {QStringLiteral("Language"), QStringLiteral("Template")}) {
+    for (const QString &sub : {u"Language"_s, u"Template"_s}) {
         if (!stagingDir.mkpath(sub)) {
             discard();
-            return fail(error, QStringLiteral("无法创建文件夹：") + sub);
+            return fail(error, u"无法创建文件夹："_s + sub);
         }
     }
     QString dbError;
-    if (!Schema::createDatabaseFile(stagingDir.filePath(QStringLiteral("Data.db")), &dbError)) {
+    if (!Schema::createDatabaseFile(stagingDir.filePath(u"Data.db"_s), &dbError)) {
         discard();
-        return fail(error, QStringLiteral("无法创建数据库：") + dbError);
+        return fail(error, u"无法创建数据库："_s + dbError);
     }
     if (dir.exists())
         QDir().rmdir(dataDir); // empty, checked above
     if (!QDir().rename(staging, dataDir)) {
         discard();
-        return fail(error, QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(dataDir));
+        return fail(error, u"无法创建文件夹："_s + QDir::toNativeSeparators(dataDir));
     }
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace Schema {
 namespace {
 
@@ -33,63 +35,63 @@ QList<Table> buildTables()
 {
     QList<Table> all;
 
-    Table main{QStringLiteral("tb_ReceiptMain"), {}};
-    main.columns << Column{QStringLiteral("ReceiptNO"), T::Text} << Column{QStringLiteral("ReceiptDate"), T::Text};
+    Table main{u"tb_ReceiptMain"_s, {}};
+    main.columns << Column{u"ReceiptNO"_s, T::Text} << Column{u"ReceiptDate"_s, T::Text};
     main.columns << textColumns({u"PayType", u"Accountant", u"Recheck", u"Cashier"});
-    main.columns << Column{QStringLiteral("Total"), T::Real} << Column{QStringLiteral("TotalBig"), T::Text};
-    main.columns << digitColumns(QStringLiteral("TotalBig"));
+    main.columns << Column{u"Total"_s, T::Real} << Column{u"TotalBig"_s, T::Text};
+    main.columns << digitColumns(u"TotalBig"_s);
     main.columns << textColumns({u"Remark", u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone",
                                  u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School",
                                  u"Grade", u"Major", u"Teacher", u"Classtime", u"Classroom"});
-    main.columns << Column{QStringLiteral("Tuition"), T::Real};
+    main.columns << Column{u"Tuition"_s, T::Real};
     all << main;
 
-    Table detail{QStringLiteral("tb_ReceiptDetail"), {}};
-    detail.columns << Column{QStringLiteral("ID"), T::AutoId} << Column{QStringLiteral("index"), T::Integer};
+    Table detail{u"tb_ReceiptDetail"_s, {}};
+    detail.columns << Column{u"ID"_s, T::AutoId} << Column{u"index"_s, T::Integer};
     detail.columns << textColumns({u"ReceiptNO", u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom",
                                    u"ProductUnit"});
-    detail.columns << Column{QStringLiteral("Num"), T::Real} << Column{QStringLiteral("Price"), T::Real}
-                   << Column{QStringLiteral("SubTotal"), T::Real};
-    detail.columns << digitColumns(QStringLiteral("SubTotal"));
-    detail.columns << Column{QStringLiteral("Remark"), T::Text};
+    detail.columns << Column{u"Num"_s, T::Real} << Column{u"Price"_s, T::Real}
+                   << Column{u"SubTotal"_s, T::Real};
+    detail.columns << digitColumns(u"SubTotal"_s);
+    detail.columns << Column{u"Remark"_s, T::Text};
     all << detail;
 
-    Table student{QStringLiteral("tb_Student"), {{QStringLiteral("ID"), T::AutoId}}};
+    Table student{u"tb_Student"_s, {{u"ID"_s, T::AutoId}}};
     student.columns << textColumns({u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone", u"MotherPhone",
                                     u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade",
                                     u"Major", u"Teacher", u"Classtime", u"Classroom"});
-    student.columns << Column{QStringLiteral("Tuition"), T::Real};
+    student.columns << Column{u"Tuition"_s, T::Real};
     all << student;
 
-    Table product{QStringLiteral("tb_Product"), {{QStringLiteral("ID"), T::AutoId}}};
+    Table product{u"tb_Product"_s, {{u"ID"_s, T::AutoId}}};
     product.columns << textColumns({u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom", u"ProductUnit"});
-    product.columns << Column{QStringLiteral("Price"), T::Real} << Column{QStringLiteral("Remark"), T::Text};
+    product.columns << Column{u"Price"_s, T::Real} << Column{u"Remark"_s, T::Text};
     all << product;
 
-    Table user{QStringLiteral("tb_User"), {{QStringLiteral("ID"), T::AutoId}}};
+    Table user{u"tb_User"_s, {{u"ID"_s, T::AutoId}}};
     user.columns << textColumns({u"UserName", u"RealName", u"PWD", u"Power", u"Status"});
     all << user;
 
-    Table print{QStringLiteral("tb_PrintSetting"), {{QStringLiteral("id"), T::Integer}}};
+    Table print{u"tb_PrintSetting"_s, {{u"id"_s, T::Integer}}};
     print.columns << textColumns({u"Logo", u"QRCode", u"ReceiptTitle", u"BottomRemark", u"RightRemark"});
     all << print;
 
     for (const QString &name : lookupTables())
-        all << Table{name, {{QStringLiteral("ID"), T::AutoId}, {QStringLiteral("Name"), T::Text}}};
+        all << Table{name, {{u"ID"_s, T::AutoId}, {u"Name"_s, T::Text}}};
     return all;
 }
 
 QString columnSql(const Table &table, const Column &c)
 {
-    const QString name = QStringLiteral("[") + c.name + QStringLiteral("]");
+    const QString name = u"["_s + c.name + u"]"_s;
     switch (c.type) {
-    case T::AutoId: return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case T::AutoId: return name + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case T::Integer:
         // tb_PrintSetting.id addresses its single row
-        return table.name == QLatin1String("tb_PrintSetting") ? name + QStringLiteral(" INTEGER PRIMARY KEY")
-                                                               : name + QStringLiteral(" INTEGER");
-    case T::Real: return name + QStringLiteral(" REAL DEFAULT 0");
-    case T::Text: return name + QStringLiteral(" TEXT COLLATE NOCASE DEFAULT ''");
+        return table.name == QLatin1String("tb_PrintSetting") ? name + u" INTEGER PRIMARY KEY"_s
+                                                               : name + u" INTEGER"_s;
+    case T::Real: return name + u" REAL DEFAULT 0"_s;
+    case T::Text: return name + u" TEXT COLLATE NOCASE DEFAULT ''"_s;
     }
     return name;
 }
@@ -99,8 +101,8 @@ QString createTableSql(const Table &table)
     QStringList cols;
     for (const Column &c : table.columns)
         cols << columnSql(table, c);
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.name + QStringLiteral(" (")
-           + cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return u"CREATE TABLE IF NOT EXISTS "_s + table.name + u" ("_s
+           + cols.join(u", "_s) + u")"_s;
 }
 
 bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
@@ -110,21 +112,21 @@ bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QStri
         // statements without values run as they stand (a server prepares no DDL)
         if (!q.exec(sql)) {
             if (error)
-                *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+                *error = q.lastError().text() + u" ["_s + sql + u"]"_s;
             return false;
         }
         return true;
     }
     if (!q.prepare(sql)) {
         if (error)
-            *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+            *error = q.lastError().text() + u" ["_s + sql + u"]"_s;
         return false;
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text() + QStringLiteral(" [") + sql + QStringLiteral("]");
+            *error = q.lastError().text() + u" ["_s + sql + u"]"_s;
         return false;
     }
     return true;
@@ -134,7 +136,7 @@ bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QStri
 bool addMissingColumns(QSqlDatabase &db, const Table &table, QString *error)
 {
     QSqlQuery info(db);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(") + table.name + QStringLiteral(")"))) {
+    if (!info.exec(u"PRAGMA table_info("_s + table.name + u")"_s)) {
         if (error)
             *error = info.lastError().text();
         return false;
@@ -145,7 +147,7 @@ bool addMissingColumns(QSqlDatabase &db, const Table &table, QString *error)
     for (const Column &c : table.columns) {
         if (c.type == T::AutoId || present.contains(c.name.toLower()))
             continue;
-        if (!run(db, QStringLiteral("ALTER TABLE ") + table.name + QStringLiteral(" ADD COLUMN ") + columnSql(table, c), {}, error))
+        if (!run(db, u"ALTER TABLE "_s + table.name + u" ADD COLUMN "_s + columnSql(table, c), {}, error))
             return false;
     }
     return true;
@@ -161,9 +163,9 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
     }
 
     const QStringList indexes = {
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO COLLATE NOCASE)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain(ReceiptDate)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)"),
+        u"CREATE UNIQUE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO COLLATE NOCASE)"_s,
+        u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain(ReceiptDate)"_s,
+        u"CREATE INDEX IF NOT EXISTS ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)"_s,
     };
     for (const QString &sql : indexes)
         if (!run(db, sql, {}, error))
@@ -171,27 +173,27 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
 
     // The top administrator: an empty password, replaced by its hash at the first login.
     if (!run(db,
-             QStringLiteral("INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) "
-                            "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"),
-             {QStringLiteral("系统管理员"), QStringLiteral("管理员"), QStringLiteral("有效")}, error))
+             u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) "
+              "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"_s,
+             {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error))
         return false;
     if (!run(db,
-             QStringLiteral("INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
-                            "SELECT 1, '', '', ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM tb_PrintSetting WHERE id = 1)"),
-             {QStringLiteral("收 款 收 据")}, error))
+             u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
+              "SELECT 1, '', '', ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM tb_PrintSetting WHERE id = 1)"_s,
+             {u"收 款 收 据"_s}, error))
         return false;
 
     // Common payment methods and course units, so a new school can write its first receipt at
     // once; inserted oldest first, since lists show the newest first.
     const QList<std::pair<QString, QStringList>> starters = {
-        {QStringLiteral("tb_PayType"),
-         {QStringLiteral("银行转账"), QStringLiteral("刷卡"), QStringLiteral("支付宝"), QStringLiteral("微信"), QStringLiteral("现金")}},
-        {QStringLiteral("tb_ProductUnit"),
-         {QStringLiteral("套"), QStringLiteral("本"), QStringLiteral("月"), QStringLiteral("学期"), QStringLiteral("期"), QStringLiteral("课时")}},
+        {u"tb_PayType"_s,
+         {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
+        {u"tb_ProductUnit"_s,
+         {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
     };
     for (const auto &[table, names] : starters) {
         QSqlQuery count(db);
-        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !count.next()) {
+        if (!count.exec(u"SELECT COUNT(*) FROM "_s + table) || !count.next()) {
             if (error)
                 *error = count.lastError().text();
             return false;
@@ -199,7 +201,7 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
         if (count.value(0).toInt() > 0)
             continue;
         for (const QString &name : names)
-            if (!run(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral("(Name) VALUES (?)"), {name}, error))
+            if (!run(db, u"INSERT INTO "_s + table + u"(Name) VALUES (?)"_s, {name}, error))
                 return false;
     }
     return true;
@@ -211,136 +213,136 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
 // 00:00:00 and day b 23:59:59" holds exactly when the day part lies between a and b.
 QString oddDate(const QString &x)
 {
-    return QStringLiteral("(NOT (coalesce(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]', 0) "
-                          "AND substr(%1, 12, 2) <= '23'))")
+    return u"(NOT (coalesce(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]', 0) "
+            "AND substr(%1, 12, 2) <= '23'))"_s
         .arg(x);
 }
 QString dayOf(const QString &x)
 {
-    return QStringLiteral("coalesce(substr(%1, 1, 10), '')").arg(x);
+    return u"coalesce(substr(%1, 1, 10), '')"_s.arg(x);
 }
 QString monthOf(const QString &x)
 {
-    return QStringLiteral("coalesce(substr(%1, 1, 7), '')").arg(x);
+    return u"coalesce(substr(%1, 1, 7), '')"_s.arg(x);
 }
 // The key columns of a line in tb_StatSaleMonth (course, unit, price, null bits), from the row
 // alias r ("new", "old", "d").
 QString saleKey(const QString &r, bool named = false)
 {
-    return named ? QStringLiteral("coalesce(%1.Major, '') AS Major, coalesce(%1.ProductUnit, '') AS ProductUnit, "
-                                  "coalesce(%1.Price, 0) AS Price, "
-                                  "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL) AS Nulls")
+    return named ? u"coalesce(%1.Major, '') AS Major, coalesce(%1.ProductUnit, '') AS ProductUnit, "
+                    "coalesce(%1.Price, 0) AS Price, "
+                    "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL) AS Nulls"_s
                        .arg(r)
-                 : QStringLiteral("coalesce(%1.Major, ''), coalesce(%1.ProductUnit, ''), coalesce(%1.Price, 0), "
-                                  "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)")
+                 : u"coalesce(%1.Major, ''), coalesce(%1.ProductUnit, ''), coalesce(%1.Price, 0), "
+                    "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s
                        .arg(r);
 }
 // Grouping of lines as the key's collations compare them.
 QString saleGroup(const QString &r)
 {
-    return QStringLiteral("coalesce(%1.Major, '') COLLATE NOCASE, coalesce(%1.ProductUnit, '') COLLATE NOCASE, "
-                          "coalesce(%1.Price, 0), (%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)")
+    return u"coalesce(%1.Major, '') COLLATE NOCASE, coalesce(%1.ProductUnit, '') COLLATE NOCASE, "
+            "coalesce(%1.Price, 0), (%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s
         .arg(r);
 }
 // A number as total() counts it: null and text that is no number count 0.
 QString amount(const QString &x)
 {
-    return QStringLiteral("(coalesce(%1, 0) + 0)").arg(x);
+    return u"(coalesce(%1, 0) + 0)"_s.arg(x);
 }
 
 // Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth.
 QString addLinesOfReceipt(const QString &number, const QString &month)
 {
-    return QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-                          "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-                          "WHERE d.ReceiptNO = %1 GROUP BY %4 "
-                          "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
-                          "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;")
-        .arg(number, month, saleKey(QStringLiteral("d")), saleGroup(QStringLiteral("d")));
+    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+            "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+            "WHERE d.ReceiptNO = %1 GROUP BY %4 "
+            "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s
+        .arg(number, month, saleKey(u"d"_s), saleGroup(u"d"_s));
 }
 
 // Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth.
 // A group left without lines keeps its row with exact zeros (reads skip Lines = 0).
 QString removeLinesOfReceipt(const QString &number, const QString &month)
 {
-    return QStringLiteral("UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
-                          "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
-                          "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
-                          "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
-                          "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
-                          "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 GROUP BY %4) AS x "
-                          "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
-                          "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
-                          "AND tb_StatSaleMonth.Nulls = x.Nulls;")
-        .arg(number, month, saleKey(QStringLiteral("d"), true), saleGroup(QStringLiteral("d")));
+    return u"UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
+            "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
+            "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
+            "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
+            "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
+            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 GROUP BY %4) AS x "
+            "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
+            "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
+            "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s
+        .arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s));
 }
 
 // Adds / takes out one line (row alias r) when its receipt exists.
 QString addLine(const QString &r)
 {
-    return QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-                          "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO "
-                          "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
-                          "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;")
-        .arg(r, monthOf(QStringLiteral("m.ReceiptDate")), saleKey(r), amount(r + QStringLiteral(".Num")),
-             amount(r + QStringLiteral(".SubTotal")));
+    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+            "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO "
+            "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s
+        .arg(r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s),
+             amount(r + u".SubTotal"_s));
 }
 QString removeLine(const QString &r)
 {
-    return QStringLiteral("UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
-                          "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
-                          "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
-                          "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO) "
-                          "AND (Major, ProductUnit, Price, Nulls) = (%5);")
-        .arg(r, amount(r + QStringLiteral(".Num")), amount(r + QStringLiteral(".SubTotal")),
-             monthOf(QStringLiteral("m.ReceiptDate")), saleKey(r));
+    return u"UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
+            "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
+            "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
+            "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO) "
+            "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s
+        .arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
+             monthOf(u"m.ReceiptDate"_s), saleKey(r));
 }
 
 // Adds / takes out one receipt (row alias r) in tb_StatReceiptDay.
 QString addReceiptDay(const QString &r)
 {
-    return QStringLiteral("INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) VALUES (%1, %2, 1, %3) "
-                          "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;")
-        .arg(oddDate(r + QStringLiteral(".ReceiptDate")), dayOf(r + QStringLiteral(".ReceiptDate")),
-             amount(r + QStringLiteral(".Total")));
+    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) VALUES (%1, %2, 1, %3) "
+            "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s
+        .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
+             amount(r + u".Total"_s));
 }
 QString removeReceiptDay(const QString &r)
 {
-    return QStringLiteral("UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
-                          "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2;")
-        .arg(oddDate(r + QStringLiteral(".ReceiptDate")), dayOf(r + QStringLiteral(".ReceiptDate")),
-             amount(r + QStringLiteral(".Total")));
+    return u"UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
+            "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2;"_s
+        .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
+             amount(r + u".Total"_s));
 }
 
 // A trigger's name and the statement that makes it.
 std::pair<QString, QString> trigger(const char *name, const QString &when, const QString &body)
 {
     const QString n = QLatin1String(name);
-    return {n, QStringLiteral("CREATE TRIGGER ") + n + u' ' + when + QStringLiteral(" BEGIN ") + body + QStringLiteral(" END")};
+    return {n, u"CREATE TRIGGER "_s + n + u' ' + when + u" BEGIN "_s + body + u" END"_s};
 }
 
 // The triggers that keep both summaries.
 QList<std::pair<QString, QString>> summaryTriggers()
 {
-    const QString oldNO = QStringLiteral("old.ReceiptNO"), newNO = QStringLiteral("new.ReceiptNO");
-    const QString oldMonth = monthOf(QStringLiteral("old.ReceiptDate")), newMonth = monthOf(QStringLiteral("new.ReceiptDate"));
-    const QString o = QStringLiteral("old"), n = QStringLiteral("new");
+    const QString oldNO = u"old.ReceiptNO"_s, newNO = u"new.ReceiptNO"_s;
+    const QString oldMonth = monthOf(u"old.ReceiptDate"_s), newMonth = monthOf(u"new.ReceiptDate"_s);
+    const QString o = u"old"_s, n = u"new"_s;
     return {
-        trigger("tr_ReceiptMain_Insert", QStringLiteral("AFTER INSERT ON tb_ReceiptMain"),
+        trigger("tr_ReceiptMain_Insert", u"AFTER INSERT ON tb_ReceiptMain"_s,
                 addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth)),
-        trigger("tr_ReceiptMain_Delete", QStringLiteral("AFTER DELETE ON tb_ReceiptMain"),
+        trigger("tr_ReceiptMain_Delete", u"AFTER DELETE ON tb_ReceiptMain"_s,
                 removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth)),
-        trigger("tr_ReceiptMain_UpdateDay", QStringLiteral("AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain"),
+        trigger("tr_ReceiptMain_UpdateDay", u"AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain"_s,
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
-                QStringLiteral("AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
-                               "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2")
+                u"AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
+                 "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2"_s
                     .arg(oldMonth, newMonth),
                 removeLinesOfReceipt(oldNO, oldMonth) + addLinesOfReceipt(newNO, newMonth)),
-        trigger("tr_ReceiptDetail_Insert", QStringLiteral("AFTER INSERT ON tb_ReceiptDetail"), addLine(n)),
-        trigger("tr_ReceiptDetail_Delete", QStringLiteral("AFTER DELETE ON tb_ReceiptDetail"), removeLine(o)),
+        trigger("tr_ReceiptDetail_Insert", u"AFTER INSERT ON tb_ReceiptDetail"_s, addLine(n)),
+        trigger("tr_ReceiptDetail_Delete", u"AFTER DELETE ON tb_ReceiptDetail"_s, removeLine(o)),
         trigger("tr_ReceiptDetail_Update",
-                QStringLiteral("AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, SubTotal ON tb_ReceiptDetail"),
+                u"AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, SubTotal ON tb_ReceiptDetail"_s,
                 removeLine(o) + addLine(n)),
     };
 }
@@ -349,18 +351,18 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
 {
     // The date index gains the number, so the statistics list (by date, then number) and a sort
     // of the history by date read in index order.
-    QStringList statements = {QStringLiteral("DROP INDEX IF EXISTS ix_ReceiptMain_ReceiptDate")};
+    QStringList statements = {u"DROP INDEX IF EXISTS ix_ReceiptMain_ReceiptDate"_s};
     for (const QString &column : receiptSortColumns())
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)").arg(column);
-    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)")
-               << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
-                                 "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)")
-               << QStringLiteral("CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
-                                 "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID")
-               << QStringLiteral("CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
-                                 "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
-                                 "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
-                                 "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID");
+        statements << u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)"_s.arg(column);
+    statements << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)"_s
+               << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
+                   "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)"_s
+               << u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
+                   "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID"_s
+               << u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
+                   "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
+                   "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
+                   "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s;
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -376,8 +378,8 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
 // empty; a prefix's row is made from the settings the first time that prefix numbers a receipt.
 bool upgradeTo3(QSqlDatabase &db, QString *error)
 {
-    return run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS tb_ReceiptCounter (Prefix TEXT NOT NULL PRIMARY KEY, "
-                                  "Counter TEXT NOT NULL)"),
+    return run(db, u"CREATE TABLE IF NOT EXISTS tb_ReceiptCounter (Prefix TEXT NOT NULL PRIMARY KEY, "
+                    "Counter TEXT NOT NULL)"_s,
                {}, error);
 }
 
@@ -397,63 +399,63 @@ bool isServer(QSqlDatabase &db)
 
 QString serverColumnSql(const Table &table, const Column &c)
 {
-    static const QStringList money = {QStringLiteral("Total"), QStringLiteral("Tuition"), QStringLiteral("Price"),
-                                      QStringLiteral("SubTotal")};
-    const QString name = c.name == QLatin1String("index") ? QStringLiteral("\"index\"") : c.name;
+    static const QStringList money = {u"Total"_s, u"Tuition"_s, u"Price"_s,
+                                      u"SubTotal"_s};
+    const QString name = c.name == QLatin1String("index") ? u"\"index\""_s : c.name;
     switch (c.type) {
-    case T::AutoId: return name + QStringLiteral(" bigserial PRIMARY KEY");
+    case T::AutoId: return name + u" bigserial PRIMARY KEY"_s;
     case T::Integer:
-        return table.name == QLatin1String("tb_PrintSetting") ? name + QStringLiteral(" integer PRIMARY KEY")
-                                                               : name + QStringLiteral(" integer");
+        return table.name == QLatin1String("tb_PrintSetting") ? name + u" integer PRIMARY KEY"_s
+                                                               : name + u" integer"_s;
     case T::Real:
-        return money.contains(c.name) ? name + QStringLiteral(" numeric(15,2) DEFAULT 0")
-                                      : name + QStringLiteral(" double precision DEFAULT 0");
-    case T::Text: return name + QStringLiteral(" citext DEFAULT ''");
+        return money.contains(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s
+                                      : name + u" double precision DEFAULT 0"_s;
+    case T::Text: return name + u" citext DEFAULT ''"_s;
     }
     return name;
 }
 
 bool createServerTables(QSqlDatabase &db, QString *error)
 {
-    QStringList statements = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+    QStringList statements = {u"CREATE EXTENSION IF NOT EXISTS citext"_s};
     for (const Table &t : tables()) {
         QStringList cols;
         if (t.name == QLatin1String("tb_ReceiptMain"))
-            cols << QStringLiteral("rowid bigserial");
+            cols << u"rowid bigserial"_s;
         for (const Column &c : t.columns)
             cols << serverColumnSql(t, c);
-        statements << QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')';
+        statements << u"CREATE TABLE "_s + t.name + u" ("_s + cols.join(u", "_s) + u')';
     }
-    statements << QStringLiteral("CREATE UNIQUE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO)")
-               << QStringLiteral("CREATE UNIQUE INDEX ix_ReceiptMain_rowid ON tb_ReceiptMain(rowid)")
-               << QStringLiteral("CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)");
+    statements << u"CREATE UNIQUE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO)"_s
+               << u"CREATE UNIQUE INDEX ix_ReceiptMain_rowid ON tb_ReceiptMain(rowid)"_s
+               << u"CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)"_s;
     for (const QString &column : receiptSortColumns())
-        statements << QStringLiteral("CREATE INDEX ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)").arg(column);
-    statements << QStringLiteral("CREATE INDEX ix_Student_StudentName ON tb_Student(StudentName)")
-               << QStringLiteral("CREATE INDEX ix_Student_StudentNO_StudentName ON tb_Student(StudentNO, StudentName)")
-               << QStringLiteral("CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)")
-               << QStringLiteral("CREATE TABLE qinghe_schema (Version integer NOT NULL)")
-               << QStringLiteral("INSERT INTO qinghe_schema(Version) VALUES (0)");
+        statements << u"CREATE INDEX ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)"_s.arg(column);
+    statements << u"CREATE INDEX ix_Student_StudentName ON tb_Student(StudentName)"_s
+               << u"CREATE INDEX ix_Student_StudentNO_StudentName ON tb_Student(StudentNO, StudentName)"_s
+               << u"CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)"_s
+               << u"CREATE TABLE qinghe_schema (Version integer NOT NULL)"_s
+               << u"INSERT INTO qinghe_schema(Version) VALUES (0)"_s;
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
 
-    if (!run(db, QStringLiteral("INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"),
-             {QStringLiteral("系统管理员"), QStringLiteral("管理员"), QStringLiteral("有效")}, error)
+    if (!run(db, u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"_s,
+             {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error)
         || !run(db,
-                QStringLiteral("INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
-                               "VALUES (1, '', '', ?, '', '')"),
-                {QStringLiteral("收 款 收 据")}, error))
+                u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
+                 "VALUES (1, '', '', ?, '', '')"_s,
+                {u"收 款 收 据"_s}, error))
         return false;
     const QList<std::pair<QString, QStringList>> starters = {
-        {QStringLiteral("tb_PayType"),
-         {QStringLiteral("银行转账"), QStringLiteral("刷卡"), QStringLiteral("支付宝"), QStringLiteral("微信"), QStringLiteral("现金")}},
-        {QStringLiteral("tb_ProductUnit"),
-         {QStringLiteral("套"), QStringLiteral("本"), QStringLiteral("月"), QStringLiteral("学期"), QStringLiteral("期"), QStringLiteral("课时")}},
+        {u"tb_PayType"_s,
+         {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
+        {u"tb_ProductUnit"_s,
+         {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
     };
     for (const auto &[table, names] : starters)
         for (const QString &name : names)
-            if (!run(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral("(Name) VALUES (?)"), {name}, error))
+            if (!run(db, u"INSERT INTO "_s + table + u"(Name) VALUES (?)"_s, {name}, error))
                 return false;
     return true;
 }
@@ -467,7 +469,7 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
     }
     // Newer versions add their steps here; version 0 is an empty database.
     bool ok = from != 0 || createServerTables(db, error);
-    ok = ok && run(db, QStringLiteral("UPDATE qinghe_schema SET Version = ?"), {CurrentVersion}, error);
+    ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
             *error = db.lastError().text();
@@ -498,12 +500,12 @@ const QList<Table> &tables()
 const QStringList &receiptSortColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("ReceiptDate"), QStringLiteral("Total"),       QStringLiteral("StudentNO"),    QStringLiteral("StudentName"),
-        QStringLiteral("StudentPhone"), QStringLiteral("FatherPhone"), QStringLiteral("MotherPhone"), QStringLiteral("Weixin"),
-        QStringLiteral("QQ"),          QStringLiteral("Email"),       QStringLiteral("IDCard"),       QStringLiteral("Address"),
-        QStringLiteral("School"),      QStringLiteral("Grade"),       QStringLiteral("Major"),        QStringLiteral("Teacher"),
-        QStringLiteral("Classtime"),   QStringLiteral("Classroom"),   QStringLiteral("Tuition"),      QStringLiteral("PayType"),
-        QStringLiteral("Accountant"),  QStringLiteral("Recheck"),     QStringLiteral("Cashier"),      QStringLiteral("Remark")};
+        u"ReceiptDate"_s, u"Total"_s,       u"StudentNO"_s,    u"StudentName"_s,
+        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,
+        u"QQ"_s,          u"Email"_s,       u"IDCard"_s,       u"Address"_s,
+        u"School"_s,      u"Grade"_s,       u"Major"_s,        u"Teacher"_s,
+        u"Classtime"_s,   u"Classroom"_s,   u"Tuition"_s,      u"PayType"_s,
+        u"Accountant"_s,  u"Recheck"_s,     u"Cashier"_s,      u"Remark"_s};
     return columns;
 }
 
@@ -511,18 +513,18 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
 {
     if (isServer(db))
         return true;  // a server keeps no summaries
-    const QString date = QStringLiteral("ReceiptDate");
-    const QString mDate = QStringLiteral("m.ReceiptDate");
+    const QString date = u"ReceiptDate"_s;
+    const QString mDate = u"m.ReceiptDate"_s;
     const QStringList statements = {
-        QStringLiteral("DELETE FROM tb_StatReceiptDay"),
-        QStringLiteral("INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
-                       "FROM tb_ReceiptMain GROUP BY 1, 2")
+        u"DELETE FROM tb_StatReceiptDay"_s,
+        u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
+         "FROM tb_ReceiptMain GROUP BY 1, 2"_s
             .arg(oddDate(date), dayOf(date)),
-        QStringLiteral("DELETE FROM tb_StatSaleMonth"),
-        QStringLiteral("INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-                       "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-                       "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO GROUP BY %1, %3")
-            .arg(monthOf(mDate), saleKey(QStringLiteral("d")), saleGroup(QStringLiteral("d"))),
+        u"DELETE FROM tb_StatSaleMonth"_s,
+        u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+         "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+         "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO GROUP BY %1, %3"_s
+            .arg(monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s)),
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))
@@ -533,17 +535,17 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
 bool emptyReceiptTables(QSqlDatabase &db, QString *error)
 {
     if (isServer(db))
-        return run(db, QStringLiteral("DELETE FROM tb_ReceiptDetail"), {}, error)
-               && run(db, QStringLiteral("DELETE FROM tb_ReceiptMain"), {}, error);
+        return run(db, u"DELETE FROM tb_ReceiptDetail"_s, {}, error)
+               && run(db, u"DELETE FROM tb_ReceiptMain"_s, {}, error);
     QList<std::pair<QString, QString>> deleteTriggers;
     for (const auto &trigger : summaryTriggers())
         if (trigger.first.endsWith(QLatin1String("_Delete")))
             deleteTriggers << trigger;
     for (const auto &trigger : std::as_const(deleteTriggers))
-        if (!run(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger.first, {}, error))
+        if (!run(db, u"DROP TRIGGER IF EXISTS "_s + trigger.first, {}, error))
             return false;
     for (const char *table : {"tb_ReceiptMain", "tb_ReceiptDetail", "tb_StatReceiptDay", "tb_StatSaleMonth"})
-        if (!run(db, QStringLiteral("DELETE FROM ") + QLatin1String(table), {}, error))
+        if (!run(db, u"DELETE FROM "_s + QLatin1String(table), {}, error))
             return false;
     for (const auto &trigger : std::as_const(deleteTriggers))
         if (!run(db, trigger.second, {}, error))
@@ -553,24 +555,24 @@ bool emptyReceiptTables(QSqlDatabase &db, QString *error)
 
 QStringList lookupTables()
 {
-    return {QStringLiteral("tb_School"),     QStringLiteral("tb_Grade"),       QStringLiteral("tb_Major"),
-            QStringLiteral("tb_Teacher"),    QStringLiteral("tb_Classtime"),   QStringLiteral("tb_Classroom"),
-            QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_PayType"),    QStringLiteral("tb_Accountant"),
-            QStringLiteral("tb_Recheck"),    QStringLiteral("tb_Cashier"),     QStringLiteral("tb_Remark")};
+    return {u"tb_School"_s,     u"tb_Grade"_s,       u"tb_Major"_s,
+            u"tb_Teacher"_s,    u"tb_Classtime"_s,   u"tb_Classroom"_s,
+            u"tb_ProductUnit"_s, u"tb_PayType"_s,    u"tb_Accountant"_s,
+            u"tb_Recheck"_s,    u"tb_Cashier"_s,     u"tb_Remark"_s};
 }
 
 int version(QSqlDatabase &db)
 {
     if (isServer(db)) {
-        if (!db.tables().contains(QStringLiteral("qinghe_schema")))
+        if (!db.tables().contains(u"qinghe_schema"_s))
             return 0;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT Version FROM qinghe_schema")) || !q.next())
+        if (!q.exec(u"SELECT Version FROM qinghe_schema"_s) || !q.next())
             return -1;
         return q.value(0).toInt();
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -580,21 +582,21 @@ bool isOurDatabase(QSqlDatabase &db, QString *why)
     if (isServer(db)) {
         // an empty database becomes ours; one with other tables is not
         const QStringList present = db.tables();
-        if (!present.isEmpty() && !present.contains(QStringLiteral("qinghe_schema"))) {
+        if (!present.isEmpty() && !present.contains(u"qinghe_schema"_s)) {
             if (why)
-                *why = QStringLiteral("数据库中已有其他程序的数据表");
+                *why = u"数据库中已有其他程序的数据表"_s;
             return false;
         }
         if (version(db) > CurrentVersion) {
             if (why)
-                *why = QStringLiteral("数据库由较新版本的程序创建");
+                *why = u"数据库由较新版本的程序创建"_s;
             return false;
         }
         return true;
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                               "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"))
+    if (!q.exec(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                 "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"_s)
         || !q.next()) {
         if (why)
             *why = q.lastError().text();
@@ -602,12 +604,12 @@ bool isOurDatabase(QSqlDatabase &db, QString *why)
     }
     if (q.value(0).toInt() != 3) {
         if (why)
-            *why = QStringLiteral("缺少本程序的数据表");
+            *why = u"缺少本程序的数据表"_s;
         return false;
     }
     if (version(db) > CurrentVersion) {
         if (why)
-            *why = QStringLiteral("数据库由较新版本的程序创建");
+            *why = u"数据库由较新版本的程序创建"_s;
         return false;
     }
     return true;
@@ -637,7 +639,7 @@ bool upgrade(QSqlDatabase &db, QString *error)
         }
     }
     // PRAGMA takes no bound value; CurrentVersion is a compile-time number.
-    if (!run(db, QStringLiteral("PRAGMA user_version = ") + QString::number(CurrentVersion), {}, error)
+    if (!run(db, u"PRAGMA user_version = "_s + QString::number(CurrentVersion), {}, error)
         || !db.commit()) {
         if (error && error->isEmpty())
             *error = db.lastError().text();
@@ -651,7 +653,7 @@ bool createDatabaseFile(const QString &path, QString *error)
 {
     if (QFileInfo::exists(path)) {
         if (error)
-            *error = QStringLiteral("文件已存在：") + path;
+            *error = u"文件已存在："_s + path;
         return false;
     }
     {
@@ -666,10 +668,10 @@ bool createDatabaseFile(const QString &path, QString *error)
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    const QString name = QStringLiteral("qinghe-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name = u"qinghe-create-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(path);
         if (!db.open()) {
             if (error)

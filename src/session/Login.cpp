@@ -6,17 +6,19 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+using namespace Qt::StringLiterals;
+
 namespace Login {
 namespace {
 QString activeStatus()
 {
-    return QStringLiteral("有效");
+    return u"有效"_s;
 }
 } // namespace
 
 QStringList activeUserNames()
 {
-    return ADOHelper::GetStringList(QStringLiteral(" select UserName  from tb_User  where Status = ?"),
+    return ADOHelper::GetStringList(u" select UserName  from tb_User  where Status = ?"_s,
                                     {activeStatus()});
 }
 
@@ -27,7 +29,7 @@ Result authenticate(const QString &userName, const QString &password)
 
     QSqlQuery query;
     const ADOHelper::Result r = ADOHelper::select(
-        query, QStringLiteral("select ID, UserName, RealName, PWD, Power from tb_User where UserName = ? and Status = ? order by ID"),
+        query, u"select ID, UserName, RealName, PWD, Power from tb_User where UserName = ? and Status = ? order by ID"_s,
         {userName, activeStatus()});
     if (!r) {
         result.outcome = Outcome::DatabaseError;
@@ -48,7 +50,7 @@ Result authenticate(const QString &userName, const QString &password)
             // Failing to upgrade the stored value does not stop the login; it is tried again
             // at the next one.
             if (!hashed.isEmpty())
-                ADOHelper::exec(QStringLiteral("update tb_User set PWD = ? where ID = ?"), {hashed, id});
+                ADOHelper::exec(u"update tb_User set PWD = ? where ID = ?"_s, {hashed, id});
         }
         return result;
     }

@@ -19,10 +19,12 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace TestSupport;
 
 namespace {
-const QString Main = QStringLiteral("Main");
+const QString Main = u"Main"_s;
 
 QAction *item(QWidget *owner, const char *name)
 {
@@ -44,11 +46,11 @@ private slots:
         QStringList tops;
         for (QAction *a : main.menuBar()->actions())
             tops << a->text();
-        QCOMPARE(tops, (QStringList{QStringLiteral("系统功能"), QStringLiteral("基础资料"), QStringLiteral("设计打印模板"),
-                                    QStringLiteral("打印设置"), QStringLiteral("销售统计"), QStringLiteral("界面样式"),
-                                    QStringLiteral("切换语言"), QStringLiteral("帮助")}));
+        QCOMPARE(tops, (QStringList{u"系统功能"_s, u"基础资料"_s, u"设计打印模板"_s,
+                                    u"打印设置"_s, u"销售统计"_s, u"界面样式"_s,
+                                    u"切换语言"_s, u"帮助"_s}));
         QCOMPARE(item(&main, "mniCashieer")->data().toInt(), 15);
-        QCOMPARE(item(&main, "mniN9")->text(), QStringLiteral("上课地点"));
+        QCOMPARE(item(&main, "mniN9")->text(), u"上课地点"_s);
         QCOMPARE(main.mniSkin->menuAction()->data().toInt(), 99999);
         // every item opens its window, created once with the main window
         for (const char *name : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniTranslate", "mniReceiptNO",
@@ -57,8 +59,8 @@ private slots:
         QVERIFY(main.mniPrintSetting->isEnabled());
         QVERIFY(main.mniTemplate->isEnabled());
         item(&main, "mniStatSale")->trigger();
-        QVERIFY(main.windowNamed(QStringLiteral("TfrmStatSale"))->isVisible());
-        QCOMPARE(main.windowNamed(QStringLiteral("TfrmStatSale"))->metaObject()->className(), "TfrmStatSale");
+        QVERIFY(main.windowNamed(u"TfrmStatSale"_s)->isVisible());
+        QCOMPARE(main.windowNamed(u"TfrmStatSale"_s)->metaObject()->className(), "TfrmStatSale");
     }
 
     void skinMenu()
@@ -67,7 +69,7 @@ private slots:
         TfrmMain main;
         // the default skin is checked and applied
         QVERIFY(main.mniActiveSkin->isChecked());
-        QCOMPARE(qApp->styleSheet(), Skins::styleSheet(QStringLiteral("Notes Sport")));
+        QCOMPARE(qApp->styleSheet(), Skins::styleSheet(u"Notes Sport"_s));
 
         QAction *vista = item(&main, "mniSkinVista");
         vista->trigger();
@@ -75,14 +77,14 @@ private slots:
         for (QAction *a : main.mniSkin->actions())
             if (a->isChecked())
                 checked << a->text();
-        QCOMPARE(checked, (QStringList{QStringLiteral("美化界面"), QStringLiteral("Vista")}));
-        QCOMPARE(IniHelper::ReadIniString(Main, QStringLiteral("Skin"), QString()), QStringLiteral("Vista"));
-        QCOMPARE(qApp->styleSheet(), Skins::styleSheet(QStringLiteral("Vista")));
-        QCOMPARE(Skins::internalName(QStringLiteral("Vista")), QStringLiteral("Vista (internal)"));
+        QCOMPARE(checked, (QStringList{u"美化界面"_s, u"Vista"_s}));
+        QCOMPARE(IniHelper::ReadIniString(Main, u"Skin"_s, QString()), u"Vista"_s);
+        QCOMPARE(qApp->styleSheet(), Skins::styleSheet(u"Vista"_s));
+        QCOMPARE(Skins::internalName(u"Vista"_s), u"Vista (internal)"_s);
 
         main.mniActiveSkin->trigger();
         QVERIFY(qApp->styleSheet().isEmpty());
-        QCOMPARE(IniHelper::ReadIniString(Main, QStringLiteral("ActiveSkin"), QString()), QStringLiteral("0"));
+        QCOMPARE(IniHelper::ReadIniString(Main, u"ActiveSkin"_s, QString()), u"0"_s);
 
         // ten distinct skins
         QCOMPARE(Skins::names().size(), 10);
@@ -101,17 +103,17 @@ private slots:
             main.show();
             QVERIFY(QTest::qWaitForWindowExposed(&main));
             main.showMaximized();
-            QTRY_COMPARE(IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), -5), 1);
+            QTRY_COMPARE(IniHelper::ReadIniInteger(Main, u"WindowState"_s, -5), 1);
             main.showMinimized();
             QCoreApplication::processEvents();
-            QCOMPARE(IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), -5), 1);
+            QCOMPARE(IniHelper::ReadIniInteger(Main, u"WindowState"_s, -5), 1);
         }
         {
             TfrmMain main;
             QVERIFY(main.windowState() & Qt::WindowMaximized);
             main.show();
             main.showNormal();
-            QTRY_COMPARE(IniHelper::ReadIniInteger(Main, QStringLiteral("WindowState"), -5), 0);
+            QTRY_COMPARE(IniHelper::ReadIniInteger(Main, u"WindowState"_s, -5), 0);
         }
         TfrmMain normal;
         QVERIFY(!(normal.windowState() & Qt::WindowMaximized));
@@ -120,20 +122,20 @@ private slots:
     void titleShowsTheUser()
     {
         TempDataDir data;
-        CurrentRealName = QStringLiteral("王校长");
-        CurrentPower = QStringLiteral("管理员");
+        CurrentRealName = u"王校长"_s;
+        CurrentPower = u"管理员"_s;
         TfrmMain main;
         main.show();
-        QCOMPARE(main.tlbrCurrentUser->text(), QStringLiteral("当前用户：王校长 [ 管理员 ]"));
-        QCOMPARE(main.tlbrCalculator->text(), QStringLiteral("计算器"));
-        QCOMPARE(main.tlbrCalculator->toolTip(), QStringLiteral("打开系统计算器"));
+        QCOMPARE(main.tlbrCurrentUser->text(), u"当前用户：王校长 [ 管理员 ]"_s);
+        QCOMPARE(main.tlbrCalculator->text(), u"计算器"_s);
+        QCOMPARE(main.tlbrCalculator->toolTip(), u"打开系统计算器"_s);
         QCOMPARE(main.centralWidget()->size(), QSize(TfrmMain::ClientWidth, TfrmMain::ClientHeight));
     }
 
     void calculatorIsTheFirstInstalled()
     {
 #ifdef Q_OS_WIN
-        QCOMPARE(Calculator::program(), QStringLiteral("calc.exe"));
+        QCOMPARE(Calculator::program(), u"calc.exe"_s);
 #else
         QTemporaryDir bin;
         auto install = [&bin](const char *name) {
@@ -148,9 +150,9 @@ private slots:
         qputenv("PATH", QFile::encodeName(bin.path()));
         QCOMPARE(Calculator::program(), QString());
         install("xcalc");
-        QCOMPARE(Calculator::program(), bin.filePath(QStringLiteral("xcalc")));
+        QCOMPARE(Calculator::program(), bin.filePath(u"xcalc"_s));
         install("kcalc");
-        QCOMPARE(Calculator::program(), bin.filePath(QStringLiteral("kcalc")));
+        QCOMPARE(Calculator::program(), bin.filePath(u"kcalc"_s));
 #endif
     }
 
@@ -158,12 +160,12 @@ private slots:
     {
         RecordingSink sink;
         TempDataDir data;
-        const QString folder = data.filePath(QStringLiteral("backups"));
-        IniHelper::WriteIniString(Main, QStringLiteral("DatabaseBackupPath"), folder);
+        const QString folder = data.filePath(u"backups"_s);
+        IniHelper::WriteIniString(Main, u"DatabaseBackupPath"_s, folder);
         TfrmMain main;
         main.show();
         QVERIFY(main.close());
-        const QStringList files = QDir(folder).entryList({QStringLiteral("Data_*.bak")}, QDir::Files);
+        const QStringList files = QDir(folder).entryList({u"Data_*.bak"_s}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY(sink.messages.isEmpty());
     }
@@ -172,19 +174,19 @@ private slots:
     {
         RecordingSink sink;
         TempDataDir data;
-        IniHelper::WriteIniString(Main, QStringLiteral("DatabaseBackupPath"), data.filePath(QStringLiteral("no-such-folder")));
+        IniHelper::WriteIniString(Main, u"DatabaseBackupPath"_s, data.filePath(u"no-such-folder"_s));
         TfrmMain main;
         main.show();
         item(&main, "mniOpenBackupFolder")->trigger();
-        QCOMPARE(sink.lastText(), QStringLiteral("尚未备份，目录不存在！"));
+        QCOMPARE(sink.lastText(), u"尚未备份，目录不存在！"_s);
 
         item(&main, "mniHelp")->trigger();
-        auto *help = static_cast<TfrmHelp *>(main.windowNamed(QStringLiteral("TfrmHelp")));
+        auto *help = static_cast<TfrmHelp *>(main.windowNamed(u"TfrmHelp"_s));
         QVERIFY(help->isVisible());
-        QCOMPARE(help->windowTitle(), QStringLiteral("使用说明"));
-        QCOMPARE(TfrmHelp::HelpText().split(QStringLiteral("\r\n")).size(), 11);
-        QVERIFY(TfrmHelp::HelpText().contains(QStringLiteral("   （3）可以添加、修改、删除收据 \r\n")));
-        QVERIFY(TfrmHelp::HelpText().contains(QStringLiteral("F2 或 Ctrl+S：新增")));
+        QCOMPARE(help->windowTitle(), u"使用说明"_s);
+        QCOMPARE(TfrmHelp::HelpText().split(u"\r\n"_s).size(), 11);
+        QVERIFY(TfrmHelp::HelpText().contains(u"   （3）可以添加、修改、删除收据 \r\n"_s));
+        QVERIFY(TfrmHelp::HelpText().contains(u"F2 或 Ctrl+S：新增"_s));
         QTest::keyClick(help, Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         item(&main, "mniHelp")->trigger();

@@ -54,6 +54,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // ---------------------------------------------------------------- the child
@@ -83,7 +85,7 @@ private:
 // Remark repeats the version, so a header and lines from different saves are told apart.
 QString headerMark(qsizetype lines, const QString &version)
 {
-    return QStringLiteral("lines=%1 v=%2").arg(lines).arg(version);
+    return u"lines=%1 v=%2"_s.arg(lines).arg(version);
 }
 
 Receipt makeReceipt(std::mt19937_64 &rng, const QString &version)
@@ -91,20 +93,20 @@ Receipt makeReceipt(std::mt19937_64 &rng, const QString &version)
     std::uniform_int_distribution<int> lineCount(1, 6), num(1, 9), halfUnits(1, 4000), day(10, 13);
     Receipt r;
     r.receiptDate = QDateTime(QDate(2026, 12, day(rng)), QTime(9, 30, 0));
-    r.payType = QStringLiteral("现金");
-    r.accountant = QStringLiteral("会计");
-    r.student.studentNO = QStringLiteral("S%1").arg(num(rng));
-    r.student.studentName = QStringLiteral("学生%1").arg(num(rng));
+    r.payType = u"现金"_s;
+    r.accountant = u"会计"_s;
+    r.student.studentNO = u"S%1"_s.arg(num(rng));
+    r.student.studentName = u"学生%1"_s.arg(num(rng));
     const int count = lineCount(rng);
     for (int i = 0; i < count; ++i) {
         ReceiptLine line;
-        line.code = QStringLiteral("C%1").arg(i + 1);
-        line.major = QStringLiteral("课程%1").arg(i + 1);
-        line.productUnit = QStringLiteral("课时");
+        line.code = u"C%1"_s.arg(i + 1);
+        line.major = u"课程%1"_s.arg(i + 1);
+        line.productUnit = u"课时"_s;
         line.num = num(rng);
         line.price = halfUnits(rng) * 0.5;  // whole halves: the sums are exact
         line.subTotal = line.num * line.price;
-        line.remark = QStringLiteral("v=") + version;
+        line.remark = u"v="_s + version;
         r.total += line.subTotal;
         r.lines.append(line);
     }
@@ -116,7 +118,7 @@ QStringList storedNumbers()
 {
     QStringList numbers;
     QSqlQuery q;
-    if (ADOHelper::select(q, QStringLiteral("select ReceiptNO from tb_ReceiptMain")))
+    if (ADOHelper::select(q, u"select ReceiptNO from tb_ReceiptMain"_s))
         while (q.next())
             numbers << q.value(0).toString();
     return numbers;
@@ -138,10 +140,10 @@ int runChild(const QString &dataDir, const QString &logPath, quint64 seed)
         std::fprintf(stderr, "cannot open the database: %s\n", ADOHelper::connectionError().toUtf8().constData());
         return 2;
     }
-    log.line(QStringLiteral("ready"));
+    log.line(u"ready"_s);
 
     for (quint64 step = 0;; ++step) {
-        const QString version = QStringLiteral("%1.%2").arg(seed).arg(step);
+        const QString version = u"%1.%2"_s.arg(seed).arg(step);
         // mostly saves, edits and deletes; now and then everything is deleted at once
         int roll = std::uniform_int_distribution<int>(0, 999)(rng);
         if (known.size() < 5)
@@ -154,51 +156,51 @@ int runChild(const QString &dataDir, const QString &logPath, quint64 seed)
             if (!known.isEmpty() && roll % 10 == 0)
                 r.receiptNO = known.at(std::uniform_int_distribution<qsizetype>(0, known.size() - 1)(rng));
             else
-                r.receiptNO = ReceiptStore::NextFreeReceiptNO(r.receiptDate.date()).value.value_or(QStringLiteral("X") + version);
-            log.line(QStringLiteral("B S"));
+                r.receiptNO = ReceiptStore::NextFreeReceiptNO(r.receiptDate.date()).value.value_or(u"X"_s + version);
+            log.line(u"B S"_s);
             const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
             if (!o) {
-                log.line(QStringLiteral("F ") + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
+                log.line(u"F "_s + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
                 continue;
             }
-            log.line(QStringLiteral("S ") + o.receiptNO);
+            log.line(u"S "_s + o.receiptNO);
             known << o.receiptNO;
         } else if (roll < 800) {
             const qsizetype at = std::uniform_int_distribution<qsizetype>(0, known.size() - 1)(rng);
             const QString old = known.at(at);
             if (!ReceiptStore::LoadReceipt(old)) {
-                log.line(QStringLiteral("F cannot load ") + old);
+                log.line(u"F cannot load "_s + old);
                 continue;
             }
             Receipt r = makeReceipt(rng, version);
-            r.receiptNO = roll % 5 == 0 ? QStringLiteral("R") + version : old;  // sometimes renumbered
-            log.line(QStringLiteral("B E ") + old + u' ' + r.receiptNO);
+            r.receiptNO = roll % 5 == 0 ? u"R"_s + version : old;  // sometimes renumbered
+            log.line(u"B E "_s + old + u' ' + r.receiptNO);
             const ReceiptStore::Outcome o = ReceiptStore::ReplaceReceipt(old, r);
             if (!o) {
-                log.line(QStringLiteral("F ") + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
+                log.line(u"F "_s + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
                 continue;
             }
-            log.line(QStringLiteral("E ") + old + u' ' + r.receiptNO);
+            log.line(u"E "_s + old + u' ' + r.receiptNO);
             known[at] = r.receiptNO;
         } else if (roll < 997) {
             const qsizetype at = std::uniform_int_distribution<qsizetype>(0, known.size() - 1)(rng);
             const QString number = known.at(at);
-            log.line(QStringLiteral("B D ") + number);
+            log.line(u"B D "_s + number);
             const ReceiptStore::Outcome o = ReceiptStore::DeleteReceipt(number);
             if (!o) {
-                log.line(QStringLiteral("F ") + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
+                log.line(u"F "_s + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
                 continue;
             }
-            log.line(QStringLiteral("D ") + number);
+            log.line(u"D "_s + number);
             known.removeAt(at);
         } else {
-            log.line(QStringLiteral("B A"));
+            log.line(u"B A"_s);
             const ReceiptStore::Outcome o = ReceiptStore::DeleteAllReceipts();
             if (!o) {
-                log.line(QStringLiteral("F ") + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
+                log.line(u"F "_s + QString(o.error).replace(u'\n', u' ').replace(u'\r', u' '));
                 continue;
             }
-            log.line(QStringLiteral("A"));
+            log.line(u"A"_s);
             known.clear();
         }
     }
@@ -232,7 +234,7 @@ Replay replay(const QSet<QString> &before, const QString &logPath, Counts &count
     if (!file.exists())
         return r;  // killed before it opened its log
     if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("cannot read the log: ") + file.errorString();
+        r.error = u"cannot read the log: "_s + file.errorString();
         return r;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -267,7 +269,7 @@ Replay replay(const QSet<QString> &before, const QString &logPath, Counts &count
             r.pending.clear();
             ++counts.deleteAlls;
         } else {
-            r.error = QStringLiteral("unreadable log line: ") + QString::fromUtf8(raw);
+            r.error = u"unreadable log line: "_s + QString::fromUtf8(raw);
             return r;
         }
     }
@@ -285,18 +287,18 @@ QString sorted(const QSet<QString> &set)
 QStringList checkDatabase(const QString &dbPath, QSet<QString> *stored)
 {
     QStringList problems;
-    const QString name = QStringLiteral("crashcheck");
+    const QString name = u"crashcheck"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(dbPath);
         if (!db.open()) {
-            problems << QStringLiteral("cannot open: ") + db.lastError().text();
+            problems << u"cannot open: "_s + db.lastError().text();
         } else {
             QSqlQuery q(db);
             auto rows = [&](const QString &sql) {
                 QList<QStringList> out;
                 if (!q.exec(sql)) {
-                    problems << sql + QStringLiteral(": ") + q.lastError().text();
+                    problems << sql + u": "_s + q.lastError().text();
                     return out;
                 }
                 while (q.next()) {
@@ -307,38 +309,35 @@ QStringList checkDatabase(const QString &dbPath, QSet<QString> *stored)
                 }
                 return out;
             };
-            const auto integrity = rows(QStringLiteral("PRAGMA integrity_check"));
+            const auto integrity = rows(u"PRAGMA integrity_check"_s);
             if (integrity.size() != 1 || integrity.at(0).value(0) != u"ok") {
                 for (const QStringList &row : integrity)
-                    problems << QStringLiteral("integrity_check: ") + row.join(u' ');
+                    problems << u"integrity_check: "_s + row.join(u' ');
             }
-            for (const QStringList &row : rows(QStringLiteral(
-                     "select lower(ReceiptNO), count(*) from tb_ReceiptMain group by lower(ReceiptNO) having count(*) > 1")))
-                problems << QStringLiteral("number stored %1 times: %2").arg(row.at(1), row.at(0));
-            for (const QStringList &row : rows(QStringLiteral(
-                     "select distinct d.ReceiptNO from tb_ReceiptDetail d "
-                     "where not exists (select 1 from tb_ReceiptMain m where m.ReceiptNO = d.ReceiptNO)")))
-                problems << QStringLiteral("lines without their receipt: ") + row.at(0);
+            for (const QStringList &row : rows(u"select lower(ReceiptNO), count(*) from tb_ReceiptMain group by lower(ReceiptNO) having count(*) > 1"_s))
+                problems << u"number stored %1 times: %2"_s.arg(row.at(1), row.at(0));
+            for (const QStringList &row : rows(u"select distinct d.ReceiptNO from tb_ReceiptDetail d "
+       "where not exists (select 1 from tb_ReceiptMain m where m.ReceiptNO = d.ReceiptNO)"_s))
+                problems << u"lines without their receipt: "_s + row.at(0);
             // header: number, Remark "lines=K v=V", total; its lines: count, distinct indexes 1..K,
             // versions, sum
-            const auto headers = rows(QStringLiteral(
-                "select m.ReceiptNO, m.Remark, m.Total, "
-                "  (select count(*) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-                "  (select count(distinct [index]) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-                "  (select coalesce(min([index]), 0) || '-' || coalesce(max([index]), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-                "  (select group_concat(distinct d.Remark) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-                "  (select coalesce(sum(SubTotal), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO) "
-                "from tb_ReceiptMain m"));
+            const auto headers = rows(u"select m.ReceiptNO, m.Remark, m.Total, "
+  "  (select count(*) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select count(distinct [index]) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select coalesce(min([index]), 0) || '-' || coalesce(max([index]), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select group_concat(distinct d.Remark) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select coalesce(sum(SubTotal), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO) "
+  "from tb_ReceiptMain m"_s);
             for (const QStringList &h : headers) {
                 stored->insert(h.at(0));
                 const QStringList mark = h.at(1).split(u' ');
                 const qsizetype k = mark.value(0).mid(6).toLongLong();
                 const QString version = mark.value(1);
                 const bool whole = mark.size() == 2 && k > 0 && h.at(3).toLongLong() == k && h.at(4).toLongLong() == k
-                                   && h.at(5) == QStringLiteral("1-%1").arg(k) && h.at(6) == version
+                                   && h.at(5) == u"1-%1"_s.arg(k) && h.at(6) == version
                                    && std::abs(h.at(2).toDouble() - h.at(7).toDouble()) < 0.001;
                 if (!whole)
-                    problems << QStringLiteral("receipt %1 (%2, total %3) has %4 lines %5, versions %6, sum %7")
+                    problems << u"receipt %1 (%2, total %3) has %4 lines %5, versions %6, sum %7"_s
                                     .arg(h.at(0), h.at(1), h.at(2), h.at(3), h.at(5), h.at(6), h.at(7));
             }
         }
@@ -355,7 +354,7 @@ QString compare(const Replay &expected, const QSet<QString> &stored, Counts &cou
     const QStringList &p = expected.pending;
     if (p.isEmpty()) {
         ++counts.noneInFlight;
-        return stored == e ? QString() : QStringLiteral("no operation was cut off");
+        return stored == e ? QString() : u"no operation was cut off"_s;
     }
     if (stored == e) {
         ++counts.inFlightRolledBack;
@@ -381,7 +380,7 @@ QString compare(const Replay &expected, const QSet<QString> &stored, Counts &cou
         ++counts.inFlightCommitted;
         return {};
     }
-    return QStringLiteral("the operation cut off (%1) neither happened nor did not").arg(p.join(u' '));
+    return u"the operation cut off (%1) neither happened nor did not"_s.arg(p.join(u' '));
 }
 
 bool copyFolder(const QString &from, const QString &to)
@@ -400,7 +399,7 @@ int runParent(int trials, quint64 seed, QString keep)
     QTemporaryDir work;
     if (!work.isValid())
         return 2;
-    const QString dataDir = work.filePath(QStringLiteral("Data"));
+    const QString dataDir = work.filePath(u"Data"_s);
     QString error;
     if (!DataFolder::ensure(dataDir, &error)) {
         std::fprintf(stderr, "cannot make the Data folder: %s\n", error.toUtf8().constData());
@@ -408,10 +407,10 @@ int runParent(int trials, quint64 seed, QString keep)
     }
     AppPaths::setDataDir(dataDir);
     // a counter wide enough for every save of a long run
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), QStringLiteral("000001"));
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"000001"_s);
     const QString dbPath = AppPaths::databaseFile();
-    const QString logPath = work.filePath(QStringLiteral("child.log"));
-    const QString errPath = work.filePath(QStringLiteral("child.err"));
+    const QString logPath = work.filePath(u"child.log"_s);
+    const QString errPath = work.filePath(u"child.err"_s);
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
 
     std::mt19937_64 rng(seed);
@@ -467,7 +466,7 @@ int runParent(int trials, quint64 seed, QString keep)
         if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
             QFile err(errPath);
             err.open(QIODevice::ReadOnly);
-            problems << QStringLiteral("the child ended by itself (status %1): %2")
+            problems << u"the child ended by itself (status %1): %2"_s
                             .arg(status)
                             .arg(QString::fromUtf8(err.readAll()).trimmed());
         }
@@ -478,25 +477,25 @@ int runParent(int trials, quint64 seed, QString keep)
         if (!expected.error.isEmpty())
             problems << expected.error;
         if (!expected.refusal.isEmpty())
-            problems << QStringLiteral("the store refused a valid operation: ") + expected.refusal;
+            problems << u"the store refused a valid operation: "_s + expected.refusal;
         QSet<QString> stored;
         problems << checkDatabase(dbPath, &stored);
         if (problems.isEmpty()) {
             const QString mismatch = compare(expected, stored, counts);
             if (!mismatch.isEmpty()) {
                 problems << mismatch;
-                problems << QStringLiteral("missing: ") + sorted(expected.receipts - stored);
-                problems << QStringLiteral("unexpected: ") + sorted(stored - expected.receipts);
+                problems << u"missing: "_s + sorted(expected.receipts - stored);
+                problems << u"unexpected: "_s + sorted(stored - expected.receipts);
             }
         }
         const std::optional<IniFile> config = IniFile::load(AppPaths::configFile(), &error);
-        if (!config || !config->value(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum")))
-            problems << QStringLiteral("Config.ini does not read: ") + error;
+        if (!config || !config->value(u"Main"_s, u"ReceiptNOBeginNum"_s))
+            problems << u"Config.ini does not read: "_s + error;
         ++counts.trials;
 
         if (!problems.isEmpty()) {
             if (keep.isEmpty())
-                keep = QDir::current().filePath(QStringLiteral("crashtest-failure"));
+                keep = QDir::current().filePath(u"crashtest-failure"_s);
             QDir(keep).removeRecursively();
             copyFolder(work.path(), keep);
             std::printf("trial %d (child seed %llu): FAILED\n", trial, static_cast<unsigned long long>(childSeed));

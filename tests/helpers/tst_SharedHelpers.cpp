@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace TestSupport;
 
 class TestSharedHelpers : public QObject
@@ -29,17 +31,17 @@ private slots:
     void messageBoxes()
     {
         RecordingSink sink;
-        MyHelper::ShowDoneMsg(QStringLiteral("导出成功！"));
-        MyHelper::ShowTipMsg(QStringLiteral("尚未备份，目录不存在！"));
+        MyHelper::ShowDoneMsg(u"导出成功！"_s);
+        MyHelper::ShowTipMsg(u"尚未备份，目录不存在！"_s);
         sink.answers = {MessageSink::Answer::No, MessageSink::Answer::Yes};
-        QVERIFY(!MyHelper::ShowConfirmMsg(QStringLiteral("删除？")));
-        QVERIFY(MyHelper::ShowConfirmMsg(QStringLiteral("删除？")));
+        QVERIFY(!MyHelper::ShowConfirmMsg(u"删除？"_s));
+        QVERIFY(MyHelper::ShowConfirmMsg(u"删除？"_s));
         QCOMPARE(sink.messages.size(), 4);
-        QCOMPARE(sink.messages[0].caption, QStringLiteral("完成"));
+        QCOMPARE(sink.messages[0].caption, u"完成"_s);
         QCOMPARE(sink.messages[0].icon, MessageSink::Icon::Information);
-        QCOMPARE(sink.messages[1].caption, QStringLiteral("提示"));
-        QCOMPARE(sink.messages[1].text, QStringLiteral("尚未备份，目录不存在！"));
-        QCOMPARE(sink.messages[2].caption, QStringLiteral("确认"));
+        QCOMPARE(sink.messages[1].caption, u"提示"_s);
+        QCOMPARE(sink.messages[1].text, u"尚未备份，目录不存在！"_s);
+        QCOMPARE(sink.messages[2].caption, u"确认"_s);
         QCOMPARE(sink.messages[2].icon, MessageSink::Icon::Question);
         QCOMPARE(sink.messages[2].buttons, MessageSink::Buttons::YesNo);
     }
@@ -49,27 +51,27 @@ private slots:
         RecordingSink sink;
         TempDataDir data;
         for (int i = 1; i <= 31; ++i)
-            ADOHelper::ExecInsert(QStringLiteral("insert into tb_Teacher(Name) values(?)"), {QStringLiteral("老师%1").arg(i)});
+            ADOHelper::ExecInsert(u"insert into tb_Teacher(Name) values(?)"_s, {u"老师%1"_s.arg(i)});
         QComboBox combo;
-        MyHelper::BindNameCombo(QStringLiteral("tb_Teacher"), &combo);
+        MyHelper::BindNameCombo(u"tb_Teacher"_s, &combo);
         QCOMPARE(combo.count(), 30);
-        QCOMPARE(combo.currentText(), QStringLiteral("老师31"));
-        QCOMPARE(combo.findText(QStringLiteral("老师1")), -1);
-        QCOMPARE(MyHelper::GetNameList(QStringLiteral("tb_Teacher")).size(), 31);
+        QCOMPARE(combo.currentText(), u"老师31"_s);
+        QCOMPARE(combo.findText(u"老师1"_s), -1);
+        QCOMPARE(MyHelper::GetNameList(u"tb_Teacher"_s).size(), 31);
 
         // an empty table leaves the combo box empty, nothing selected
-        MyHelper::BindNameCombo(QStringLiteral("tb_Classroom"), &combo);
+        MyHelper::BindNameCombo(u"tb_Classroom"_s, &combo);
         QCOMPARE(combo.count(), 0);
         QCOMPARE(combo.currentIndex(), -1);
         QVERIFY(sink.messages.isEmpty());
 
         // students by name, newest first
-        ADOHelper::ExecInsert(QStringLiteral("insert into tb_Student(StudentNO, StudentName) values(?, ?)"),
-                              {QStringLiteral("S1"), QStringLiteral("张三")});
-        ADOHelper::ExecInsert(QStringLiteral("insert into tb_Student(StudentNO, StudentName) values(?, ?)"),
-                              {QStringLiteral("S2"), QStringLiteral("李四")});
-        MyHelper::BindRecentCombo(QStringLiteral("tb_Student"), QStringLiteral("StudentName"), &combo);
-        QCOMPARE(combo.itemText(0), QStringLiteral("李四"));
+        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s,
+                              {u"S1"_s, u"张三"_s});
+        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s,
+                              {u"S2"_s, u"李四"_s});
+        MyHelper::BindRecentCombo(u"tb_Student"_s, u"StudentName"_s, &combo);
+        QCOMPARE(combo.itemText(0), u"李四"_s);
         QCOMPARE(combo.count(), 2);
     }
 
@@ -83,29 +85,29 @@ private slots:
             QFile f(dir.filePath(QString::fromUtf8(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QVERIFY(dir.mkpath(QStringLiteral("folder.fr3")));
+        QVERIFY(dir.mkpath(u"folder.fr3"_s));
 
         QComboBox combo;
         SearchFileHelper::BindTemplateCombo(&combo);
         QStringList items;
         for (int i = 0; i < combo.count(); ++i)
             items << combo.itemText(i);
-        QCOMPARE(items, (QStringList{QStringLiteral(".hidden"), QStringLiteral("收据2"), QStringLiteral("收据10")}));
+        QCOMPARE(items, (QStringList{u".hidden"_s, u"收据2"_s, u"收据10"_s}));
         QCOMPARE(combo.currentIndex(), 0);
 
         QTableWidget grid(5, 2);
         SearchFileHelper::SearchFilesToGrid(AppPaths::templateDir(), &grid, false, QString());
         QCOMPARE(grid.rowCount(), 6);
-        QCOMPARE(grid.item(0, 0)->text(), QStringLiteral("1"));
-        QCOMPARE(grid.item(5, 0)->text(), QStringLiteral("6"));
+        QCOMPARE(grid.item(0, 0)->text(), u"1"_s);
+        QCOMPARE(grid.item(5, 0)->text(), u"6"_s);
         QStringList names;
         for (int r = 0; r < grid.rowCount(); ++r)
             names << grid.item(r, 1)->text();
-        QVERIFY(names.contains(QStringLiteral("notes.txt")));
-        QVERIFY(!names.contains(QStringLiteral("folder.fr3")));
+        QVERIFY(names.contains(u"notes.txt"_s));
+        QVERIFY(!names.contains(u"folder.fr3"_s));
 
         // an empty or missing folder gives an empty list
-        SearchFileHelper::SearchFilesToCombo(dir.filePath(QStringLiteral("missing")), &combo, true, QStringLiteral(".fr3"));
+        SearchFileHelper::SearchFilesToCombo(dir.filePath(u"missing"_s), &combo, true, u".fr3"_s);
         QCOMPARE(combo.count(), 0);
     }
 
@@ -124,17 +126,17 @@ private slots:
         QFETCH(int, startCounter);
         QFETCH(bool, restart);
         QFETCH(int, ticksUntilResting);
-        QLabel label(QStringLiteral("提示:"));
-        AutoHideMessage *message = AutoHideMessage::forLabel(&label, QStringLiteral("提示:"), startCounter);
+        QLabel label(u"提示:"_s);
+        AutoHideMessage *message = AutoHideMessage::forLabel(&label, u"提示:"_s, startCounter);
         QCOMPARE(message->timer()->interval(), 1000);
         QVERIFY(message->timer()->isActive());
-        message->showMessage(QStringLiteral("提示: 保存成功！"), restart);
+        message->showMessage(u"提示: 保存成功！"_s, restart);
         for (int i = 1; i < ticksUntilResting; ++i) {
             message->tick();
-            QCOMPARE(label.text(), QStringLiteral("提示: 保存成功！"));
+            QCOMPARE(label.text(), u"提示: 保存成功！"_s);
         }
         message->tick();
-        QCOMPARE(label.text(), QStringLiteral("提示:"));
+        QCOMPARE(label.text(), u"提示:"_s);
         QCOMPARE(message->counter(), AutoHideMessage::Countdown);
     }
 
@@ -143,12 +145,12 @@ private slots:
         QWidget owner;
         owner.resize(800, 600);
         TfrmBaseForm form(&owner);
-        QCOMPARE(form.windowTitle(), QStringLiteral("I'm Base Form"));
-        QCOMPARE(form.lblMsg->text(), QStringLiteral("提示"));
+        QCOMPARE(form.windowTitle(), u"I'm Base Form"_s);
+        QCOMPARE(form.lblMsg->text(), u"提示"_s);
         QVERIFY(form.btnAdd->isDefault());
         QVERIFY(!form.btnUpdate->isEnabled());
         QVERIFY(!form.btnDelete->isEnabled());
-        QCOMPARE(form.gbList->title(), QStringLiteral("记录总数: 0"));
+        QCOMPARE(form.gbList->title(), u"记录总数: 0"_s);
         QCOMPARE(form.sgList->columnCount(), 3);
         QCOMPARE(form.sgList->rowCount(), 2);
         QCOMPARE(form.sgList->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -156,10 +158,10 @@ private slots:
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.ShowMsg(QStringLiteral("提示: 增加成功！"));
+        form.ShowMsg(u"提示: 增加成功！"_s);
         for (int i = 0; i < 5; ++i)
             form.tmrAutoHideMsg->tick();
-        QCOMPARE(form.lblMsg->text(), QStringLiteral("提示"));
+        QCOMPARE(form.lblMsg->text(), u"提示"_s);
 
         QTest::keyClick(form.edtName, Qt::Key_Escape);
         QVERIFY(!form.isVisible());

@@ -28,6 +28,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace TestSupport;
 using namespace GlobalHelper::LineGrid;
 
@@ -35,15 +37,15 @@ namespace {
 
 void addCourse(const QString &code, const QString &major, double price)
 {
-    QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_Product(Code, Major, Teacher, ProductUnit, Price) values(?, ?, ?, ?, ?)"),
-                            {code, major, QStringLiteral("王老师"), QStringLiteral("课时"), price}));
+    QVERIFY(ADOHelper::exec(u"insert into tb_Product(Code, Major, Teacher, ProductUnit, Price) values(?, ?, ?, ?, ?)"_s,
+                            {code, major, u"王老师"_s, u"课时"_s, price}));
 }
 
 void setNumbering(const QString &counter)
 {
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("NO-"));
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("0"));
-    IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOBeginNum"), counter);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"NO-"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, counter);
 }
 
 void clickCell(QTableWidget *grid, int row, int column)
@@ -79,13 +81,13 @@ struct MainFixture
     ReceiptEditPage *edit = nullptr;
     ReceiptHistoryPage *list = nullptr;
 
-    explicit MainFixture(const QString &power = QStringLiteral("管理员"))
+    explicit MainFixture(const QString &power = u"管理员"_s)
     {
-        CurrentUserName = QStringLiteral("admin");
-        CurrentRealName = QStringLiteral("系统管理员");
+        CurrentUserName = u"admin"_s;
+        CurrentRealName = u"系统管理员"_s;
         CurrentPower = power;
-        setNumbering(QStringLiteral("0001"));
-        IniHelper::WriteIniBool(QStringLiteral("Main"), QStringLiteral("UpdateCurTime"), false);
+        setNumbering(u"0001"_s);
+        IniHelper::WriteIniBool(u"Main"_s, u"UpdateCurTime"_s, false);
     }
     void show()
     {
@@ -107,50 +109,50 @@ private slots:
     void init()
     {
         // an editor handed to the wrong view means a cell that was typed and then lost
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData|closeEditor")));
+        QTest::failOnWarning(QRegularExpression(u"commitData|closeEditor"_s));
     }
 
     void wholeReceiptThroughThePopup()
     {
         MainFixture f;
-        addCourse(QStringLiteral("M-01"), QStringLiteral("数学一对一"), 19.99);
-        addCourse(QStringLiteral("E-01"), QStringLiteral("英语小班"), 100);
+        addCourse(u"M-01"_s, u"数学一对一"_s, 19.99);
+        addCourse(u"E-01"_s, u"英语小班"_s, 100);
         f.show();
-        QCOMPARE(f.main->pgc1->tabText(0), QStringLiteral("【收据编辑】"));
-        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
-        QCOMPARE(f.main->tlbrCurrentUser->text(), QStringLiteral("当前用户：系统管理员 [ 管理员 ]"));
-        QCOMPARE(f.edit->cbbPayType->currentText(), QStringLiteral("现金"));
+        QCOMPARE(f.main->pgc1->tabText(0), u"【收据编辑】"_s);
+        QCOMPARE(f.main->pgc1->tabText(1), u"【收据记录：0】"_s);
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0001"_s);
+        QCOMPARE(f.main->tlbrCurrentUser->text(), u"当前用户：系统管理员 [ 管理员 ]"_s);
+        QCOMPARE(f.edit->cbbPayType->currentText(), u"现金"_s);
         // a new installation prints on the usual form
-        QCOMPARE(f.list->cbbTemplate->currentText(), QStringLiteral("三等分（固定行数）"));
+        QCOMPARE(f.list->cbbTemplate->currentText(), u"三等分（固定行数）"_s);
         QCOMPARE(f.list->cbbTemplate->count(), 8);
 
-        f.edit->edtStudentNO->setText(QStringLiteral("S01"));
-        f.edit->cbbStudentName->setEditText(QStringLiteral("张三"));
+        f.edit->edtStudentNO->setText(u"S01"_s);
+        f.edit->cbbStudentName->setEditText(u"张三"_s);
 
         // typing in the code column is a live search, newest first
-        typeIntoCell(f.edit->sgAdd, 0, ColCode, QStringLiteral("0"));
+        typeIntoCell(f.edit->sgAdd, 0, ColCode, u"0"_s);
         QVERIFY(f.edit->sgSelect->isVisible());
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
-        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), QStringLiteral("E-01"));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m"));  // "0m" matches nothing
+        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), u"E-01"_s);
+        QTest::keyClicks(QApplication::focusWidget(), u"m"_s);  // "0m" matches nothing
         QCOMPARE(f.edit->sgSelect->rowCount(), 0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m-"));  // letter case does not matter
+        QTest::keyClicks(QApplication::focusWidget(), u"m-"_s);  // letter case does not matter
         QCOMPARE(f.edit->sgSelect->rowCount(), 1);
         // Enter picks the course, on line 1 too
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!f.edit->sgSelect->isVisible());
-        QCOMPARE(f.edit->sgAdd->item(0, ColCode)->text(), QStringLiteral("M-01"));
-        QCOMPARE(f.edit->sgAdd->item(0, ColQuantity)->text(), QStringLiteral("1"));
-        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("19.99"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColCode)->text(), u"M-01"_s);
+        QCOMPARE(f.edit->sgAdd->item(0, ColQuantity)->text(), u"1"_s);
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), u"19.99"_s);
 
         // quantity 3: amount, total and capitals follow at once
-        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("3"));
-        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("59.97"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("59.97"));
-        QCOMPARE(f.edit->edtTotalMoneyBig->text(), QStringLiteral("伍拾玖元玖角柒分"));
+        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, u"3"_s);
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), u"59.97"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"59.97"_s);
+        QCOMPARE(f.edit->edtTotalMoneyBig->text(), u"伍拾玖元玖角柒分"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
         // a click into the content column opens nothing; one into the code column searches, and
@@ -161,7 +163,7 @@ private slots:
         QVERIFY(f.edit->sgSelect->isVisible());
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
         clickCell(f.edit->sgSelect, 0, 2);
-        QCOMPARE(f.edit->sgAdd->item(1, ColCode)->text(), QStringLiteral("E-01"));
+        QCOMPARE(f.edit->sgAdd->item(1, ColCode)->text(), u"E-01"_s);
         // Esc on the code column closes the popup; Enter on it picks the popup's course
         clickCell(f.edit->sgAdd, 2, ColCode);
         QVERIFY(f.edit->sgSelect->isVisible());
@@ -170,33 +172,33 @@ private slots:
         clickCell(f.edit->sgAdd, 2, ColCode);
         QTest::keyClick(f.edit->sgAdd, Qt::Key_Return);
         QVERIFY(!f.edit->sgSelect->isVisible());
-        QCOMPARE(f.edit->sgAdd->item(2, ColCode)->text(), QStringLiteral("E-01"));
+        QCOMPARE(f.edit->sgAdd->item(2, ColCode)->text(), u"E-01"_s);
         f.edit->sgAdd->setCurrentCell(2, ColCode);
         for (int c = ColCode; c <= ColRemark; ++c)
             setCell(f.edit->sgAdd, 2, c, QString());
         // and line 5 by hand, so amounts stand in rows 1, 2 and 5
         setCell(f.edit->sgAdd, 4, ColCode, QString());
-        setCell(f.edit->sgAdd, 4, ColQuantity, QStringLiteral("2"));
+        setCell(f.edit->sgAdd, 4, ColQuantity, u"2"_s);
         f.edit->sgAdd->setCurrentCell(4, ColPrice);
-        setCell(f.edit->sgAdd, 4, ColPrice, QStringLiteral("0.5"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("160.97"));
+        setCell(f.edit->sgAdd, 4, ColPrice, u"0.5"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"160.97"_s);
 
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain")),
-                 QStringList{QStringLiteral("NO-0001|160.97|壹佰陆拾零元玖角柒分")});
-        QCOMPARE(textColumn(QStringLiteral("select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID")),
-                 (QStringList{QStringLiteral("1:M-01:3.0:59.97"), QStringLiteral("2:E-01:1.0:100.0"), QStringLiteral("3::2.0:1.0")}));
-        QCOMPARE(textColumn(QStringLiteral("select StudentNO || StudentName from tb_Student")), QStringList{QStringLiteral("S01张三")});
+        QCOMPARE(textColumn(u"select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain"_s),
+                 QStringList{u"NO-0001|160.97|壹佰陆拾零元玖角柒分"_s});
+        QCOMPARE(textColumn(u"select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID"_s),
+                 (QStringList{u"1:M-01:3.0:59.97"_s, u"2:E-01:1.0:100.0"_s, u"3::2.0:1.0"_s}));
+        QCOMPARE(textColumn(u"select StudentNO || StudentName from tb_Student"_s), QStringList{u"S01张三"_s});
         // afterwards: counter advanced, history reloaded, form cleared
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0002"));
-        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("0.00"));
-        QCOMPARE(f.edit->edtTotalMoneyBig->text(), QStringLiteral("零元零角零分"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0002"_s);
+        QCOMPARE(f.main->pgc1->tabText(1), u"【收据记录：1】"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"0.00"_s);
+        QCOMPARE(f.edit->edtTotalMoneyBig->text(), u"零元零角零分"_s);
         QVERIFY(f.edit->cbbStudentName->currentText().isEmpty());
-        QCOMPARE(f.edit->sgAdd->item(0, ColLineNo)->text(), QStringLiteral("1"));
+        QCOMPARE(f.edit->sgAdd->item(0, ColLineNo)->text(), u"1"_s);
         QVERIFY(f.edit->sgAdd->item(0, ColCode)->text().isEmpty());
-        QCOMPARE(f.edit->cbbPayType->currentText(), QStringLiteral("现金"));
+        QCOMPARE(f.edit->cbbPayType->currentText(), u"现金"_s);
     }
 
     void badNumbersAreRefusedAndTheFormKept_data()
@@ -204,9 +206,9 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("pasted quantity") << int(ColQuantity) << QStringLiteral("1..2") << QStringLiteral("第1行的“数量”");
-        QTest::newRow("text price") << int(ColPrice) << QStringLiteral("abc") << QStringLiteral("第1行的“单价”");
-        QTest::newRow("empty quantity") << int(ColQuantity) << QString() << QStringLiteral("第1行的“数量”");
+        QTest::newRow("pasted quantity") << int(ColQuantity) << u"1..2"_s << u"第1行的“数量”"_s;
+        QTest::newRow("text price") << int(ColPrice) << u"abc"_s << u"第1行的“单价”"_s;
+        QTest::newRow("empty quantity") << int(ColQuantity) << QString() << u"第1行的“数量”"_s;
     }
 
     void badNumbersAreRefusedAndTheFormKept()
@@ -216,64 +218,64 @@ private slots:
         QFETCH(QString, mentions);
         MainFixture f;
         f.show();
-        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
-        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        setCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+        setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        setCell(f.edit->sgAdd, 0, ColAmount, u"10.00"_s);
         setCell(f.edit->sgAdd, 0, column, text);
-        f.edit->cbbStudentName->setEditText(QStringLiteral("O'Brien 100%_"));
+        f.edit->cbbStudentName->setEditText(u"O'Brien 100%_"_s);
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QCOMPARE(f.sink.messages.size(), 1);
         QVERIFY2(f.sink.lastText().contains(mentions), qPrintable(f.sink.lastText()));
-        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).isEmpty());
         QCOMPARE(f.edit->sgAdd->item(0, column)->text(), text);
-        QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("O'Brien 100%_"));
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+        QCOMPARE(f.edit->cbbStudentName->currentText(), u"O'Brien 100%_"_s);
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0001"_s);
 
         // an empty tuition is named as well
-        setCell(f.edit->sgAdd, 0, column, column == ColPrice ? QStringLiteral("10") : QStringLiteral("1"));
+        setCell(f.edit->sgAdd, 0, column, column == ColPrice ? u"10"_s : u"1"_s);
         f.edit->edtTuition->clear();
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
-        QVERIFY(f.sink.lastText().contains(QStringLiteral("学费")));
-        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QVERIFY(f.sink.lastText().contains(u"学费"_s));
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).isEmpty());
     }
 
     void searchTreatsWildcardsAsText()
     {
         MainFixture f;
-        addCourse(QStringLiteral("100%"), QStringLiteral("全科"), 1);
-        addCourse(QStringLiteral("A_1"), QStringLiteral("美术"), 1);
-        addCourse(QStringLiteral("AB1"), QStringLiteral("书法 'x'"), 1);
+        addCourse(u"100%"_s, u"全科"_s, 1);
+        addCourse(u"A_1"_s, u"美术"_s, 1);
+        addCourse(u"AB1"_s, u"书法 'x'"_s, 1);
         f.show();
-        f.edit->SearchCourses(QStringLiteral("%"));
+        f.edit->SearchCourses(u"%"_s);
         QCOMPARE(f.edit->sgSelect->rowCount(), 1);
-        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), QStringLiteral("100%"));
-        f.edit->SearchCourses(QStringLiteral("_"));
+        QCOMPARE(f.edit->sgSelect->item(0, 1)->text(), u"100%"_s);
+        f.edit->SearchCourses(u"_"_s);
         QCOMPARE(f.edit->sgSelect->rowCount(), 1);
-        f.edit->SearchCourses(QStringLiteral("'x'"));
+        f.edit->SearchCourses(u"'x'"_s);
         QCOMPARE(f.edit->sgSelect->rowCount(), 1);
-        f.edit->SearchCourses(QStringLiteral("  "));
+        f.edit->SearchCourses(u"  "_s);
         QCOMPARE(f.edit->sgSelect->rowCount(), 3);
         QVERIFY(f.sink.messages.isEmpty());
     }
 
     void editAndDeleteAreForAdministrators()
     {
-        MainFixture f(QStringLiteral("普通用户"));
+        MainFixture f(u"普通用户"_s);
         f.show();
-        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
-        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        setCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+        setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        setCell(f.edit->sgAdd, 0, ColAmount, u"10.00"_s);
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QCOMPARE(f.list->model->rowCount(), 1);
 
         f.main->sgListDblClick(f.list->model->receiptNO(0));
-        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能修改收据！"));
+        QCOMPARE(f.sink.lastText(), u"只有管理员才能修改收据！"_s);
         QVERIFY(!f.edit->btnEdit->isEnabled());
         f.main->DeleteSelectedReceipt(f.list->model->receiptNO(0));
-        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
+        QCOMPARE(f.sink.lastText(), u"只有管理员才能删除收据！"_s);
         f.main->DeleteAllReceipts();
-        QCOMPARE(f.sink.lastText(), QStringLiteral("只有管理员才能删除收据！"));
-        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+        QCOMPARE(f.sink.lastText(), u"只有管理员才能删除收据！"_s);
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
     }
 
     void administratorEditsAndDeletes()
@@ -281,13 +283,13 @@ private slots:
         MainFixture f;
         f.show();
         for (int i = 0; i < 2; ++i) {
-            setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
-            setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-            setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
-            f.edit->edtTotalMoney->setText(QStringLiteral("10.00"));
+            setCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+            setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+            setCell(f.edit->sgAdd, 0, ColAmount, u"10.00"_s);
+            f.edit->edtTotalMoney->setText(u"10.00"_s);
             QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         }
-        QCOMPARE(f.list->model->receiptNO(0), QStringLiteral("NO-0002"));
+        QCOMPARE(f.list->model->receiptNO(0), u"NO-0002"_s);
 
         // a double click loads the receipt; "修改" stores it under the number now entered
         f.main->pgc1->setCurrentWidget(f.list);
@@ -298,33 +300,33 @@ private slots:
         QTest::mouseDClick(f.list->sgList->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(f.edit->btnEdit->isEnabled());
         QCOMPARE(f.main->pgc1->currentWidget(), f.edit);
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
-        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), QStringLiteral("10.00"));
-        f.edit->edtReceiptNO->setText(QStringLiteral("NO-0100"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0001"_s);
+        QCOMPARE(f.edit->sgAdd->item(0, ColAmount)->text(), u"10.00"_s);
+        f.edit->edtReceiptNO->setText(u"NO-0100"_s);
         QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain order by ReceiptNO")),
-                 (QStringList{QStringLiteral("NO-0002"), QStringLiteral("NO-0100")}));
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
+                 (QStringList{u"NO-0002"_s, u"NO-0100"_s}));
         QVERIFY(!f.edit->btnEdit->isEnabled());
 
         // "修改" with nothing loaded stores nothing
         f.edit->btnEdit->setEnabled(true);
         f.edit->Clear();
         QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
-        QVERIFY(f.sink.lastText().contains(QStringLiteral("没有要修改的收据")));
-        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("2")});
+        QVERIFY(f.sink.lastText().contains(u"没有要修改的收据"_s));
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"2"_s});
 
         // delete one at once; delete all after a Yes
-        f.main->DeleteSelectedReceipt(QStringLiteral("NO-0100"));
-        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
+        f.main->DeleteSelectedReceipt(u"NO-0100"_s);
+        QCOMPARE(f.main->pgc1->tabText(1), u"【收据记录：1】"_s);
         f.sink.answers = {MessageSink::Answer::No};
         f.main->DeleteAllReceipts();
-        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：1】"));
+        QCOMPARE(f.main->pgc1->tabText(1), u"【收据记录：1】"_s);
         f.sink.answers = {MessageSink::Answer::Yes};
         f.main->DeleteAllReceipts();
-        QCOMPARE(f.sink.lastText(), QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"));
-        QCOMPARE(f.main->pgc1->tabText(1), QStringLiteral("【收据记录：0】"));
-        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptDetail")).isEmpty());
+        QCOMPARE(f.sink.lastText(), u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s);
+        QCOMPARE(f.main->pgc1->tabText(1), u"【收据记录：0】"_s);
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptDetail"_s).isEmpty());
     }
 
     void addPrintPreviewsTheSavedReceipt()
@@ -336,13 +338,13 @@ private slots:
         // the list shows today only, and the receipt is dated long ago: it is not in the list
         f.list->cbbListFilter->setCurrentIndex(1);
         f.edit->edtReceiptDate->setDate(QDate(2020, 1, 1));
-        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
-        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        setCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+        setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        setCell(f.edit->sgAdd, 0, ColAmount, u"10.00"_s);
         // Enter in a field is "新增并打印"
         QTest::keyClick(f.edit->edtStudentNO, Qt::Key_Return);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(previewed, QStringList{QStringLiteral("NO-0001")});
+        QCOMPARE(previewed, QStringList{u"NO-0001"_s});
         QCOMPARE(f.list->model->rowCount(), 0);
     }
 
@@ -352,47 +354,47 @@ private slots:
         f.show();
         QStringList previewed;
         f.main->previewReceipt = [&previewed](const QString &number, const QString &) { previewed << number; };
-        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("1"));
-        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("10.00"));
+        setCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+        setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        setCell(f.edit->sgAdd, 0, ColAmount, u"10.00"_s);
         // the second click of a double click finds the cleared form: no blank receipt, no message
         // through the window, so the events come as a real double click does: press, release, press
         // (with its double-click event), release
         QTest::mouseDClick(f.main->windowHandle(), Qt::LeftButton, {},
                            f.edit->btnOnlyAdd->mapTo(f.main.get(), f.edit->btnOnlyAdd->rect().center()));
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")), QStringList{QStringLiteral("NO-0001")});
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"NO-0001"_s});
         // a stray Enter later on the cleared form is refused with a word, and previews nothing
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::keyClick(f.edit->edtStudentNO, Qt::Key_Return);
         QCOMPARE(f.sink.messages.size(), 1);
-        QVERIFY2(f.sink.lastText().contains(QStringLiteral("明细")), qPrintable(f.sink.lastText()));
+        QVERIFY2(f.sink.lastText().contains(u"明细"_s), qPrintable(f.sink.lastText()));
         QVERIFY(previewed.isEmpty());
-        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0002"));
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0002"_s);
         QVERIFY(f.edit->btnOnlyAdd->isEnabled());
     }
 
     void editKeepsTheStoredDate()
     {
         MainFixture f;
-        IniHelper::WriteIniBool(QStringLiteral("Main"), QStringLiteral("UpdateCurTime"), true);
+        IniHelper::WriteIniBool(u"Main"_s, u"UpdateCurTime"_s, true);
         Receipt r;
-        r.receiptNO = QStringLiteral("NO-0050");
-        r.receiptDate = ReceiptDateFromText(QStringLiteral("2026-12-11 10:00:00"));
-        r.lines = {ReceiptLine{QStringLiteral("C1"), {}, {}, {}, {}, {}, 1, 10, 10, {}}};
+        r.receiptNO = u"NO-0050"_s;
+        r.receiptDate = ReceiptDateFromText(u"2026-12-11 10:00:00"_s);
+        r.lines = {ReceiptLine{u"C1"_s, {}, {}, {}, {}, {}, 1, 10, 10, {}}};
         r.total = 10;
         QVERIFY(ReceiptStore::SaveNewReceipt(r));
         f.show();
         QVERIFY(f.edit->chkUpdateCurTime->isChecked());
-        f.main->sgListDblClick(QStringLiteral("NO-0050"));
+        f.main->sgListDblClick(u"NO-0050"_s);
         QTest::qWait(1200);  // the clock ticks at least once
         QCOMPARE(f.edit->edtReceiptDate->date(), QDate(2026, 12, 11));
-        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("2"));
+        typeIntoCell(f.edit->sgAdd, 0, ColQuantity, u"2"_s);
         QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select ReceiptDate || '|' || Total from tb_ReceiptMain")),
-                 QStringList{QStringLiteral("2026-12-11 10:00:00|20.0")});
+        QCOMPARE(textColumn(u"select ReceiptDate || '|' || Total from tb_ReceiptMain"_s),
+                 QStringList{u"2026-12-11 10:00:00|20.0"_s});
         // the form is new again, and the clock runs
         QTRY_COMPARE(f.edit->edtReceiptDate->date(), QDate::currentDate());
     }
@@ -400,49 +402,49 @@ private slots:
     void numberFollowsTheReceiptDay()
     {
         MainFixture f;
-        IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("ReceiptNOPreDate"), QStringLiteral("-1"));
-        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_ReceiptMain(ReceiptNO) values('NO-2612130001')")));
+        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"-1"_s);
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO) values('NO-2612130001')"_s));
         f.show();
         f.edit->edtReceiptDate->setDate(QDate(2026, 12, 12));
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-2612120001"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-2612120001"_s);
         // past midnight; the first number of that day is taken, so the next free one is proposed
         f.edit->edtReceiptDate->setDate(QDate(2026, 12, 13));
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-2612130002"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-2612130002"_s);
         // a number typed by hand stays
-        f.edit->edtReceiptNO->setText(QStringLiteral("X1"));
+        f.edit->edtReceiptNO->setText(u"X1"_s);
         f.edit->edtReceiptDate->setDate(QDate(2026, 12, 14));
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("X1"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"X1"_s);
     }
 
     void keyboardOnlyReceipt()
     {
         MainFixture f;
-        addCourse(QStringLiteral("M-01"), QStringLiteral("数学一对一"), 120);
+        addCourse(u"M-01"_s, u"数学一对一"_s, 120);
         f.show();
         f.main->activateWindow();
         f.edit->edtStudentNO->setFocus();
-        QTest::keyClicks(f.edit->edtStudentNO, QStringLiteral("S09"));
+        QTest::keyClicks(f.edit->edtStudentNO, u"S09"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Wang"));
+        QTest::keyClicks(QApplication::focusWidget(), u"Wang"_s);
         // Tab on through the form to the lines
         for (int i = 0; i < 40 && QApplication::focusWidget() != f.edit->sgAdd; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.edit->sgAdd);
         QCOMPARE(f.edit->sgAdd->currentColumn(), int(ColCode));
-        QTest::keyClicks(f.edit->sgAdd, QStringLiteral("m-"));  // opens the editor and searches
+        QTest::keyClicks(f.edit->sgAdd, u"m-"_s);  // opens the editor and searches
         QVERIFY(f.edit->sgSelect->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(f.edit->sgAdd->currentColumn(), int(ColQuantity));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClicks(QApplication::focusWidget(), u"3"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // into the price
         QCOMPARE(f.edit->sgAdd->currentColumn(), int(ColPrice));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("360.00"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"360.00"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select StudentNO || StudentName || '|' || Total from tb_ReceiptMain")),
-                 QStringList{QStringLiteral("S09Wang|360.0")});
-        QVERIFY(f.edit->btnOnlyAdd->toolTip().contains(QStringLiteral("F2")));
-        QVERIFY(f.edit->btnAddPrint->toolTip().contains(QStringLiteral("Ctrl+P")));
+        QCOMPARE(textColumn(u"select StudentNO || StudentName || '|' || Total from tb_ReceiptMain"_s),
+                 QStringList{u"S09Wang|360.0"_s});
+        QVERIFY(f.edit->btnOnlyAdd->toolTip().contains(u"F2"_s));
+        QVERIFY(f.edit->btnAddPrint->toolTip().contains(u"Ctrl+P"_s));
     }
 
     void tabWalksTheLinesAndLeavesAtTheEnds()
@@ -476,23 +478,23 @@ private slots:
         f.show();
         f.main->activateWindow();
         QTableWidget *grid = f.edit->sgAdd;
-        typeIntoCell(grid, 0, ColQuantity, QStringLiteral("3"));
-        typeIntoCell(grid, 0, ColPrice, QStringLiteral("33.335"));
+        typeIntoCell(grid, 0, ColQuantity, u"3"_s);
+        typeIntoCell(grid, 0, ColPrice, u"33.335"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         // the price counts in cents, as it is printed: 3 x 33.34
-        QTRY_COMPARE(grid->item(0, ColPrice)->text(), QStringLiteral("33.34"));
-        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("100.02"));
-        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("1"));
-        typeIntoCell(grid, 1, ColPrice, QStringLiteral("50"));
+        QTRY_COMPARE(grid->item(0, ColPrice)->text(), u"33.34"_s);
+        QCOMPARE(grid->item(0, ColAmount)->text(), u"100.02"_s);
+        typeIntoCell(grid, 1, ColQuantity, u"1"_s);
+        typeIntoCell(grid, 1, ColPrice, u"50"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("150.02"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"150.02"_s);
 
         // Esc while typing puts the cell and the amounts back
-        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("7"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("450.02"));
+        typeIntoCell(grid, 1, ColQuantity, u"7"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"450.02"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QCOMPARE(grid->item(1, ColQuantity)->text(), QStringLiteral("1"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("150.02"));
+        QCOMPARE(grid->item(1, ColQuantity)->text(), u"1"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"150.02"_s);
 
         // clearing quantity and price removes the line's amount
         typeIntoCell(grid, 0, ColQuantity, QString());
@@ -502,29 +504,29 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(grid->item(0, ColAmount)->text().isEmpty());
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("50.00"));
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"50.00"_s);
 
         // Ctrl+Delete removes the current line; the lines below move up
         grid->setFocus();
         grid->setCurrentCell(0, ColCode);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("50.00"));
+        QCOMPARE(grid->item(0, ColAmount)->text(), u"50.00"_s);
         QVERIFY(grid->item(1, ColAmount)->text().isEmpty());
-        QCOMPARE(grid->item(1, ColLineNo)->text(), QStringLiteral("2"));
-        QCOMPARE(f.edit->edtTotalMoney->text(), QStringLiteral("50.00"));
+        QCOMPARE(grid->item(1, ColLineNo)->text(), u"2"_s);
+        QCOMPARE(f.edit->edtTotalMoney->text(), u"50.00"_s);
     }
 
     void popupFitsItsMatchesAndClosesOnTab()
     {
         MainFixture f;
-        addCourse(QStringLiteral("M-01"), QStringLiteral("数学"), 10);
-        addCourse(QStringLiteral("M-02"), QStringLiteral("数学二"), 20);
+        addCourse(u"M-01"_s, u"数学"_s, 10);
+        addCourse(u"M-02"_s, u"数学二"_s, 20);
         for (int i = 0; i < 45; ++i)
-            addCourse(QStringLiteral("E-%1").arg(i), QStringLiteral("英语"), 30);
+            addCourse(u"E-%1"_s.arg(i), u"英语"_s, 30);
         f.show();
         f.main->activateWindow();
         QTableWidget *grid = f.edit->sgAdd;
-        typeIntoCell(grid, 0, ColCode, QStringLiteral("M-"));
+        typeIntoCell(grid, 0, ColCode, u"M-"_s);
         QVERIFY(f.edit->sgSelect->isVisible());
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
         // two rows high, below line 1: never over the student form
@@ -534,11 +536,11 @@ private slots:
         // Tab closes it and fills nothing from it
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!f.edit->sgSelect->isVisible());
-        QCOMPARE(grid->item(0, ColCode)->text(), QStringLiteral("M-"));
+        QCOMPARE(grid->item(0, ColCode)->text(), u"M-"_s);
         QVERIFY(!grid->item(0, ColMajor) || grid->item(0, ColMajor)->text().isEmpty());
 
         // many matches: a page is read, more as the list is scrolled to its end
-        typeIntoCell(grid, 1, ColCode, QStringLiteral("E-"));
+        typeIntoCell(grid, 1, ColCode, u"E-"_s);
         QVERIFY(f.edit->sgSelect->isVisible());
         QVERIFY(f.edit->sgSelect->rowCount() < 45);
         QScrollBar *bar = f.edit->sgSelect->verticalScrollBar();
@@ -556,60 +558,60 @@ private slots:
     {
         MainFixture f;
         f.show();
-        setCell(f.edit->sgAdd, 0, ColQuantity, QStringLiteral("-1"));
-        setCell(f.edit->sgAdd, 0, ColPrice, QStringLiteral("10"));
-        setCell(f.edit->sgAdd, 0, ColAmount, QStringLiteral("-10.00"));
-        f.edit->edtTotalMoney->setText(QStringLiteral("-10.00"));
+        setCell(f.edit->sgAdd, 0, ColQuantity, u"-1"_s);
+        setCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        setCell(f.edit->sgAdd, 0, ColAmount, u"-10.00"_s);
+        f.edit->edtTotalMoney->setText(u"-10.00"_s);
         f.sink.answers = {MessageSink::Answer::No};
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
-        QCOMPARE(f.sink.lastText(), QStringLiteral("金额为负数，确定保存吗？"));
-        QVERIFY(textColumn(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).isEmpty());
+        QCOMPARE(f.sink.lastText(), u"金额为负数，确定保存吗？"_s);
+        QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).isEmpty());
         f.sink.answers = {MessageSink::Answer::Yes};
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QCOMPARE(f.sink.messages.size(), 2);
-        QCOMPARE(textColumn(QStringLiteral("select Total || '' from tb_ReceiptMain")), QStringList{QStringLiteral("-10.0")});
+        QCOMPARE(textColumn(u"select Total || '' from tb_ReceiptMain"_s), QStringList{u"-10.0"_s});
     }
 
     void arrowsAndEnterPickFromThePopupAfterASave()
     {
         MainFixture f;
-        addCourse(QStringLiteral("M-01"), QStringLiteral("数学"), 10);
-        addCourse(QStringLiteral("M-02"), QStringLiteral("数学二"), 20);
+        addCourse(u"M-01"_s, u"数学"_s, 10);
+        addCourse(u"M-02"_s, u"数学二"_s, 20);
         f.show();
         f.main->activateWindow();
         QTableWidget *grid = f.edit->sgAdd;
-        typeIntoCell(grid, 1, ColQuantity, QStringLiteral("2"));
-        typeIntoCell(grid, 1, ColPrice, QStringLiteral("5"));
+        typeIntoCell(grid, 1, ColQuantity, u"2"_s);
+        typeIntoCell(grid, 1, ColPrice, u"5"_s);
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
-        QCOMPARE(textColumn(QStringLiteral("select count(*) from tb_ReceiptMain")), QStringList{QStringLiteral("1")});
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
         // the Enter that picks reaches the grid too; it must not close the editor a second time
-        typeIntoCell(grid, 0, ColCode, QStringLiteral("M"));
+        typeIntoCell(grid, 0, ColCode, u"M"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(grid->item(0, ColCode) && grid->item(0, ColCode)->text() == QStringLiteral("M-01"));
-        QCOMPARE(grid->item(0, ColAmount)->text(), QStringLiteral("10.00"));
+        QTRY_VERIFY(grid->item(0, ColCode) && grid->item(0, ColCode)->text() == u"M-01"_s);
+        QCOMPARE(grid->item(0, ColAmount)->text(), u"10.00"_s);
         QCOMPARE(grid->currentColumn(), int(ColQuantity));
     }
 
     void studentPickFillsTheForm()
     {
         MainFixture f;
-        QVERIFY(ADOHelper::exec(QStringLiteral("insert into tb_Student(StudentNO, StudentName, School, Tuition) values(?, ?, ?, ?)"),
-                                {QStringLiteral("S7"), QStringLiteral("李四"), QStringLiteral("实验小学"), 2400.5}));
+        QVERIFY(ADOHelper::exec(u"insert into tb_Student(StudentNO, StudentName, School, Tuition) values(?, ?, ?, ?)"_s,
+                                {u"S7"_s, u"李四"_s, u"实验小学"_s, 2400.5}));
         f.show();
         // the newest student fills the form at once
-        QCOMPARE(f.edit->cbbStudentName->currentText(), QStringLiteral("李四"));
-        QCOMPARE(f.edit->edtStudentNO->text(), QStringLiteral("S7"));
-        QCOMPARE(f.edit->cbbSchool->currentText(), QStringLiteral("实验小学"));
-        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.50"));  // money, as everywhere
+        QCOMPARE(f.edit->cbbStudentName->currentText(), u"李四"_s);
+        QCOMPARE(f.edit->edtStudentNO->text(), u"S7"_s);
+        QCOMPARE(f.edit->cbbSchool->currentText(), u"实验小学"_s);
+        QCOMPARE(f.edit->edtTuition->text(), u"2400.50"_s);  // money, as everywhere
         // tuition takes one decimal point only
-        QTest::keyClicks(f.edit->edtTuition, QStringLiteral("."));
-        QCOMPARE(f.edit->edtTuition->text(), QStringLiteral("2400.50"));
+        QTest::keyClicks(f.edit->edtTuition, u"."_s);
+        QCOMPARE(f.edit->edtTuition->text(), u"2400.50"_s);
         // a click into the number field proposes the number again
-        f.edit->edtReceiptNO->setText(QStringLiteral("typed"));
+        f.edit->edtReceiptNO->setText(u"typed"_s);
         QTest::mouseClick(f.edit->edtReceiptNO, Qt::LeftButton);
-        QCOMPARE(f.edit->edtReceiptNO->text(), QStringLiteral("NO-0001"));
+        QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0001"_s);
     }
 };
 

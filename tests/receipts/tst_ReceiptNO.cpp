@@ -11,23 +11,25 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace TestSupport;
 
 namespace {
-const QString Main = QStringLiteral("Main");
+const QString Main = u"Main"_s;
 
 void setNumbering(const QString &prefix, const QString &preDate, const QString &counter)
 {
-    IniHelper::WriteIniString(Main, QStringLiteral("ReceiptNOPreCustom"), prefix);
-    IniHelper::WriteIniString(Main, QStringLiteral("ReceiptNOPreDate"), preDate);
-    IniHelper::WriteIniString(Main, QStringLiteral("ReceiptNOBeginNum"), counter);
+    IniHelper::WriteIniString(Main, u"ReceiptNOPreCustom"_s, prefix);
+    IniHelper::WriteIniString(Main, u"ReceiptNOPreDate"_s, preDate);
+    IniHelper::WriteIniString(Main, u"ReceiptNOBeginNum"_s, counter);
 }
 
 // The stored counter of the prefix the settings name; empty when it has no counter row.
 QString counter()
 {
-    return textColumn(QStringLiteral("select Counter from tb_ReceiptCounter where Prefix = ?"),
-                      {IniHelper::ReadIniString(Main, QStringLiteral("ReceiptNOPreCustom"), QString())})
+    return textColumn(u"select Counter from tb_ReceiptCounter where Prefix = ?"_s,
+                      {IniHelper::ReadIniString(Main, u"ReceiptNOPreCustom"_s, QString())})
         .value(0);
 }
 } // namespace
@@ -45,16 +47,16 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("nextCounter");
         QTest::addColumn<QString>("nextNumber");
-        QTest::newRow("plain counter") << QString() << QStringLiteral("0") << QStringLiteral("000123")
-                                       << QStringLiteral("000123") << QStringLiteral("000124") << QStringLiteral("000124");
-        QTest::newRow("prefix and date, width grows") << QStringLiteral("NO-") << QStringLiteral("-1") << QStringLiteral("99")
-                                                      << QStringLiteral("NO-17030199") << QStringLiteral("100")
-                                                      << QStringLiteral("NO-170301100");
-        QTest::newRow("999 becomes 1000") << QString() << QStringLiteral("False") << QStringLiteral("999")
-                                          << QStringLiteral("999") << QStringLiteral("1000") << QStringLiteral("1000");
-        QTest::newRow("leading zeros kept") << QStringLiteral("A") << QStringLiteral("TRUE") << QStringLiteral("0000009")
-                                            << QStringLiteral("A1703010000009") << QStringLiteral("0000010")
-                                            << QStringLiteral("A1703010000010");
+        QTest::newRow("plain counter") << QString() << u"0"_s << u"000123"_s
+                                       << u"000123"_s << u"000124"_s << u"000124"_s;
+        QTest::newRow("prefix and date, width grows") << u"NO-"_s << u"-1"_s << u"99"_s
+                                                      << u"NO-17030199"_s << u"100"_s
+                                                      << u"NO-170301100"_s;
+        QTest::newRow("999 becomes 1000") << QString() << u"False"_s << u"999"_s
+                                          << u"999"_s << u"1000"_s << u"1000"_s;
+        QTest::newRow("leading zeros kept") << u"A"_s << u"TRUE"_s << u"0000009"_s
+                                            << u"A1703010000009"_s << u"0000010"_s
+                                            << u"A1703010000010"_s;
     }
 
     void generateAndIncrease()
@@ -79,12 +81,12 @@ private slots:
         QTest::addColumn<QString>("preDate");
         QTest::addColumn<QString>("begin");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("empty date flag") << QString() << QStringLiteral("0001") << QStringLiteral("ReceiptNOPreDate");
-        QTest::newRow("date flag yes") << QStringLiteral("yes") << QStringLiteral("0001") << QStringLiteral("ReceiptNOPreDate");
-        QTest::newRow("empty counter") << QStringLiteral("0") << QString() << QStringLiteral("不能为空");
-        QTest::newRow("counter with letters") << QStringLiteral("0") << QStringLiteral("12a") << QStringLiteral("不是整数");
-        QTest::newRow("negative counter") << QStringLiteral("0") << QStringLiteral("-5") << QStringLiteral("不是整数");
-        QTest::newRow("beyond 32 bits") << QStringLiteral("0") << QStringLiteral("2147483648") << QStringLiteral("太大");
+        QTest::newRow("empty date flag") << QString() << u"0001"_s << u"ReceiptNOPreDate"_s;
+        QTest::newRow("date flag yes") << u"yes"_s << u"0001"_s << u"ReceiptNOPreDate"_s;
+        QTest::newRow("empty counter") << u"0"_s << QString() << u"不能为空"_s;
+        QTest::newRow("counter with letters") << u"0"_s << u"12a"_s << u"不是整数"_s;
+        QTest::newRow("negative counter") << u"0"_s << u"-5"_s << u"不是整数"_s;
+        QTest::newRow("beyond 32 bits") << u"0"_s << u"2147483648"_s << u"太大"_s;
     }
 
     void unreadableSettingsAreRefusedBeforeAnythingChanges()
@@ -106,45 +108,45 @@ private slots:
     void counterAtTheTopIsNotWrapped()
     {
         TempDataDir data;
-        setNumbering(QString(), QStringLiteral("0"), QStringLiteral("2147483647"));
-        QCOMPARE(*ReceiptNOHelper::GenerateReceiptNO(), QStringLiteral("2147483647"));
+        setNumbering(QString(), u"0"_s, u"2147483647"_s);
+        QCOMPARE(*ReceiptNOHelper::GenerateReceiptNO(), u"2147483647"_s);
         QVERIFY(!ReceiptNOHelper::IncreaseReceiptNO());
-        QCOMPARE(counter(), QStringLiteral("2147483647"));
+        QCOMPARE(counter(), u"2147483647"_s);
     }
 
     void windowPreviewsAndSaves()
     {
         RecordingSink sink;
         TempDataDir data;
-        setNumbering(QStringLiteral("NO-"), QStringLiteral("-1"), QStringLiteral("0099"));
+        setNumbering(u"NO-"_s, u"-1"_s, u"0099"_s);
         TfrmReceiptNO window;
         window.today = [] { return QDate(2017, 3, 1); };
         QSignalSpy saved(&window, &TfrmReceiptNO::saved);
         window.show();
-        QCOMPARE(window.windowTitle(), QStringLiteral("收据编号"));
+        QCOMPARE(window.windowTitle(), u"收据编号"_s);
         QVERIFY(window.chkPreCustom->isChecked());
         QVERIFY(window.chkPreDate->isChecked());
-        QCOMPARE(window.edtPreDate->text(), QStringLiteral("170301"));
-        QCOMPARE(window.lblPreview->text(), QStringLiteral("NO-1703010099"));
+        QCOMPARE(window.edtPreDate->text(), u"170301"_s);
+        QCOMPARE(window.lblPreview->text(), u"NO-1703010099"_s);
 
         // the preview follows every change
         QTest::mouseClick(window.chkPreDate, Qt::LeftButton);
         QVERIFY(!window.edtPreDate->isEnabled());
-        QCOMPARE(window.lblPreview->text(), QStringLiteral("NO-0099"));
+        QCOMPARE(window.lblPreview->text(), u"NO-0099"_s);
         window.edtBeginNum->clear();
-        QTest::keyClicks(window.edtBeginNum, QStringLiteral("12x3"));  // the letter is refused
-        QCOMPARE(window.edtBeginNum->text(), QStringLiteral("123"));
-        QCOMPARE(window.lblPreview->text(), QStringLiteral("NO-123"));
+        QTest::keyClicks(window.edtBeginNum, u"12x3"_s);  // the letter is refused
+        QCOMPARE(window.edtBeginNum->text(), u"123"_s);
+        QCOMPARE(window.lblPreview->text(), u"NO-123"_s);
 
         // ticked prefix left blank is stored empty, and unticked next time
-        window.edtPreCustom->setText(QStringLiteral("   "));
+        window.edtPreCustom->setText(u"   "_s);
         QTest::mouseClick(window.btnSave, Qt::LeftButton);
         QCOMPARE(saved.count(), 1);
         QVERIFY(sink.messages.isEmpty());
-        QCOMPARE(window.lblMsg->text(), QStringLiteral("提示: 保存成功！"));
-        QCOMPARE(IniHelper::ReadIniString(Main, QStringLiteral("ReceiptNOPreCustom"), QStringLiteral("x")), QString());
-        QCOMPARE(IniHelper::ReadIniString(Main, QStringLiteral("ReceiptNOPreDate"), QString()), QStringLiteral("0"));
-        QCOMPARE(counter(), QStringLiteral("123"));
+        QCOMPARE(window.lblMsg->text(), u"提示: 保存成功！"_s);
+        QCOMPARE(IniHelper::ReadIniString(Main, u"ReceiptNOPreCustom"_s, u"x"_s), QString());
+        QCOMPARE(IniHelper::ReadIniString(Main, u"ReceiptNOPreDate"_s, QString()), u"0"_s);
+        QCOMPARE(counter(), u"123"_s);
         window.hide();
         window.show();
         QVERIFY(!window.chkPreCustom->isChecked());
@@ -155,8 +157,8 @@ private slots:
         QTest::mouseClick(window.btnSave, Qt::LeftButton);
         QCOMPARE(saved.count(), 1);
         QCOMPARE(sink.messages.size(), 1);
-        QVERIFY(sink.lastText().contains(QStringLiteral("不能为空")));
-        QCOMPARE(counter(), QStringLiteral("123"));
+        QVERIFY(sink.lastText().contains(u"不能为空"_s));
+        QCOMPARE(counter(), u"123"_s);
 
         QTest::keyClick(window.edtBeginNum, Qt::Key_Escape);
         QVERIFY(!window.isVisible());

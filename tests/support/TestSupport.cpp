@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace TestSupport {
 
 QStringList textColumn(const QString &sql, const QVariantList &values)
@@ -27,7 +29,7 @@ QStringList textColumn(const QString &sql, const QVariantList &values)
 
 void initApplication()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("qinghe-receipts-tests"));
+    QCoreApplication::setApplicationName(u"qinghe-receipts-tests"_s);
     QStandardPaths::setTestModeEnabled(true);
 }
 
@@ -63,19 +65,19 @@ namespace {
 bool useEmptyServerDatabase()
 {
     const QSettings cluster(qEnvironmentVariable("QINGHE_PG_CONNECTION"), QSettings::IniFormat);
-    const QString host = cluster.value(QStringLiteral("postgresql/Host")).toString();
-    const int port = cluster.value(QStringLiteral("postgresql/Port")).toInt();
-    const QString database = cluster.value(QStringLiteral("postgresql/Database")).toString();
-    const QString user = cluster.value(QStringLiteral("postgresql/UserID")).toString();
-    const QString password = cluster.value(QStringLiteral("postgresql/Password")).toString();
+    const QString host = cluster.value(u"postgresql/Host"_s).toString();
+    const int port = cluster.value(u"postgresql/Port"_s).toInt();
+    const QString database = cluster.value(u"postgresql/Database"_s).toString();
+    const QString user = cluster.value(u"postgresql/UserID"_s).toString();
+    const QString password = cluster.value(u"postgresql/Password"_s).toString();
     if (host.isEmpty() || database.isEmpty()) {
         qWarning("the server tests need QINGHE_PG_CONNECTION naming the cluster's connection.ini");
         return false;
     }
-    const QString name = QStringLiteral("qinghe-test-reset-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name = u"qinghe-test-reset-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
         db.setHostName(host);
         db.setPort(port);
         db.setDatabaseName(database);
@@ -83,7 +85,7 @@ bool useEmptyServerDatabase()
         db.setPassword(password);
         if (db.open()) {
             QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) && q.exec(QStringLiteral("CREATE SCHEMA public"));
+            ok = q.exec(u"DROP SCHEMA public CASCADE"_s) && q.exec(u"CREATE SCHEMA public"_s);
             if (!ok)
                 qWarning("emptying the test database failed: %s", qPrintable(q.lastError().text()));
             db.close();
@@ -92,13 +94,13 @@ bool useEmptyServerDatabase()
         }
     }
     QSqlDatabase::removeDatabase(name);
-    const QString section = QStringLiteral("postgresql");
-    return ok && IniHelper::WriteIniString(QStringLiteral("Main"), QStringLiteral("DatabaseKind"), QStringLiteral("postgresql"))
-           && IniHelper::WriteIniString(section, QStringLiteral("Host"), host)
-           && IniHelper::WriteIniString(section, QStringLiteral("Port"), QString::number(port))
-           && IniHelper::WriteIniString(section, QStringLiteral("Database"), database)
-           && IniHelper::WriteIniString(section, QStringLiteral("UserID"), user)
-           && IniHelper::WriteIniString(section, QStringLiteral("Password"),
+    const QString section = u"postgresql"_s;
+    return ok && IniHelper::WriteIniString(u"Main"_s, u"DatabaseKind"_s, u"postgresql"_s)
+           && IniHelper::WriteIniString(section, u"Host"_s, host)
+           && IniHelper::WriteIniString(section, u"Port"_s, QString::number(port))
+           && IniHelper::WriteIniString(section, u"Database"_s, database)
+           && IniHelper::WriteIniString(section, u"UserID"_s, user)
+           && IniHelper::WriteIniString(section, u"Password"_s,
                                         ADOHelper::EncryptString(password, ADOHelper::DecryptKey()));
 }
 
@@ -117,7 +119,7 @@ TempDataDir::TempDataDir(bool withDefaults)
 
 QString TempDataDir::path() const
 {
-    return m_dir.filePath(QStringLiteral("Data"));
+    return m_dir.filePath(u"Data"_s);
 }
 
 QString TempDataDir::filePath(const QString &name) const
