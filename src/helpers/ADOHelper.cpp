@@ -140,6 +140,25 @@ QHash<QString, QSqlQuery> &preparedStatements()
     return statements;
 }
 
+// An open connection is kept only to a database of this program, upgraded to the current
+// version; where names it in the error.
+bool makeReady(QSqlDatabase &db, const QString &where)
+{
+    QString why;
+    if (!Schema::isOurDatabase(db, &why)) {
+        db.close();
+        lastConnectError() = u"不是本程序的数据库："_s + where + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
+        return false;
+    }
+    if (QString error; !Schema::upgrade(db, &error)) {
+        db.close();
+        lastConnectError() = u"数据库升级失败："_s + error;
+        return false;
+    }
+    lastConnectError().clear();
+    return true;
+}
+
 QString driverOf(const QString &kind)
 {
     return kind == QStringView(KindPostgresql) ? u"QPSQL"_s : u"QSQLITE"_s;
@@ -184,20 +203,7 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
                              + db.lastError().text().trimmed();
         return false;
     }
-    QString why;
-    if (!Schema::isOurDatabase(db, &why)) {
-        db.close();
-        lastConnectError() = u"不是本程序的数据库："_s + where
-                             + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
-        return false;
-    }
-    if (QString error; !Schema::upgrade(db, &error)) {
-        db.close();
-        lastConnectError() = u"数据库升级失败："_s + error;
-        return false;
-    }
-    lastConnectError().clear();
-    return true;
+    return makeReady(db, where);
 }
 
 bool openConnection(QSqlDatabase &db, int timeoutSeconds = 5);
@@ -217,20 +223,7 @@ bool openShared(QSqlDatabase &db)
         lastConnectError() = errorText(db.lastError());
         return false;
     }
-    QString why;
-    if (!Schema::isOurDatabase(db, &why)) {
-        db.close();
-        lastConnectError() = u"不是本程序的数据库："_s + QDir::toNativeSeparators(path)
-                             + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
-        return false;
-    }
-    if (QString error; !Schema::upgrade(db, &error)) {
-        db.close();
-        lastConnectError() = u"数据库升级失败："_s + error;
-        return false;
-    }
-    lastConnectError().clear();
-    return true;
+    return makeReady(db, QDir::toNativeSeparators(path));
 }
 
 bool openConnection(QSqlDatabase &db, int timeoutSeconds)

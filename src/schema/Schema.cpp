@@ -587,25 +587,20 @@ bool isOurDatabase(QSqlDatabase &db, QString *why)
                 *why = u"数据库中已有其他程序的数据表"_s;
             return false;
         }
-        if (version(db) > CurrentVersion) {
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                     "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"_s)
+            || !q.next()) {
             if (why)
-                *why = u"数据库由较新版本的程序创建"_s;
+                *why = q.lastError().text();
             return false;
         }
-        return true;
-    }
-    QSqlQuery q(db);
-    if (!q.exec(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                 "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"_s)
-        || !q.next()) {
-        if (why)
-            *why = q.lastError().text();
-        return false;
-    }
-    if (q.value(0).toInt() != 3) {
-        if (why)
-            *why = u"缺少本程序的数据表"_s;
-        return false;
+        if (q.value(0).toInt() != 3) {
+            if (why)
+                *why = u"缺少本程序的数据表"_s;
+            return false;
+        }
     }
     if (version(db) > CurrentVersion) {
         if (why)
