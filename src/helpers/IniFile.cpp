@@ -66,7 +66,8 @@ QByteArray encodeGb18030(const QString &text)
 // A file that is UTF-8 but for a few bytes (a character cut off at the end, a byte from another
 // editor) is read as UTF-8. Each byte that is no part of a valid sequence is held in the text as
 // the lone low surrogate U+DC00 + byte, which no real text contains, and written back as that
-// very byte, so a rewrite changes nothing but the written line. Reads show such a byte as U+FFFD.
+// very byte, so a rewrite changes nothing but the written line. Reads show such a byte as U+FFFD,
+// and section and key names are looked up as they are shown.
 
 constexpr char16_t EscapeBase = 0xDC00;
 
@@ -335,7 +336,7 @@ std::optional<IniFile::Block> IniFile::findSection(const QString &section) const
         return std::nullopt;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const ParsedLine parsed = parseLine(m_lines.at(i));
-        if (parsed.kind != Kind::Section || !sameName(parsed.name, wanted))
+        if (parsed.kind != Kind::Section || !sameName(shown(parsed.name.toString()), wanted))
             continue;
         Block block{i, m_lines.size()};
         for (qsizetype j = i + 1; j < m_lines.size(); ++j) {
@@ -356,7 +357,7 @@ std::optional<qsizetype> IniFile::findKey(const Block &block, const QString &key
         return std::nullopt;
     for (qsizetype i = block.header + 1; i < block.end; ++i) {
         const ParsedLine parsed = parseLine(m_lines.at(i));
-        if (parsed.kind == Kind::Entry && sameName(parsed.name, wanted))
+        if (parsed.kind == Kind::Entry && sameName(shown(parsed.name.toString()), wanted))
             return i;
     }
     return std::nullopt;
@@ -370,7 +371,7 @@ QStringList IniFile::sections() const
         if (parsed.kind != Kind::Section || parsed.name.isEmpty())
             continue;
         const bool seen = std::any_of(names.cbegin(), names.cend(),
-                                      [&](const QString &n) { return sameName(n, parsed.name); });
+                                      [&](const QString &n) { return sameName(n, shown(parsed.name.toString())); });
         if (!seen)
             names.append(shown(parsed.name.toString()));
     }
@@ -394,7 +395,7 @@ QList<IniFile::Entry> IniFile::entries(const QString &section) const
         if (parsed.kind != Kind::Entry)
             continue;
         const bool seen = std::any_of(result.cbegin(), result.cend(),
-                                      [&](const Entry &e) { return sameName(e.key, parsed.name); });
+                                      [&](const Entry &e) { return sameName(e.key, shown(parsed.name.toString())); });
         if (!seen)
             result.append({shown(parsed.name.toString()), shown(QStringView(line).sliced(parsed.eq + 1).trimmed().toString())});
     }

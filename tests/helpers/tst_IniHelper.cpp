@@ -295,6 +295,13 @@ private slots:
                  qPrintable(sink.messages.constFirst().text));
         // a value that has no UTF-8 form is refused rather than written as something else
         QVERIFY(!WriteIniString(u"Main"_s, u"Note"_s, u"x"_s + QChar(0xDCE9), path()));
+        // a key with a bad byte is found by the name the file lists for it
+        QVERIFY(writeFile(path(), head + QByteArray("\nReceiptNOPr\xE5" "Custom=A\n")));
+        const std::optional<IniFile> file = IniFile::load(path());
+        QVERIFY(file);
+        const QStringList keys = file->keys(u"Main"_s);
+        QCOMPARE(keys.value(2), u"ReceiptNOPr\uFFFDCustom"_s);
+        QCOMPARE(file->value(u"Main"_s, keys.value(2)).value_or(u"<none>"_s), u"A"_s);
     }
 
     void writeKeepsLayout_data()
