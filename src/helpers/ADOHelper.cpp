@@ -437,6 +437,23 @@ Result execPrepared(const QString &sql, const QVariantList &values)
     return r;
 }
 
+QString nullsOrderClause(bool ascending)
+{
+    if (!isServer())
+        return QString();
+    return ascending ? u" NULLS FIRST"_s : u" NULLS LAST"_s;
+}
+
+QString orderedJoin()
+{
+    return isServer() ? u"join"_s : u"cross join"_s;
+}
+
+QString caseBlindOrder(const QString &expression)
+{
+    return isServer() ? expression : expression + u" collate nocase"_s;
+}
+
 QString rowLockClause()
 {
     return isServer() ? u" FOR UPDATE"_s : QString();

@@ -128,6 +128,18 @@ Result transaction(const std::function<Result()> &body);
 // database's one write lock from its start.
 QString rowLockClause();
 
+// The clause that puts null values where SQLite puts them (first in an ascending order, last in
+// a descending one), appended to an ORDER BY term: empty on SQLite, NULLS FIRST/LAST on a server.
+QString nullsOrderClause(bool ascending);
+
+// A join whose tables are read in the order written: "CROSS JOIN" keeps SQLite's planner to that
+// order (and takes an ON clause there); a server plans a plain JOIN itself.
+QString orderedJoin();
+
+// An ORDER BY term that compares texts without regard to letter case: "COLLATE NOCASE" on
+// SQLite; a server's text columns (citext) compare so already.
+QString caseBlindOrder(const QString &expression);
+
 // The text a LIKE pattern needs to match text literally, with "\" as the escape character
 // (write the statement's LIKE with escape '\').
 QString likeLiteral(const QString &text);

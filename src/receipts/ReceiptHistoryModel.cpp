@@ -115,7 +115,7 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
     // values by number, newest first. Row numbers follow the list order.
     QString terms;
     if (byColumn)
-        terms = column + order + u", ReceiptNO desc"_s;
+        terms = column + order + ADOHelper::nullsOrderClause(ascending) + u", ReceiptNO desc"_s;
     else if (m_sortColumn == ColIndex || m_sortColumn == ColReceiptNO)
         terms = u"ReceiptNO"_s + order;
     else

@@ -55,7 +55,9 @@ namespace {
 // The grouped result, largest amount first (as shown, in cents), then by course, unit and price.
 QString resultOrder(const QString &major, const QString &unit, const QString &price, const QString &amount)
 {
-    return u" order by round(%4, 2) desc, %1 collate nocase, %2 collate nocase, %3"_s.arg(major, unit, price, amount);
+    const QString nulls = ADOHelper::nullsOrderClause(true);
+    return u" order by round(%1, 2) desc, "_s.arg(amount) + ADOHelper::caseBlindOrder(major) + nulls + u", "_s
+           + ADOHelper::caseBlindOrder(unit) + nulls + u", "_s + price + nulls;
 }
 
 // The lines of the receipts dated in a stretch of whole days, as rows of the summary's shape.
@@ -118,10 +120,10 @@ int StatSaleModel::run(const StatConditions::Conditions &conditions)
     } else {
         // The lines of the receipts that meet the conditions, found from the receipts.
         const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
-        sql = u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal)"
-              " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
+        sql = u"select d.Major, d.ProductUnit, d.Price, coalesce(sum(d.Num), 0), coalesce(sum(d.SubTotal), 0)"
+              " from tb_ReceiptMain m "_s + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
               + filter.where + u" group by d.Major, d.ProductUnit, d.Price"_s
-              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"d.Price"_s, u"total(d.SubTotal)"_s);
+              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"d.Price"_s, u"coalesce(sum(d.SubTotal), 0)"_s);
         values = filter.values;
     }
     QSqlQuery q;

@@ -323,8 +323,8 @@ QStringList checkDatabase(const QString &dbPath, QSet<QString> *stored)
             // versions, sum
             const auto headers = rows(u"select m.ReceiptNO, m.Remark, m.Total, "
   "  (select count(*) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select count(distinct [index]) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select coalesce(min([index]), 0) || '-' || coalesce(max([index]), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select count(distinct \"index\") from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+  "  (select coalesce(min(\"index\"), 0) || '-' || coalesce(max(\"index\"), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
   "  (select group_concat(distinct d.Remark) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
   "  (select coalesce(sum(SubTotal), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO) "
   "from tb_ReceiptMain m"_s);

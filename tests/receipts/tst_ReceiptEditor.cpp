@@ -187,7 +187,7 @@ private slots:
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
         QCOMPARE(textColumn(u"select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain"_s),
                  QStringList{u"NO-0001|160.97|壹佰陆拾零元玖角柒分"_s});
-        QCOMPARE(textColumn(u"select [index] || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID"_s),
+        QCOMPARE(textColumn(u"select \"index\" || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID"_s),
                  (QStringList{u"1:M-01:3.0:59.97"_s, u"2:E-01:1.0:100.0"_s, u"3::2.0:1.0"_s}));
         QCOMPARE(textColumn(u"select StudentNO || StudentName from tb_Student"_s), QStringList{u"S01张三"_s});
         // afterwards: counter advanced, history reloaded, form cleared

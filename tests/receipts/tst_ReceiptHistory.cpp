@@ -123,7 +123,8 @@ private slots:
         else if (column == ReceiptHistoryModel::ColIndex)
             sql += u" order by ReceiptNO"_s + direction;
         else
-            sql += u" order by "_s + listColumns().at(column - 1) + direction + u", ReceiptNO desc"_s;
+            sql += u" order by "_s + listColumns().at(column - 1) + direction
+                   + ADOHelper::nullsOrderClause(order == Qt::AscendingOrder) + u", ReceiptNO desc"_s;
         const QStringList expected = textColumn(sql, values);
         QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All);
 

@@ -118,12 +118,12 @@ private slots:
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values(?, ?, ?)"_s,
                                 {u"NO-0001"_s, u"2026-12-01 08:00:00"_s, 12.5}));
         QVERIFY(!ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO) values(?)"_s, {u"no-0001"_s}));
-        // text compares ignore case; money keeps two decimals; [index] takes integers
+        // text compares ignore case; money keeps two decimals; "index" takes integers
         QCOMPARE(scalar(u"select Total from tb_ReceiptMain where ReceiptNO = ?"_s, {u"No-0001"_s}),
                  u"12.5"_s);
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Price) values(?, ?, ?)"_s,
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Price) values(?, ?, ?)"_s,
                                 {1, u"NO-0001"_s, 1234.56}));
-        QCOMPARE(scalar(u"select [index] || ':' || Price from tb_ReceiptDetail"_s), u"1:1234.56"_s);
+        QCOMPARE(scalar(u"select \"index\" || ':' || Price from tb_ReceiptDetail"_s), u"1:1234.56"_s);
         // a whole last day is inside a range written with its first and last second
         QCOMPARE(scalar(u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s,
                         {u"2026-11-30 00:00:00"_s, u"2026-12-01 23:59:59"_s}),
@@ -231,7 +231,7 @@ private slots:
                    << u"insert into tb_User(UserName, PWD, Power, Status) values('admin', '', '管理员', '有效')"_s
                    << u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30), "
                        "('A2', '2024-01-31 11:00:00', 12.5), ('A3', '2024-02-01 08:00:00', 20)"_s
-                   << u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
+                   << u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
                        "(1, 'A1', '钢琴', '课时', 2, 15, 30), (1, 'A2', '钢琴', '课时', 1, 12.5, 12.5), "
                        "(1, 'A3', '钢琴', '课时', 1, 15, 15), (2, 'A3', '教材', '本', 1, 5, 5), (1, 'B9', '钢琴', '课时', 9, 9, 81)"_s
                    << u"insert into tb_Student(StudentNO, StudentName) values('S1', '张三')"_s
@@ -272,7 +272,7 @@ private slots:
     {
         TempDataDir data;
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)"_s));
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
         const QString triggers = scalar(u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
         QCOMPARE(triggers.count(u','), 6);
         QVERIFY(ADOHelper::transaction([] {
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(scalar(u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s),
                  triggers);
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A2', '2024-02-01 10:00:00', 15)"_s));
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A2', '钢琴', 1, 15, 15)"_s));
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A2', '钢琴', 1, 15, 15)"_s));
         QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptDetail where ReceiptNO = 'A2'"_s));
         QCOMPARE(scalar(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s), u"2024-02-01:1:15.0"_s);
         QCOMPARE(scalar(u"select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth"_s), u"2024-02:0:0.0"_s);

@@ -97,7 +97,7 @@ void insertFixture()
         int index = 0;
         for (const Line &l : r.lines) {
             total += l.num * l.price;
-            QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark)"
+            QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark)"
                                     " values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
                                     {++index, r.number, l.major, l.unit, l.num, l.price, l.num * l.price, l.remark}));
         }
@@ -871,10 +871,10 @@ private slots:
         exec(u"update tb_ReceiptMain set ReceiptDate = '2016-04-15 10:00:00' where ReceiptNO = 'qh_0515'"_s);
         exec(u"update tb_ReceiptDetail set Price = 20, SubTotal = 40 where ReceiptNO = 'QH160601001'"_s);
         exec(u"update tb_ReceiptMain set ReceiptNO = 'QH160601002', Total = 7 where ReceiptNO = 'QH160601001'"_s);
-        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'qh160601002', 'PIANO', '课时', 1, 7, 7)"_s);
-        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
+        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'qh160601002', 'PIANO', '课时', 1, 7, 7)"_s);
+        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
         exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
-        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
+        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
         // A hundred and thirty days of one receipt each: a long range charts months and lists
         // more than a page.
         QVERIFY(ADOHelper::transaction([] {
@@ -885,7 +885,7 @@ private slots:
                                     {number, QDate(2015, 11, 1).addDays(i).toString(u"yyyy-MM-dd 08:00:00"_s),
                                      i % 2 ? u"微信"_s : u"现金"_s, 10.1 * (i % 7)});
                 if (r)
-                    r = ADOHelper::exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal)"
+                    r = ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal)"
                                         " values (1, ?, ?, '课时', ?, 10.1, ?)"_s,
                                         {number, i % 3 ? u"钢琴课"_s : u"Piano"_s, i % 7, 10.1 * (i % 7)});
                 if (!r)
@@ -939,7 +939,7 @@ private slots:
     void datesInAnotherForm()
     {
         exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values ('OLD1', '2016-05-31', 5)"_s);
-        exec(u"insert into tb_ReceiptDetail([index], ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'OLD1', '教材', '本', 1, 5, 5)"_s);
+        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'OLD1', '教材', '本', 1, 5, 5)"_s);
         for (const Conditions &c : {Conditions{}, dated(QDate(2016, 5, 1), QDate(2016, 5, 31)), dated(QDate(2016, 5, 31), QDate(2016, 6, 30))}) {
             QCOMPARE(modelSales(c), plainSales(c));
             QCOMPARE(modelReceipts(c), plainReceipts(c));
