@@ -140,6 +140,17 @@ QHash<QString, QSqlQuery> &preparedStatements()
     return statements;
 }
 
+// A server password of the settings file as DecryptString reads it; empty when there is none or
+// it cannot be read (DecryptString has reported that).
+QString decodedPassword(const QString &encoded)
+{
+    if (encoded.isEmpty())
+        return QString();
+    bool ok = false;
+    const QString password = DecryptString(encoded, DecryptKey(), &ok);
+    return ok ? password : QString();
+}
+
 // An open connection is kept only to a database of this program, upgraded to the current
 // version; where names it in the error.
 bool makeReady(QSqlDatabase &db, const QString &where)
@@ -173,13 +184,7 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
     const QString name = Settings::ServerDatabase.read().trimmed();
     const QString user = Settings::ServerUserID.read().trimmed();
     const QString encoded = Settings::ServerPassword.read().trimmed();
-    QString password;
-    if (!encoded.isEmpty()) {
-        bool ok = false;
-        password = DecryptString(encoded, DecryptKey(), &ok);
-        if (!ok)
-            password.clear();
-    }
+    const QString password = decodedPassword(encoded);
     QString sslMode = Settings::ServerSSLMode.read().trimmed().toLower();
     static const QStringList sslModes = {u"disable"_s, u"allow"_s, u"prefer"_s,
                                          u"require"_s, u"verify-ca"_s, u"verify-full"_s};
@@ -275,13 +280,7 @@ QString GetConnString(const QString &kind)
     const QString database = IniHelper::ReadIniString(section, u"Database"_s, QString());
     const QString userId = IniHelper::ReadIniString(section, u"UserID"_s, QString());
     const QString encoded = IniHelper::ReadIniString(section, u"Password"_s, QString()).trimmed();
-    QString password;
-    if (!encoded.isEmpty()) {
-        bool ok = false;
-        password = DecryptString(encoded, DecryptKey(), &ok);
-        if (!ok)
-            password.clear();
-    }
+    const QString password = decodedPassword(encoded);
 
     if (mssql) {
         return u"Provider= SQLOLEDB.1; PassWord = "_s + password

@@ -153,6 +153,30 @@ bool addMissingColumns(QSqlDatabase &db, const Table &table, QString *error)
     return true;
 }
 
+// Common payment methods and course units, so a new school can write its first receipt at once,
+// into the lists that are still empty; inserted oldest first, since lists show the newest first.
+bool insertStarterLists(QSqlDatabase &db, QString *error)
+{
+    const QList<std::pair<QString, QStringList>> starters = {
+        {u"tb_PayType"_s, {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
+        {u"tb_ProductUnit"_s, {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
+    };
+    for (const auto &[table, names] : starters) {
+        QSqlQuery count(db);
+        if (!count.exec(u"SELECT COUNT(*) FROM "_s + table) || !count.next()) {
+            if (error)
+                *error = count.lastError().text();
+            return false;
+        }
+        if (count.value(0).toInt() > 0)
+            continue;
+        for (const QString &name : names)
+            if (!run(db, u"INSERT INTO "_s + table + u"(Name) VALUES (?)"_s, {name}, error))
+                return false;
+    }
+    return true;
+}
+
 // Version 1: every table, the indexes, and the rows a new installation starts with. Tables of
 // an older database without a version mark are completed, never recreated.
 bool upgradeTo1(QSqlDatabase &db, QString *error)
@@ -183,28 +207,7 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
              {u"收 款 收 据"_s}, error))
         return false;
 
-    // Common payment methods and course units, so a new school can write its first receipt at
-    // once; inserted oldest first, since lists show the newest first.
-    const QList<std::pair<QString, QStringList>> starters = {
-        {u"tb_PayType"_s,
-         {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
-        {u"tb_ProductUnit"_s,
-         {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
-    };
-    for (const auto &[table, names] : starters) {
-        QSqlQuery count(db);
-        if (!count.exec(u"SELECT COUNT(*) FROM "_s + table) || !count.next()) {
-            if (error)
-                *error = count.lastError().text();
-            return false;
-        }
-        if (count.value(0).toInt() > 0)
-            continue;
-        for (const QString &name : names)
-            if (!run(db, u"INSERT INTO "_s + table + u"(Name) VALUES (?)"_s, {name}, error))
-                return false;
-    }
-    return true;
+    return insertStarterLists(db, error);
 }
 
 // ---- Version 2: sorted history pages from indexes, student lookups, statistics summaries ----
@@ -447,17 +450,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
                  "VALUES (1, '', '', ?, '', '')"_s,
                 {u"收 款 收 据"_s}, error))
         return false;
-    const QList<std::pair<QString, QStringList>> starters = {
-        {u"tb_PayType"_s,
-         {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
-        {u"tb_ProductUnit"_s,
-         {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
-    };
-    for (const auto &[table, names] : starters)
-        for (const QString &name : names)
-            if (!run(db, u"INSERT INTO "_s + table + u"(Name) VALUES (?)"_s, {name}, error))
-                return false;
-    return true;
+    return insertStarterLists(db, error);
 }
 
 bool upgradeServer(QSqlDatabase &db, int from, QString *error)
