@@ -94,13 +94,15 @@ void bindAll(QSqlQuery &query, const QVariantList &values)
     }
 }
 
-// Refuses a statement whose texts cannot be stored as they stand (see TextCheck).
-bool valuesStorable(const QVariantList &values, Result *refusal)
+// Refuses a statement whose texts cannot be stored as they stand (see TextCheck) on the open
+// connection db.
+bool valuesStorable(const QSqlDatabase &db, const QVariantList &values, Result *refusal)
 {
+    const bool forServer = db.driverName() == u"QPSQL"_s;
     for (const QVariant &v : values) {
         if (v.typeId() != QMetaType::QString)
             continue;
-        if (const QString why = TextCheck::UnstorableReason(v.toString()); !why.isEmpty()) {
+        if (const QString why = TextCheck::UnstorableReason(v.toString(), forServer); !why.isEmpty()) {
             refusal->ok = false;
             refusal->errorType = u"ValueError"_s;
             refusal->error = why;
@@ -368,7 +370,7 @@ Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
         query = QSqlQuery();
         return r;
     }
-    if (Result refusal; !valuesStorable(values, &refusal)) {
+    if (Result refusal; !valuesStorable(db, values, &refusal)) {
         query = QSqlQuery();
         return refusal;
     }
@@ -402,7 +404,7 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
         r.error = lastConnectError();
         return r;
     }
-    if (Result refusal; !valuesStorable(values, &refusal))
+    if (Result refusal; !valuesStorable(db, values, &refusal))
         return refusal;
     auto &statements = preparedStatements();
     auto it = statements.find(sql);

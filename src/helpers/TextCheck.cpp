@@ -11,14 +11,17 @@ bool isNonCharacter(QChar c)
     return c.unicode() == 0xFFFE || c.unicode() == 0xFFFF;
 }
 
-// Index of the first unpaired surrogate or U+FFFE / U+FFFF of text; -1 when there is none.
-qsizetype unstorableAt(QStringView text)
+// Index of the first unpaired surrogate or U+FFFE / U+FFFF of text (for the server also a NUL
+// or a leading U+FEFF); -1 when there is none.
+qsizetype unstorableAt(QStringView text, bool forServer)
 {
+    if (forServer && text.startsWith(QChar(0xFEFF)))
+        return 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        else if (c.isSurrogate() || isNonCharacter(c))
+        else if (c.isSurrogate() || isNonCharacter(c) || (forServer && c.isNull()))
             return i;
     }
     return -1;
@@ -31,16 +34,20 @@ QString codePoint(char16_t unit)
 
 } // namespace
 
-QString UnstorableReason(const QString &text)
+QString UnstorableReason(const QString &text, bool forServer)
 {
-    const qsizetype at = unstorableAt(text);
+    const qsizetype at = unstorableAt(text, forServer);
     if (at < 0)
         return {};
     const QChar c = text.at(at);
+    const QString what = c.isSurrogate() ? u"是不完整的字符（单独的代理码元）"_s
+                         : c.isNull()    ? u"是空字符，数据库服务器不能保存"_s
+                         : c.unicode() == 0xFEFF ? u"是开头的字节顺序标记，数据库服务器读回时会丢掉它"_s
+                                         : u"不是字符"_s;
     return u"“%1”中第 %2 个字符（%3）%4，无法保存，请删除它后再试。"_s
         .arg(Printable(text))
         .arg(at + 1)
-        .arg(codePoint(c.unicode()), c.isSurrogate() ? u"是不完整的字符（单独的代理码元）"_s : u"不是字符"_s);
+        .arg(codePoint(c.unicode()), what);
 }
 
 QString ReceiptNumberProblem(const QString &number)

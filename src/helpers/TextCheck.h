@@ -9,8 +9,9 @@ namespace TextCheck {
 
 // Why text cannot be stored exactly: an unpaired UTF-16 surrogate (a half of a character, e.g. from
 // a broken paste) has no UTF-8 form, and U+FFFE and U+FFFF are no characters (SQLite reads them
-// back as U+FFFD). Empty when it can be stored.
-QString UnstorableReason(const QString &text);
+// back as U+FFFD). For a PostgreSQL server (forServer) also a NUL, which it keeps in no text, and
+// a leading U+FEFF, which its driver drops when it reads the text back. Empty when it can be stored.
+QString UnstorableReason(const QString &text, bool forServer = false);
 
 // Why number cannot be a receipt number: a control character (NUL, tab, line breaks, …) or a
 // character that cannot be stored. Empty when it can be one. The save of a receipt asks this

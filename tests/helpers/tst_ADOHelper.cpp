@@ -153,6 +153,8 @@ private slots:
 
     void transactionWaitsForAnotherWriter()
     {
+        if (onServer())
+            QSKIP("a second SQLite writer; the server's writers are tested by the concurrent saves");
         TempDataDir data;
         QVERIFY(ADOHelper::database().isOpen());
         // another program holds the write lock for a moment, then commits
@@ -285,11 +287,13 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("storable");
-        QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF) + u"R0001"_s) << true;
-        QTest::newRow("two leading U+FEFF") << QString(QChar(0xFEFF) + QChar(0xFEFF) + u"x"_s) << true;
+        // the server's driver drops a leading U+FEFF when it reads a text
+        QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF) + u"R0001"_s) << !onServer();
+        QTest::newRow("two leading U+FEFF") << QString(QChar(0xFEFF) + QChar(0xFEFF) + u"x"_s) << !onServer();
         QTest::newRow("leading U+FFFE, no character") << QString(QChar(0xFFFE) + u"AB"_s) << false;
         QTest::newRow("U+FEFF inside") << QString(u"青"_s + QChar(0xFEFF) + u"禾"_s) << true;
-        QTest::newRow("NUL inside") << QString(u"A"_s + QChar(0) + u"B"_s) << true;
+        // the server keeps no NUL in a text
+        QTest::newRow("NUL inside") << QString(u"A"_s + QChar(0) + u"B"_s) << !onServer();
         QTest::newRow("character beyond the BMP") << u"𠀀😀"_s << true;
         QTest::newRow("lone high surrogate") << QString(u"A"_s + QChar(0xD800) + u"B"_s) << false;
         QTest::newRow("lone low surrogate") << QString(u"A"_s + QChar(0xDC00) + u"B"_s) << false;
@@ -317,8 +321,9 @@ private slots:
         }
         QCOMPARE(stored, (QStringList{text, text}));
         // the same characters in the database, not only on the way back
-        QCOMPARE(textColumn(u"select length(cast(Name as blob)) from tb_Remark where Name = ?"_s, {text}).constFirst(),
-                 QString::number(text.toUtf8().size()));
+        const QString bytes = onServer() ? u"octet_length(Name)"_s : u"length(cast(Name as blob))"_s;
+        QCOMPARE(textColumn(u"select "_s + bytes + u" from tb_Remark where Name = ?"_s, {text}),
+                 (QStringList{QString::number(text.toUtf8().size()), QString::number(text.toUtf8().size())}));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace TestSupport;
@@ -17,13 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Column names in small letters: the server folds unquoted names to small letters.
 QStringList columnsOf(const QString &table)
 {
     QStringList names;
-    QSqlQuery q(ADOHelper::database());
-    q.exec(u"PRAGMA table_info("_s + table + u")"_s);
-    while (q.next())
-        names << q.value(1).toString();
+    const QSqlRecord record = ADOHelper::database().record(onServer() ? table.toLower() : table);
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toLower();
     return names;
 }
 
@@ -89,21 +90,21 @@ private slots:
                               "TotalBig", "TotalBig9", "TotalBig1", "Remark", "StudentNO", "StudentName",
                               "StudentPhone", "FatherPhone", "MotherPhone", "Weixin", "QQ", "Email", "IDCard",
                               "Address", "School", "Grade", "Major", "Teacher", "Classtime", "Classroom", "Tuition"})
-            QVERIFY2(main.contains(QLatin1String(c)), c);
-        QCOMPARE(main.size(), 35);
+            QVERIFY2(main.contains(QString::fromLatin1(c).toLower()), c);
+        // the server numbers the rows in a column of their own (SQLite's rowid is built in)
+        QCOMPARE(main.size(), onServer() ? 36 : 35);
         const QStringList detail = columnsOf(u"tb_ReceiptDetail"_s);
         for (const char *c : {"ID", "index", "ReceiptNO", "Code", "Major", "Teacher", "Classtime", "Classroom",
                               "ProductUnit", "Num", "Price", "SubTotal", "SubTotal9", "SubTotal1", "Remark"})
-            QVERIFY2(detail.contains(QLatin1String(c)), c);
+            QVERIFY2(detail.contains(QString::fromLatin1(c).toLower()), c);
         QCOMPARE(detail.size(), 22);
         QCOMPARE(columnsOf(u"tb_Student"_s).size(), 18);
         QCOMPARE(columnsOf(u"tb_Product"_s).size(), 9);
         QCOMPARE(columnsOf(u"tb_User"_s),
-                 (QStringList{u"ID"_s, u"UserName"_s, u"RealName"_s,
-                              u"PWD"_s, u"Power"_s, u"Status"_s}));
+                 (QStringList{u"id"_s, u"username"_s, u"realname"_s, u"pwd"_s, u"power"_s, u"status"_s}));
         QCOMPARE(columnsOf(u"tb_PrintSetting"_s).size(), 6);
         for (const QString &t : Schema::lookupTables())
-            QCOMPARE(columnsOf(t), (QStringList{u"ID"_s, u"Name"_s}));
+            QCOMPARE(columnsOf(t), (QStringList{u"id"_s, u"name"_s}));
 
         QCOMPARE(scalar(u"select Power || '/' || Status || '/' || PWD from tb_User where UserName = 'admin'"_s),
                  u"管理员/有效/"_s);
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(scalar(u"select count(*) from tb_Student"_s), u"0"_s);
         // tables that lacked columns have them now
         QCOMPARE(columnsOf(u"tb_ReceiptMain"_s).size(), 35);
-        QVERIFY(columnsOf(u"tb_ReceiptDetail"_s).contains(u"SubTotal9"_s));
+        QVERIFY(columnsOf(u"tb_ReceiptDetail"_s).contains(u"subtotal9"_s));
     }
 
     // A database of version 1 (tables and indexes as that version made them, with receipts) gains
@@ -270,6 +271,8 @@ private slots:
     // Emptying the receipt tables empties the summaries and leaves them kept afterwards.
     void emptyingReceiptsEmptiesTheSummaries()
     {
+        if (onServer())
+            QSKIP("the server keeps no summaries");
         TempDataDir data;
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)"_s));
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));

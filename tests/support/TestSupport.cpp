@@ -85,7 +85,8 @@ bool useEmptyServerDatabase()
         db.setPassword(password);
         if (db.open()) {
             QSqlQuery q(db);
-            ok = q.exec(u"DROP SCHEMA public CASCADE"_s) && q.exec(u"CREATE SCHEMA public"_s);
+            ok = q.exec(u"SET client_min_messages = warning"_s) && q.exec(u"DROP SCHEMA public CASCADE"_s)
+                 && q.exec(u"CREATE SCHEMA public"_s);
             if (!ok)
                 qWarning("emptying the test database failed: %s", qPrintable(q.lastError().text()));
             db.close();
