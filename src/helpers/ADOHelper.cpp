@@ -158,9 +158,18 @@ QString decodedPassword(const QString &encoded)
 bool makeReady(QSqlDatabase &db, const QString &where)
 {
     QString why;
-    if (!Schema::isOurDatabase(db, &why)) {
+    QSqlError readError;
+    if (!Schema::isOurDatabase(db, &why, &readError)) {
         db.close();
-        lastConnectError() = u"不是本程序的数据库："_s + where + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
+        // a file that cannot be read now (another program holds it, the disk fails) is not a
+        // foreign one
+        const SqlErrorText::Kind kind = readError.isValid()
+                                            ? SqlErrorText::Classify(readError.text(), readError.nativeErrorCode())
+                                            : SqlErrorText::Kind::Other;
+        const bool unreadable = kind == SqlErrorText::Kind::Locked || kind == SqlErrorText::Kind::IoError;
+        lastConnectError() = unreadable
+                                 ? QString(u"无法读取数据库："_s + where + u"\n"_s + errorText(readError))
+                                 : u"不是本程序的数据库："_s + where + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
         return false;
     }
     if (QString error; !Schema::upgrade(db, &error)) {
@@ -224,7 +233,10 @@ bool openShared(QSqlDatabase &db)
         lastConnectError() = u"数据库文件不存在："_s + QDir::toNativeSeparators(path);
         return false;
     }
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"_s);
+    // A writer waits while another program (a second window, another desk on a shared folder)
+    // holds the file: under four desks saving without pause a save waited more than 3 s now and
+    // then, so the wait is generous; a lock held longer than this is a program that hangs.
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=30000"_s);
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + u"?mode=rw"_s);
     if (!db.open()) {
         lastConnectError() = errorText(db.lastError());

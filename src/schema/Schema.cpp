@@ -570,7 +570,7 @@ int version(QSqlDatabase &db)
     return q.value(0).toInt();
 }
 
-bool isOurDatabase(QSqlDatabase &db, QString *why)
+bool isOurDatabase(QSqlDatabase &db, QString *why, QSqlError *readError)
 {
     if (isServer(db)) {
         // an empty database becomes ours; one with other tables is not
@@ -587,6 +587,8 @@ bool isOurDatabase(QSqlDatabase &db, QString *why)
             || !q.next()) {
             if (why)
                 *why = q.lastError().text();
+            if (readError)
+                *readError = q.lastError();
             return false;
         }
         if (q.value(0).toInt() != 3) {

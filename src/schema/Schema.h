@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -61,8 +62,10 @@ QStringList lookupTables();
 // The user_version of the database; -1 when it cannot be read.
 int version(QSqlDatabase &db);
 
-// True when db holds the tables of this program and is not from a newer version of it.
-bool isOurDatabase(QSqlDatabase &db, QString *why = nullptr);
+// True when db holds the tables of this program and is not from a newer version of it. When the
+// answer is false because db could not be read at all (busy, unreadable), *readError holds the
+// engine's error; it stays empty when db was read and is not ours.
+bool isOurDatabase(QSqlDatabase &db, QString *why = nullptr, QSqlError *readError = nullptr);
 
 // Brings db from its version to CurrentVersion in one transaction; a database that is already
 // current is left untouched. An empty database gets every table and the shipped rows.
