@@ -23,15 +23,29 @@ constexpr int PageLong = 16838;
 constexpr int PageShort = 11906;
 constexpr int Margin = 1134;
 
-const char contentTypes[] =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
-    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-    R"(<Default Extension="xml" ContentType="application/xml"/>)"
-    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-    R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
-    R"(</Types>)";
+const QString WP = u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"_s;
+const QString A = u"http://schemas.openxmlformats.org/drawingml/2006/main"_s;
+const QString PIC = u"http://schemas.openxmlformats.org/drawingml/2006/picture"_s;
+const QString R = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_s;
+
+// The picture's part and its relationship from the document.
+const char PictureName[] = "word/media/chart.png";
+const QString PictureRelation = u"rId2"_s;
+
+QByteArray contentTypes(bool picture)
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                     "\n"
+                     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                     R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                     R"(<Default Extension="xml" ContentType="application/xml"/>)";
+    if (picture)
+        xml += R"(<Default Extension="png" ContentType="image/png"/>)";
+    xml += R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+           R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+           R"(</Types>)";
+    return xml;
+}
 
 const char packageRels[] =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -40,12 +54,17 @@ const char packageRels[] =
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-const char documentRels[] =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
-    R"(</Relationships>)";
+QByteArray documentRels(bool picture)
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                     "\n"
+                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
+    if (picture)
+        xml += R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/chart.png"/>)";
+    xml += R"(</Relationships>)";
+    return xml;
+}
 
 // Default fonts: a Chinese font for East Asian text, 10.5 pt (五号).
 const char styles[] =
@@ -123,7 +142,7 @@ void writeRun(QXmlStreamWriter &xml, const QString &text, bool bold, int halfPoi
     xml.writeEndElement();
 }
 
-void writeCell(QXmlStreamWriter &xml, const QString &text, int width, Qt::Alignment alignment, bool header)
+void writeCell(QXmlStreamWriter &xml, const QString &text, int width, Qt::Alignment alignment, bool header, bool bold)
 {
     xml.writeStartElement(W, u"tc"_s);
     xml.writeStartElement(W, u"tcPr"_s);
@@ -145,9 +164,87 @@ void writeCell(QXmlStreamWriter &xml, const QString &text, int width, Qt::Alignm
     writeValue(xml, u"jc"_s, justification(alignment));
     xml.writeEndElement();
     if (!text.isEmpty())
-        writeRun(xml, text, header);
+        writeRun(xml, text, header || bold);
     xml.writeEndElement();  // p
     xml.writeEndElement();  // tc
+}
+
+// The picture in a centred paragraph of its own, at 96 pixels an inch, scaled down to width
+// (twips) when wider.
+void writePicture(QXmlStreamWriter &xml, const QSize &pixels, int width)
+{
+    constexpr qint64 EmuPerPixel = 9525;
+    constexpr qint64 EmuPerTwip = 635;
+    qint64 cx = qint64(std::max(pixels.width(), 1)) * EmuPerPixel;
+    qint64 cy = qint64(std::max(pixels.height(), 1)) * EmuPerPixel;
+    const qint64 widest = qint64(width) * EmuPerTwip;
+    if (cx > widest) {
+        cy = cy * widest / cx;
+        cx = widest;
+    }
+    const QString cxText = QString::number(cx);
+    const QString cyText = QString::number(cy);
+
+    xml.writeStartElement(W, u"p"_s);
+    xml.writeStartElement(W, u"pPr"_s);
+    xml.writeStartElement(W, u"spacing"_s);
+    xml.writeAttribute(W, u"after"_s, u"200"_s);
+    xml.writeEndElement();
+    writeValue(xml, u"jc"_s, u"center"_s);
+    xml.writeEndElement();
+    xml.writeStartElement(W, u"r"_s);
+    xml.writeStartElement(W, u"drawing"_s);
+    xml.writeStartElement(WP, u"inline"_s);
+    for (const QString &side : {u"distT"_s, u"distB"_s, u"distL"_s, u"distR"_s})
+        xml.writeAttribute(side, u"0"_s);
+    xml.writeEmptyElement(WP, u"extent"_s);
+    xml.writeAttribute(u"cx"_s, cxText);
+    xml.writeAttribute(u"cy"_s, cyText);
+    xml.writeEmptyElement(WP, u"docPr"_s);
+    xml.writeAttribute(u"id"_s, u"1"_s);
+    xml.writeAttribute(u"name"_s, u"Chart"_s);
+    xml.writeStartElement(WP, u"cNvGraphicFramePr"_s);
+    xml.writeEmptyElement(A, u"graphicFrameLocks"_s);
+    xml.writeAttribute(u"noChangeAspect"_s, u"1"_s);
+    xml.writeEndElement();
+    xml.writeStartElement(A, u"graphic"_s);
+    xml.writeStartElement(A, u"graphicData"_s);
+    xml.writeAttribute(u"uri"_s, PIC);
+    xml.writeStartElement(PIC, u"pic"_s);
+    xml.writeStartElement(PIC, u"nvPicPr"_s);
+    xml.writeEmptyElement(PIC, u"cNvPr"_s);
+    xml.writeAttribute(u"id"_s, u"0"_s);
+    xml.writeAttribute(u"name"_s, u"chart.png"_s);
+    xml.writeEmptyElement(PIC, u"cNvPicPr"_s);
+    xml.writeEndElement();  // nvPicPr
+    xml.writeStartElement(PIC, u"blipFill"_s);
+    xml.writeEmptyElement(A, u"blip"_s);
+    xml.writeAttribute(R, u"embed"_s, PictureRelation);
+    xml.writeStartElement(A, u"stretch"_s);
+    xml.writeEmptyElement(A, u"fillRect"_s);
+    xml.writeEndElement();
+    xml.writeEndElement();  // blipFill
+    xml.writeStartElement(PIC, u"spPr"_s);
+    xml.writeStartElement(A, u"xfrm"_s);
+    xml.writeEmptyElement(A, u"off"_s);
+    xml.writeAttribute(u"x"_s, u"0"_s);
+    xml.writeAttribute(u"y"_s, u"0"_s);
+    xml.writeEmptyElement(A, u"ext"_s);
+    xml.writeAttribute(u"cx"_s, cxText);
+    xml.writeAttribute(u"cy"_s, cyText);
+    xml.writeEndElement();  // xfrm
+    xml.writeStartElement(A, u"prstGeom"_s);
+    xml.writeAttribute(u"prst"_s, u"rect"_s);
+    xml.writeEmptyElement(A, u"avLst"_s);
+    xml.writeEndElement();
+    xml.writeEndElement();  // spPr
+    xml.writeEndElement();  // pic
+    xml.writeEndElement();  // graphicData
+    xml.writeEndElement();  // graphic
+    xml.writeEndElement();  // inline
+    xml.writeEndElement();  // drawing
+    xml.writeEndElement();  // r
+    xml.writeEndElement();  // p
 }
 
 void writeTableProperties(QXmlStreamWriter &xml)
@@ -209,8 +306,10 @@ QString XmlSafe(const QString &text)
     return out;
 }
 
-Result WriteTable(const QString &path, const QString &title, const QList<Column> &columns, const NextRow &nextRow)
+Result WriteTable(const QString &path, const QString &title, const QList<Column> &columns, const NextRow &nextRow,
+                  const Picture &picture)
 {
+    const bool withPicture = !picture.png.isEmpty();
     QTemporaryDir work;
     if (!work.isValid())
         return Result::failure(u"无法创建临时文件夹：%1"_s.arg(work.errorString()));
@@ -237,6 +336,12 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
         QXmlStreamWriter xml(&documentFile);
         xml.writeStartDocument(u"1.0"_s, true);
         xml.writeNamespace(W, u"w"_s);
+        if (withPicture) {
+            xml.writeNamespace(WP, u"wp"_s);
+            xml.writeNamespace(A, u"a"_s);
+            xml.writeNamespace(PIC, u"pic"_s);
+            xml.writeNamespace(R, u"r"_s);
+        }
         xml.writeStartElement(W, u"document"_s);
         xml.writeStartElement(W, u"body"_s);
 
@@ -251,6 +356,9 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
             writeRun(xml, title, true, 28);
             xml.writeEndElement();
         }
+
+        if (withPicture)
+            writePicture(xml, picture.size, usable);
 
         xml.writeStartElement(W, u"tbl"_s);
         writeTableProperties(xml);
@@ -268,14 +376,14 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
         xml.writeEmptyElement(W, u"tblHeader"_s);
         xml.writeEndElement();
         for (qsizetype c = 0; c < columns.size(); ++c)
-            writeCell(xml, columns.at(c).header, widths.at(c), Qt::AlignHCenter, true);
+            writeCell(xml, columns.at(c).header, widths.at(c), Qt::AlignHCenter, true, true);
         xml.writeEndElement();
 
-        QStringList cells;
+        Row row;
         while (true) {
-            cells.clear();
+            row = Row();
             QString error;
-            const bool more = nextRow(cells, &error);
+            const bool more = nextRow(row, &error);
             if (!error.isEmpty())
                 return Result::failure(error);
             if (!more)
@@ -283,7 +391,7 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
             ++rows;
             xml.writeStartElement(W, u"tr"_s);
             for (qsizetype c = 0; c < columns.size(); ++c)
-                writeCell(xml, cells.value(c), widths.at(c), columns.at(c).alignment, false);
+                writeCell(xml, row.cells.value(c), widths.at(c), columns.at(c).alignment, false, row.bold);
             xml.writeEndElement();
         }
         xml.writeEndElement();  // tbl
@@ -328,10 +436,15 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     }
     const QByteArray documentName = nativePath(documentPath);
     zip_source_t *document = zip_source_file(archive.get(), documentName.constData(), 0, -1);
-    const bool added = addBuffer(archive.get(), "[Content_Types].xml", contentTypes, sizeof contentTypes - 1)
+    // The buffers are read when the archive is closed: they live until then.
+    const QByteArray types = contentTypes(withPicture);
+    const QByteArray relations = documentRels(withPicture);
+    const bool added = addBuffer(archive.get(), "[Content_Types].xml", types.constData(), std::size_t(types.size()))
                        && addBuffer(archive.get(), "_rels/.rels", packageRels, sizeof packageRels - 1)
-                       && addBuffer(archive.get(), "word/_rels/document.xml.rels", documentRels, sizeof documentRels - 1)
-                       && addBuffer(archive.get(), "word/styles.xml", styles, sizeof styles - 1) && document
+                       && addBuffer(archive.get(), "word/_rels/document.xml.rels", relations.constData(), std::size_t(relations.size()))
+                       && addBuffer(archive.get(), "word/styles.xml", styles, sizeof styles - 1)
+                       && (!withPicture || addBuffer(archive.get(), PictureName, picture.png.constData(), std::size_t(picture.png.size())))
+                       && document
                        && zip_file_add(archive.get(), "word/document.xml", document, ZIP_FL_ENC_UTF_8) >= 0;
     if (!added) {
         if (document && zip_name_locate(archive.get(), "word/document.xml", 0) < 0)

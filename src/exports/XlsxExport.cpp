@@ -86,16 +86,39 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
                            && workbook_validate_sheet_name(workbook.get(), name.constData()) == LXW_NO_ERROR;
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), validName ? name.constData() : nullptr);
     lxw_format *bold = workbook_add_format(workbook.get());
-    if (!sheet || !bold)
+    lxw_format *money = workbook_add_format(workbook.get());
+    lxw_format *boldMoney = workbook_add_format(workbook.get());
+    if (!sheet || !bold || !money || !boldMoney)
         return Result::failure(u"无法创建 Excel 工作表。"_s);
     format_set_bold(bold);
+    format_set_align(bold, LXW_ALIGN_CENTER);
+    format_set_num_format(money, "#,##0.00");
+    format_set_bold(boldMoney);
+    format_set_num_format(boldMoney, "#,##0.00");
 
     // Column widths and the frozen header must be set before the rows are streamed out.
     for (int c = 0; c < columnWidths.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnWidths.at(c), nullptr);
     worksheet_freeze_panes(sheet, 1, 0);
+    // Printed: the header row on every page, the columns on one page wide (turned to landscape
+    // when they are many), with the grid lines.
+    double totalWidth = 0;
+    for (int c = 0; c < headers.size(); ++c)
+        totalWidth += c < columnWidths.size() ? columnWidths.at(c) : 8.43;
+    worksheet_set_paper(sheet, 9);  // A4
+    if (totalWidth > 90)
+        worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+    worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
 
-    auto write = [sheet](lxw_row_t r, lxw_col_t c, const QVariant &value, lxw_format *format) -> lxw_error {
+    auto write = [&](lxw_row_t r, lxw_col_t c, const QVariant &given, lxw_format *format) -> lxw_error {
+        QVariant value = given;
+        if (given.metaType() == QMetaType::fromType<Cell>()) {
+            const Cell cell = given.value<Cell>();
+            value = cell.value;
+            format = cell.money ? (cell.bold ? boldMoney : money) : (cell.bold ? bold : format);
+        }
         if (VariantNumber::isNumber(value))
             return worksheet_write_number(sheet, r, c, value.toDouble(), format);
         const QString text = value.toString();

@@ -8,7 +8,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -26,7 +28,8 @@ namespace {
 
 const QString SeriesName = u"TotalMoney"_s;
 const QString SeriesObjectName = u"Series1"_s;
-constexpr int MaxLabelledSlices = 16;
+constexpr int MaxLabelledSlices = StatChartCategories::MaxShown;
+const QMargins ChartMargins(6, 6, 6, 6);
 
 // Distinct colours for categories next to each other: hues a golden angle apart.
 QColor paletteColour(qsizetype index)
@@ -35,9 +38,18 @@ QColor paletteColour(qsizetype index)
     return QColor::fromHsvF(float(hue), 0.62f, 0.86f);
 }
 
+// "其他", the sum of the smaller categories, in grey after them.
+const QColor RestColour(0xB0, 0xB0, 0xB0);
+
+bool isRest(const StatChartData &data, qsizetype i)
+{
+    return i == data.size() - 1 && data.size() == StatChartCategories::MaxShown
+           && data.at(i).label == StatChartCategories::OtherCaption();
+}
+
 // The value of every category written above its point in the chart's own coordinates. Qt's
 // built-in point labels round to six significant digits, which would misstate amounts.
-// Labels that would overlap the one before are hidden, so a crowded axis stays readable.
+// A label that would overlap one already shown is hidden, so a crowded chart stays readable.
 void attachValueLabels(QChart *chart, QAbstractSeries *series, const StatChartData &data)
 {
     QList<QGraphicsSimpleTextItem *> labels;
@@ -47,7 +59,7 @@ void attachValueLabels(QChart *chart, QAbstractSeries *series, const StatChartDa
         labels << label;
     }
     auto place = [chart, series, labels, data] {
-        QRectF previous;
+        QList<QRectF> shown;
         for (qsizetype i = 0; i < labels.size(); ++i) {
             QGraphicsSimpleTextItem *label = labels.at(i);
             const QPointF top = chart->mapToPosition(QPointF(qreal(i), data.at(i).value), series);
@@ -58,18 +70,84 @@ void attachValueLabels(QChart *chart, QAbstractSeries *series, const StatChartDa
             label->setPos(left, top.y() - box.height() - 2);
             const QRectF placed = label->mapRectToParent(box);
             const bool fits = plot.adjusted(-1, -box.height() - 4, 1, 0).contains(placed);
-            const bool visible = fits && (previous.isNull() || !previous.adjusted(-2, 0, 2, 0).intersects(placed));
+            const QRectF spaced = placed.adjusted(-2, -1, 2, 1);
+            const bool visible = fits && std::none_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) { return r.intersects(spaced); });
             label->setVisible(visible);
             if (visible)
-                previous = placed;
+                shown << placed;
         }
     };
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
     place();
 }
 
-// Category axis at the bottom and a value axis from zero at the left.
-void attachAxes(QChart *chart, QAbstractSeries *series, const StatChartData &data)
+// Room under the plot area for category names: their height when they stand level, the longest
+// one's width when they are turned upright.
+qreal labelRoom(bool level, qreal longest, qreal height)
+{
+    return level ? height + 6 : longest + 8;
+}
+
+// The category names under the plot area, written by the chart itself: Qt's category axis cuts a
+// name that does not fit its share of the width down to an ellipsis ("⋮" once turned upright). Names
+// that fit side by side stand level; else they are turned upright, and when even upright names
+// are too many for the width, only every n-th is written, starting with the first, so that none
+// overlaps another and every name shown is whole.
+void attachCategoryLabels(QChart *chart, QAbstractSeries *series, QBarCategoryAxis *axis, const QStringList &categories,
+                          qreal estimatedPlotWidth)
+{
+    const QFont font = axis->labelsFont();
+    const QFontMetricsF metrics(font);
+    QList<QGraphicsSimpleTextItem *> labels;
+    qreal longest = 0;
+    for (const QString &category : categories) {
+        auto *label = new QGraphicsSimpleTextItem(category, chart);
+        label->setFont(font);
+        label->setBrush(axis->labelsBrush());
+        label->setZValue(10);
+        longest = std::max(longest, label->boundingRect().width());
+        labels << label;
+    }
+    const qreal height = metrics.height();
+    const qsizetype count = categories.size();
+    auto levelFits = [longest, count](qreal plotWidth) { return count > 0 && longest + 6 <= plotWidth / qreal(count); };
+
+    // The room is set before the first layout from the width the plot is expected to get, so a
+    // chart drawn straight away (an export) is laid out once; a resized window sets it again.
+    chart->setMargins(ChartMargins + QMargins(0, 0, 0, int(std::ceil(labelRoom(levelFits(estimatedPlotWidth), longest, height)))));
+    auto place = [chart, series, labels, longest, height, levelFits] {
+        const QRectF plot = chart->plotArea();
+        const qsizetype n = labels.size();
+        if (n == 0 || plot.width() <= 0)
+            return;
+        const bool level = levelFits(plot.width());
+        const int room = int(std::ceil(labelRoom(level, longest, height)));
+        if (chart->margins().bottom() != ChartMargins.bottom() + room)
+            chart->setMargins(ChartMargins + QMargins(0, 0, 0, room));  // lays the chart out again
+        const qreal pitch = plot.width() / qreal(n);
+        const qsizetype every = level ? 1 : std::max<qsizetype>(1, qsizetype(std::ceil((height + 2) / pitch)));
+        for (qsizetype i = 0; i < n; ++i) {
+            QGraphicsSimpleTextItem *label = labels.at(i);
+            const qreal centre = chart->mapToPosition(QPointF(qreal(i), 0), series).x();
+            const qreal width = label->boundingRect().width();
+            label->setVisible(i % every == 0);
+            if (level) {
+                label->setRotation(0);
+                label->setPos(centre - width / 2, plot.bottom() + 4);
+            } else {
+                // Read from the bottom up, ending just under the axis.
+                label->setRotation(-90);
+                label->setPos(centre - height / 2, plot.bottom() + 4 + width);
+            }
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    place();
+}
+
+// Category axis at the bottom (its names written by attachCategoryLabels) and a value axis from
+// zero at the left.
+void attachAxes(QChart *chart, QAbstractSeries *series, const StatChartData &data, qreal estimatedPlotWidth)
 {
     QStringList categories;
     double top = 0;
@@ -81,9 +159,7 @@ void attachAxes(QChart *chart, QAbstractSeries *series, const StatChartData &dat
     }
     auto *x = new QBarCategoryAxis(chart);
     x->append(categories);
-    // Many categories leave each label too little width: upright labels need only their height.
-    if (categories.size() > 8)
-        x->setLabelsAngle(-90);
+    x->setLabelsVisible(false);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 
@@ -93,6 +169,8 @@ void attachAxes(QChart *chart, QAbstractSeries *series, const StatChartData &dat
     y->setLabelFormat(u"%.0f"_s);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+
+    attachCategoryLabels(chart, series, x, categories, estimatedPlotWidth);
 }
 
 QAbstractSeries *barSeries(const StatChartData &data)
@@ -102,8 +180,9 @@ QAbstractSeries *barSeries(const StatChartData &data)
     auto *series = new QStackedBarSeries;
     for (qsizetype i = 0; i < data.size(); ++i) {
         auto *set = new QBarSet(data.at(i).label);
-        set->setColor(paletteColour(i));
-        set->setBorderColor(paletteColour(i).darker(120));
+        const QColor colour = isRest(data, i) ? RestColour : paletteColour(i);
+        set->setColor(colour);
+        set->setBorderColor(colour.darker(120));
         for (qsizetype j = 0; j < data.size(); ++j)
             set->append(i == j ? data.at(i).value : 0.0);
         series->append(set);
@@ -112,23 +191,26 @@ QAbstractSeries *barSeries(const StatChartData &data)
     return series;
 }
 
-QAbstractSeries *pieSeries(const StatChartData &data)
+// A pie of the positive values (a slice cannot show nothing or less): the largest MaxShown - 1
+// and "其他" for the rest when there are more than MaxShown.
+QAbstractSeries *pieSeries(const StatChartData &all)
 {
+    StatChartData positive;
+    for (const StatChartPoint &p : all)
+        if (p.value > 0)
+            positive.append(p);
+    const bool grouped = positive.size() > StatChartCategories::MaxShown;
+    const StatChartData data = StatChartCategories::KeepLargest(positive);
+
     auto *series = new QPieSeries;
     double sum = 0;
-    int slices = 0;
-    for (const StatChartPoint &p : data) {
-        if (p.value > 0) {
-            sum += p.value;
-            ++slices;
-        }
-    }
+    for (const StatChartPoint &p : data)
+        sum += p.value;
+    const qsizetype slices = data.size();
     for (qsizetype i = 0; i < data.size(); ++i) {
         const StatChartPoint &p = data.at(i);
-        if (p.value <= 0)
-            continue;  // a slice cannot show nothing or less
         QPieSlice *slice = series->append(p.label + u"  "_s + GlobalHelper::MoneyText(p.value), p.value);
-        slice->setColor(paletteColour(i));
+        slice->setColor(grouped && isRest(data, i) ? RestColour : paletteColour(i));
         slice->setBorderColor(Qt::white);
         // Labels of many or thin slices would pile up on one another: those show on hovering.
         const bool labelled = slices <= MaxLabelledSlices && p.value / sum >= 0.03;
@@ -158,7 +240,7 @@ void Show(QChartView *view, int style, const StatChartData &data)
     auto *chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setVisible(false);
-    chart->setMargins(QMargins(6, 6, 6, 6));
+    chart->setMargins(ChartMargins);
 
     QAbstractSeries *series = nullptr;
     switch (style) {
@@ -196,7 +278,8 @@ void Show(QChartView *view, int style, const StatChartData &data)
         series->setObjectName(SeriesObjectName);
         chart->addSeries(series);
         if (style != StatConditions::PieChart && !data.isEmpty()) {
-            attachAxes(chart, series, data);
+            // The value axis's numbers and the margins take about 80 pixels of the width.
+            attachAxes(chart, series, data, qreal(std::max(view->width() - 80, 100)));
             attachValueLabels(chart, series, data);
         }
     }
@@ -204,6 +287,19 @@ void Show(QChartView *view, int style, const StatChartData &data)
     QChart *old = view->chart();
     view->setChart(chart);  // the view owns the new chart; the old one is ours to delete
     delete old;
+}
+
+QImage Image(int style, const StatChartData &data, const QSize &size)
+{
+    QChartView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRenderHint(QPainter::Antialiasing);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setBackgroundBrush(Qt::white);
+    view.resize(size);
+    Show(&view, style, data);
+    view.chart()->setBackgroundRoundness(0);
+    return view.grab().toImage();
 }
 
 } // namespace StatChart

@@ -7,10 +7,15 @@
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QChartView>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageWriter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -23,6 +28,7 @@ TfrmStatBase::TfrmStatBase(QWidget *parent)
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     chooseExportFile = [this](const QString &proposed, GridExport::Format format) { return askSaveFile(proposed, format); };
+    chooseChartFile = [this](const QString &proposed) { return askChartFile(proposed); };
     WindowHelper::CloseOnEscape(this);
 }
 
@@ -58,6 +64,11 @@ void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChar
 
     m_chart->setRenderHint(QPainter::Antialiasing);
     m_chart->hide();
+    auto *saveChart = new QAction(u"保存图片…"_s, m_chart);
+    saveChart->setObjectName(u"actSaveChart"_s);
+    connect(saveChart, &QAction::triggered, this, &TfrmStatBase::saveChartClick);
+    m_chart->addAction(saveChart);
+    m_chart->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(m_panel->btnStat, &QPushButton::clicked, this, &TfrmStatBase::btnStatClick);
     connect(m_panel->btnExportExcel, &QPushButton::clicked, this, &TfrmStatBase::btnExportExcelClick);
@@ -85,6 +96,9 @@ void TfrmStatBase::btnStatClick()
     RunGuarded([this] {
         const StatConditions::Conditions conditions = m_panel->conditions();
         if (const QString problem = StatConditions::Check(conditions); !problem.isEmpty()) {
+            // The figures shown belong to other conditions: they go before the reason is shown.
+            clearStatistics();
+            refreshChart();
             MyHelper::ShowTipMsg(problem);
             return;
         }
@@ -129,15 +143,53 @@ void TfrmStatBase::exportGrid(GridExport::Format format)
         const QString path = chooseExportFile(XlsxExport::ProposedFileName(windowTitle(), today()), format);
         if (path.trimmed().isEmpty())
             return;
-        QList<int> widths;
-        for (int c = 0; c < m_grid->model()->columnCount(); ++c)
-            widths << m_grid->columnWidth(c);
-        const auto written = GridExport::Write(format, path, *m_grid->model(), widths, windowTitle());
+        const GridExport::Picture chart = format == GridExport::Format::Excel ? GridExport::Picture() : exportChart();
+        const auto written = GridExport::Write(format, path, *m_grid->model(), windowTitle(), chart);
         if (written)
             MyHelper::ShowDoneMsg(u"导出成功！"_s);
         else
             MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(written.error));
     });
+}
+
+// The chart of the result for a file: in the display mode chosen, or as bars while the figures
+// are shown; none for an empty result.
+GridExport::Picture TfrmStatBase::exportChart() const
+{
+    const StatChartData data = chartData();
+    if (data.isEmpty())
+        return {};
+    const int style = m_panel->showStyle() == StatConditions::Figures ? int(StatConditions::BarChart) : m_panel->showStyle();
+    const QImage image = StatChart::Image(style, data, ExportChartSize);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return {png, image.size()};
+}
+
+void TfrmStatBase::saveChartClick()
+{
+    RunGuarded([this] {
+        const QString path = chooseChartFile(XlsxExport::ProposedFileName(windowTitle(), today()) + u".png"_s);
+        if (path.trimmed().isEmpty())
+            return;
+        QImageWriter writer(path, "png");
+        if (writer.write(m_chart->grab().toImage()))
+            MyHelper::ShowDoneMsg(u"导出成功！"_s);
+        else
+            MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(writer.errorString()));
+    });
+}
+
+QString TfrmStatBase::askChartFile(const QString &proposedFileName)
+{
+    const QString dir = m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : m_exportDir;
+    const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), QDir(dir).filePath(proposedFileName),
+                                                        u"PNG图片 (*.png)"_s);
+    if (!chosen.isEmpty())
+        m_exportDir = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 QString TfrmStatBase::askSaveFile(const QString &proposedFileName, GridExport::Format format)

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,9 @@ class QTableView;
 class TStatConditionPanel;
 
 // What the two statistics windows share: the condition panel's wiring, the run behind "统计",
-// the switch between the figures grid and the chart, and the exports of the grid.
+// the switch between the figures grid and the chart, the exports of the grid (the Word document
+// and the HTML page with the chart above the table) and the chart saved as a picture from its
+// context menu.
 //
 // A window is created once and shown non-modally; closing (close box or Esc) only hides it. Each
 // showing resets the panel (remembered ticks and display mode, this month's dates, fresh lists);
@@ -38,6 +41,12 @@ public:
     // Asks where to export, proposing proposedFileName in format; empty when the operator
     // cancels. By default the save dialog; tests answer it themselves.
     std::function<QString(const QString &proposedFileName, GridExport::Format format)> chooseExportFile;
+    // Asks where to save the chart as a PNG picture, proposing proposedFileName; empty when the
+    // operator cancels. By default the save dialog; tests answer it themselves.
+    std::function<QString(const QString &proposedFileName)> chooseChartFile;
+
+    // The size of the chart picture in the Word and HTML exports.
+    static constexpr QSize ExportChartSize{960, 440};
 
     TStatConditionPanel *conditionPanel() const { return m_panel; }
 
@@ -75,6 +84,8 @@ protected:
     virtual bool runStatistics(const StatConditions::Conditions &conditions) = 0;
     // What the chart modes plot for the current result.
     virtual StatChartData chartData() const = 0;
+    // Empties the result (a run refused for its conditions leaves no figures of other conditions).
+    virtual void clearStatistics() = 0;
     // After each showing has reset the panel.
     virtual void FormShow();
 
@@ -85,11 +96,15 @@ protected:
     void btnExportExcelClick();
     void btnExportDocClick();
     void btnExportHtmlClick();
+    // The chart's menu item "保存图片…": the chart as shown, as a PNG file.
+    void saveChartClick();
 
 private:
     void exportGrid(GridExport::Format format);
+    GridExport::Picture exportChart() const;
     void refreshChart();
     QString askSaveFile(const QString &proposedFileName, GridExport::Format format);
+    QString askChartFile(const QString &proposedFileName);
 
     TStatConditionPanel *m_panel = nullptr;
     QTableView *m_grid = nullptr;

@@ -4,6 +4,7 @@
 #include "helpers/GlobalHelper.h"
 #include "exports/GridExport.h"
 
+#include <QDate>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -47,21 +48,6 @@ bool readDaysFromSummary(const StatConditions::Conditions &conditions, QList<Day
     return true;
 }
 
-// The chart: the sum per day, or per month ("yyyy-MM") when there are more than maxDays days.
-StatChartData chartOf(const QList<Day> &days, int maxDays)
-{
-    StatChartData chart;
-    const bool perMonth = days.size() > maxDays;
-    for (const Day &d : days) {
-        const QString label = perMonth ? d.label.left(7) : d.label;
-        if (!chart.isEmpty() && chart.constLast().label == label)
-            chart.last().value += d.total;
-        else
-            chart.append({label, d.total});
-    }
-    return chart;
-}
-
 // Days of one year are named "MM-dd"; the axis has no room to repeat the year.
 void shortenDayLabels(StatChartData &chart)
 {
@@ -73,6 +59,66 @@ void shortenDayLabels(StatChartData &chart)
             return;
     for (StatChartPoint &p : chart)
         p.label = p.label.mid(5);
+}
+
+// The sum per week (Monday to Sunday), named by its first and last day ("03-07～03-13"; the
+// first and the last week end at the first and the last day with receipts; with the year when
+// the days fall in more than one year); empty when there would be more than maxWeeks weeks or a
+// day is not written yyyy-MM-dd.
+StatChartData weeksOf(const QList<Day> &days, int maxWeeks)
+{
+    struct Week
+    {
+        QDate monday, first, last;
+        double total = 0;
+    };
+    QList<Week> weeks;
+    for (const Day &d : days) {
+        const QDate day = QDate::fromString(d.label, u"yyyy-MM-dd"_s);
+        if (!day.isValid())
+            return {};
+        const QDate monday = day.addDays(1 - day.dayOfWeek());
+        if (!weeks.isEmpty() && weeks.constLast().monday == monday)
+            weeks.last().total += d.total;
+        else
+            weeks.append({monday, monday, monday.addDays(6), d.total});
+        if (weeks.size() > maxWeeks)
+            return {};
+    }
+    if (weeks.isEmpty())
+        return {};
+    weeks.first().first = QDate::fromString(days.constFirst().label, u"yyyy-MM-dd"_s);
+    weeks.last().last = QDate::fromString(days.constLast().label, u"yyyy-MM-dd"_s);
+    const bool oneYear = weeks.constFirst().first.year() == weeks.constLast().last.year();
+    const QString format = oneYear ? u"MM-dd"_s : u"yyyy-MM-dd"_s;
+    StatChartData chart;
+    for (const Week &w : std::as_const(weeks))
+        chart.append({w.first.toString(format) + u"～"_s + w.last.toString(format), w.total});
+    return chart;
+}
+
+// The chart: the sum per day when there are at most maxDays days, else per week when there are
+// at most maxWeeks weeks, else per month ("yyyy-MM").
+StatChartData chartOf(const QList<Day> &days, int maxDays, int maxWeeks)
+{
+    StatChartData chart;
+    if (days.size() <= maxDays) {
+        for (const Day &d : days)
+            chart.append({d.label, d.total});
+        shortenDayLabels(chart);
+        return chart;
+    }
+    chart = weeksOf(days, maxWeeks);
+    if (!chart.isEmpty())
+        return chart;
+    for (const Day &d : days) {
+        const QString label = d.label.left(7);
+        if (!chart.isEmpty() && chart.constLast().label == label)
+            chart.last().value += d.total;
+        else
+            chart.append({label, d.total});
+    }
+    return chart;
 }
 
 } // namespace
@@ -146,8 +192,7 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
     double sum = 0;
     for (const Day &d : std::as_const(days))
         sum += d.total;
-    StatChartData chart = chartOf(days, MaxChartDays);
-    shortenDayLabels(chart);
+    StatChartData chart = chartOf(days, MaxChartDays, MaxChartWeeks);
 
     beginResetModel();
     if (summarised) {
@@ -221,6 +266,8 @@ QVariant StatReceiptModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return int((column == ColTotal ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+    if (role == GridExport::EmphasisRole)
+        return isTotalsRow(index.row());
     if (role != Qt::DisplayRole && role != GridExport::NumberRole)
         return {};
     if (isTotalsRow(index.row())) {

@@ -16,9 +16,10 @@
 //
 // The model reads lazily, as the receipt history does: a row's columns are read, a page at a
 // time, when a view or an export asks for them. The chart data (the sum of the totals per day,
-// named "MM-dd" when all days fall in one year, or per month "yyyy-MM" when the receipts fall on
-// more than MaxChartDays days), the count and the sum are read with the run, so the chart and the
-// grid always show the same selection.
+// named "MM-dd" when all days fall in one year; when the receipts fall on more than MaxChartDays
+// days, per week, named by its first and last day "MM-dd～MM-dd", or per month "yyyy-MM" when
+// there are more than MaxChartWeeks weeks), the count and the sum are read with the run, so the
+// chart and the grid always show the same selection.
 //
 // With no condition but the date range, a run reads the per-day summary (one row per day) and
 // the rows' ids a page at a time from the index on (ReceiptDate, ReceiptNO); with any other
@@ -33,6 +34,7 @@ public:
         ColRemark, ColumnCount
     };
     static constexpr int MaxChartDays = 62;
+    static constexpr int MaxChartWeeks = 26;
 
     explicit StatReceiptModel(QObject *parent = nullptr);
 

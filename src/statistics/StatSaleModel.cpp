@@ -29,7 +29,7 @@ QString StatSaleModel::totalsCaption()
 
 QString StatSaleModel::otherCaption()
 {
-    return u"其他"_s;
+    return StatChartCategories::OtherCaption();
 }
 
 QString StatSaleModel::QuantityText(double value)
@@ -164,14 +164,7 @@ StatChartData StatSaleModel::chartData() const
     }
     std::stable_sort(perCourse.begin(), perCourse.end(),
                      [](const StatChartPoint &a, const StatChartPoint &b) { return a.value > b.value; });
-    if (perCourse.size() <= MaxChartCourses)
-        return perCourse;
-    StatChartPoint rest{otherCaption(), 0};
-    for (qsizetype i = MaxChartCourses - 1; i < perCourse.size(); ++i)
-        rest.value += perCourse.at(i).value;
-    perCourse.resize(MaxChartCourses - 1);
-    perCourse.append(rest);
-    return perCourse;
+    return StatChartCategories::KeepLargest(perCourse, MaxChartCourses);
 }
 
 int StatSaleModel::rowCount(const QModelIndex &parent) const
@@ -193,6 +186,8 @@ QVariant StatSaleModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return int((column == ColPrice || column == ColSubTotal ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+    if (role == GridExport::EmphasisRole)
+        return isTotalsRow(index.row());
     const bool display = role == Qt::DisplayRole;
     if (!display && role != GridExport::NumberRole)
         return {};

@@ -24,7 +24,7 @@ class StatSaleModel : public HeadedTableModel
 public:
     enum Column { ColIndex = 0, ColMajor, ColProductUnit, ColNum, ColPrice, ColSubTotal, ColumnCount };
     // The chart shows the largest courses and gathers the rest into one "其他" category.
-    static constexpr int MaxChartCourses = 15;
+    static constexpr int MaxChartCourses = StatChartCategories::MaxShown;
 
     struct Row
     {

@@ -85,6 +85,12 @@ StatChartData TfrmStatReceipt::chartData() const
     return m_model->chartData();
 }
 
+void TfrmStatReceipt::clearStatistics()
+{
+    m_model->clear();
+    clearLines();
+}
+
 void TfrmStatReceipt::sgMainClick(const QModelIndex &index)
 {
     if (!index.isValid())

@@ -47,6 +47,7 @@ public:
 protected:
     bool runStatistics(const StatConditions::Conditions &conditions) override;
     StatChartData chartData() const override;
+    void clearStatistics() override;
 
 private:
     void sgMainClick(const QModelIndex &index);

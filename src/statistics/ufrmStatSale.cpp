@@ -46,3 +46,8 @@ StatChartData TfrmStatSale::chartData() const
 {
     return m_model->chartData();
 }
+
+void TfrmStatSale::clearStatistics()
+{
+    m_model->clear();
+}

@@ -38,6 +38,7 @@ public:
 protected:
     bool runStatistics(const StatConditions::Conditions &conditions) override;
     StatChartData chartData() const override;
+    void clearStatistics() override;
 
 private:
     Ui::TfrmStatSale *ui;

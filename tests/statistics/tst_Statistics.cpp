@@ -8,6 +8,7 @@
 #include "helpers/LanguageHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "schema/Schema.h"
+#include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatConditions.h"
 #include "statistics/StatReceiptModel.h"
@@ -16,6 +17,7 @@
 #include "statistics/ufrmStatSale.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QChart>
@@ -24,7 +26,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -189,6 +194,86 @@ QStringList xmlTexts(const QByteArray &xml, const QString &element)
             out << reader.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     return reader.hasError() ? QStringList{u"<not well-formed>"_s} : out;
+}
+
+
+// What a workbook's first sheet shows of each cell and of its columns, read from its XML parts.
+struct Workbook
+{
+    struct Cell
+    {
+        int style = 0;
+        QString value;  // the number or the inline text
+    };
+    QHash<QString, Cell> cells;  // by reference, "H2"
+    QHash<int, double> columnWidths;  // by column number from 1
+    QList<bool> boldFonts;
+    QList<QPair<int, int>> formats;  // per style: number format id, font
+    QHash<int, QString> numberFormats;  // custom ones by id
+    bool frozenBelowHeader = false;
+
+    bool bold(const QString &cell) const
+    {
+        return boldFonts.value(formats.value(cells.value(cell).style).second);
+    }
+    // Two decimals: the built-in 0.00 (2) or #,##0.00 (4), or the same written out.
+    bool money(const QString &cell) const
+    {
+        const int id = formats.value(cells.value(cell).style).first;
+        const QString code = numberFormats.value(id);
+        return id == 2 || id == 4 || code == u"0.00" || code == u"#,##0.00";
+    }
+};
+
+Workbook readWorkbook(const QString &path)
+{
+    Workbook book;
+    QXmlStreamReader styles(zipEntry(path, "xl/styles.xml"));
+    bool inFonts = false, inCellFormats = false;
+    while (!styles.atEnd()) {
+        const auto token = styles.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (styles.name() == u"fonts")
+                inFonts = false;
+            else if (styles.name() == u"cellXfs")
+                inCellFormats = false;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = styles.attributes();
+        if (styles.name() == u"fonts")
+            inFonts = true;
+        else if (styles.name() == u"cellXfs")
+            inCellFormats = true;
+        else if (styles.name() == u"numFmt")
+            book.numberFormats.insert(a.value(u"numFmtId"_s).toInt(), a.value(u"formatCode"_s).toString());
+        else if (inFonts && styles.name() == u"font")
+            book.boldFonts << false;
+        else if (inFonts && styles.name() == u"b")
+            book.boldFonts.last() = true;
+        else if (inCellFormats && styles.name() == u"xf")
+            book.formats.append({a.value(u"numFmtId"_s).toInt(), a.value(u"fontId"_s).toInt()});
+    }
+    QXmlStreamReader sheet(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    QString cell;
+    while (!sheet.atEnd()) {
+        if (sheet.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = sheet.attributes();
+        if (sheet.name() == u"pane") {
+            book.frozenBelowHeader = a.value(u"state"_s) == u"frozen" && a.value(u"ySplit"_s) == u"1";
+        } else if (sheet.name() == u"col") {
+            for (int c = a.value(u"min"_s).toInt(); c <= a.value(u"max"_s).toInt(); ++c)
+                book.columnWidths.insert(c, a.value(u"width"_s).toDouble());
+        } else if (sheet.name() == u"c") {
+            cell = a.value(u"r"_s).toString();
+            book.cells[cell].style = a.value(u"s"_s).toInt();
+        } else if (sheet.name() == u"v" || sheet.name() == u"t") {
+            book.cells[cell].value = sheet.readElementText();
+        }
+    }
+    return book;
 }
 
 } // namespace
@@ -717,6 +802,219 @@ private slots:
         QVERIFY(QString::fromUtf8(file.readAll()).contains(u">Amount</th>"_s));
     }
 
+
+    // The workbook opens as a reader expects: the header row bold and frozen, amounts as numbers
+    // with two decimals, the totals row bold, columns as wide as their texts. The document's
+    // columns follow the texts too, whatever width the grid shows, and its amounts stand right.
+    void filesLookRightWhenOpened()
+    {
+        TfrmStatReceipt w;
+        QTemporaryDir out;
+        QString path;
+        w.chooseExportFile = [&](const QString &, GridExport::Format) { return path; };
+        w.show();
+        apply(w.gbCondition, May);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        w.sgMain->setColumnWidth(StatReceiptModel::ColReceiptNO, 10);
+
+        path = out.filePath(u"r.xlsx"_s);
+        QTest::mouseClick(w.btnExportExcel, Qt::LeftButton);
+        const Workbook book = readWorkbook(path);
+        QVERIFY(book.frozenBelowHeader);
+        QVERIFY(book.bold(u"H1"_s));
+        QVERIFY(!book.bold(u"H2"_s));
+        for (const QString &cell : {u"H2"_s, u"H3"_s, u"H4"_s, u"H5"_s})
+            QVERIFY2(book.money(cell), qPrintable(cell));
+        QCOMPARE(book.cells.value(u"H2"_s).value, u"180"_s);
+        QVERIFY(!book.money(u"A2"_s));  // the running number is a plain number
+        // The totals row: caption and sum in bold.
+        QCOMPARE(book.cells.value(u"B5"_s).value, u"合计"_s);
+        QVERIFY(book.bold(u"B5"_s) && book.bold(u"H5"_s));
+        QCOMPARE(book.cells.value(u"H5"_s).value, u"540"_s);
+        // "2016-05-01 00:00:00" needs more room than "序号" or "1".
+        QVERIFY(book.columnWidths.value(3) > book.columnWidths.value(1) + 5);
+        QVERIFY(book.columnWidths.value(2) >= 11);
+
+        path = out.filePath(u"r.docx"_s);
+        QTest::mouseClick(w.btnExportDoc, Qt::LeftButton);
+        const QByteArray document = zipEntry(path, "word/document.xml");
+        QList<int> grid;
+        QHash<QString, QString> justified;  // cell text -> its paragraph's alignment
+        QXmlStreamReader reader(document);
+        QString jc;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == u"gridCol")
+                grid << reader.attributes().value(u"w:w"_s).toInt();
+            else if (reader.name() == u"jc")
+                jc = reader.attributes().value(u"w:val"_s).toString();
+            else if (reader.name() == u"t")
+                justified.insert(reader.readElementText(), jc);
+        }
+        QCOMPARE(grid.size(), StatReceiptModel::ColumnCount);
+        QVERIFY(grid.at(StatReceiptModel::ColReceiptNO) >= 11 * 100);  // not the 10 pixels on screen
+        QVERIFY(grid.at(StatReceiptModel::ColReceiptNO) > grid.at(StatReceiptModel::ColIndex));
+        QCOMPARE(justified.value(u"180.00"_s), u"right"_s);
+        QCOMPARE(justified.value(u"540.00"_s), u"right"_s);
+    }
+
+    // Word and HTML carry the chart of the result above the table; the workbook does not.
+    void exportsCarryTheChart_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("Word") << u"docx"_s;
+        QTest::newRow("Html") << u"html"_s;
+    }
+    void exportsCarryTheChart()
+    {
+        QFETCH(QString, suffix);
+        TfrmStatSale w;
+        QTemporaryDir out;
+        const QString path = out.filePath(u"s."_s + suffix);
+        w.chooseExportFile = [&](const QString &, GridExport::Format) { return path; };
+        w.show();
+        apply(w.gbCondition, May);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        QTest::mouseClick(suffix == u"docx" ? w.btnExportDoc : w.btnExportHtml, Qt::LeftButton);
+        QByteArray png;
+        if (suffix == u"docx") {
+            png = zipEntry(path, "word/media/chart.png");
+            QVERIFY(zipEntry(path, "word/_rels/document.xml.rels").contains("media/chart.png"));
+            QVERIFY(zipEntry(path, "word/document.xml").contains("r:embed=\"rId2\""));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray html = file.readAll();
+            const QByteArray start = "<img src=\"data:image/png;base64,";
+            const qsizetype at = html.indexOf(start);
+            QVERIFY(at > 0 && at < html.indexOf("<table>"));
+            png = QByteArray::fromBase64(html.mid(at + start.size(), html.indexOf('"', at + start.size()) - at - start.size()));
+        }
+        const QImage image = QImage::fromData(png, "PNG");
+        QCOMPARE(image.size(), TfrmStatBase::ExportChartSize);
+    }
+
+    // A run refused for its dates leaves neither figures nor a chart of the conditions before.
+    void refusedRunClearsTheResult()
+    {
+        TfrmStatReceipt w;
+        w.show();
+        apply(w.gbCondition, May);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        w.cbShowStyle->setCurrentText(u"条型图表"_s);
+        auto *bars = qobject_cast<QStackedBarSeries *>(w.dbcht1->chart()->series().value(0));
+        QVERIFY(bars && bars->count() == 3);
+        w.sgMain->setCurrentIndex(w.sgMain->model()->index(0, 1));
+        QTest::mouseClick(w.sgMain->viewport(), Qt::LeftButton, {}, w.sgMain->visualRect(w.sgMain->currentIndex()).center());
+
+        apply(w.gbCondition, ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        QCOMPARE(m_sink->messages.size(), 1);
+        QCOMPARE(w.sgMain->model()->rowCount(), 0);
+        QCOMPARE(w.sgDetail->rowCount(), 0);
+        bars = qobject_cast<QStackedBarSeries *>(w.dbcht1->chart()->series().value(0));
+        QVERIFY(bars && bars->count() == 0);
+    }
+
+    // More than twelve categories: the eleven largest in their order, then "其他" with the rest.
+    void largestCategoriesKept_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<double>>("kept");
+        QList<double> twelve;
+        QStringList twelveLabels;
+        for (int i = 1; i <= 12; ++i) {
+            twelve << i;
+            twelveLabels << u"c%1"_s.arg(i);
+        }
+        QTest::newRow("twelve stay") << twelve << twelveLabels << twelve;
+        // Thirteen: the two smallest (c2 and c13) go into "其他".
+        QList<double> thirteen = {5, 1, 4, 4, 6, 7, 8, 9, 10, 11, 12, 13, 2};
+        QTest::newRow("thirteen") << thirteen
+                                  << QStringList{u"c1"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c6"_s, u"c7"_s, u"c8"_s, u"c9"_s,
+                                                 u"c10"_s, u"c11"_s, u"c12"_s, u"其他"_s}
+                                  << QList<double>{5, 4, 4, 6, 7, 8, 9, 10, 11, 12, 13, 3};
+    }
+    void largestCategoriesKept()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<double>, kept);
+        StatChartData data;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            data.append({u"c%1"_s.arg(i + 1), values.at(i)});
+        // A pie shows what KeepLargest keeps, the rest in grey.
+        QChartView view;
+        StatChart::Show(&view, StatConditions::PieChart, data);
+        auto *pie = qobject_cast<QPieSeries *>(view.chart()->series().value(0));
+        QVERIFY(pie);
+        QStringList shownLabels;
+        QList<double> shownValues;
+        for (const QPieSlice *slice : pie->slices()) {
+            shownLabels << slice->label().section(u"  "_s, 0, 0);
+            shownValues << slice->value();
+        }
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(shownValues, kept);
+        // Amounts in the slices' labels are money texts.
+        QCOMPARE(pie->slices().constLast()->label().section(u"  "_s, 1), GlobalHelper::MoneyText(kept.constLast()));
+    }
+
+    // Every day's name is whole or left out: those written overlap none, at least one in four
+    // days is named, and the chart saved from its menu is the picture shown.
+    void dayNamesReadable()
+    {
+        StatChartData data;
+        for (int d = 0; d < StatReceiptModel::MaxChartDays; ++d)
+            data.append({QDate(2016, 3, 1).addDays(d).toString(u"MM-dd"_s), 100.0 + d});
+        QChartView view;
+        view.resize(700, 360);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        StatChart::Show(&view, StatConditions::BarChart, data);
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const StatChartPoint &p : data)
+            names << p.label;
+        QList<QRectF> shown;
+        for (QGraphicsItem *item : view.chart()->childItems()) {
+            auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+            if (!text || !names.contains(text->text()) || !text->isVisible())
+                continue;
+            const QRectF box = text->sceneBoundingRect();
+            QVERIFY(view.chart()->rect().contains(box));
+            for (const QRectF &other : std::as_const(shown))
+                QVERIFY(!other.intersects(box));
+            shown << box;
+        }
+        QVERIFY(shown.size() >= StatReceiptModel::MaxChartDays / 4);
+    }
+
+    void chartSavedAsPicture()
+    {
+        TfrmStatSale w;
+        QTemporaryDir out;
+        QString proposed;
+        w.today = [] { return QDate(2016, 5, 1); };
+        w.chooseChartFile = [&](const QString &name) {
+            proposed = name;
+            return out.filePath(u"chart.png"_s);
+        };
+        w.show();
+        apply(w.gbCondition, May);
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        w.cbShowStyle->setCurrentText(u"饼型图表"_s);
+        auto *save = w.dbcht1->findChild<QAction *>(u"actSaveChart"_s);
+        QVERIFY(save && w.dbcht1->actions().contains(save));
+        save->trigger();
+        QCOMPARE(proposed, u"销量统计(统计时间2016年05月01日).png"_s);
+        QCOMPARE(m_sink->messages.size(), 1);
+        QCOMPARE(m_sink->messages.at(0).caption, u"完成"_s);
+        QCOMPARE(QImage(out.filePath(u"chart.png"_s)).size(), w.dbcht1->size());
+    }
+
 private:
     std::unique_ptr<TempDataDir> m_data;
     std::unique_ptr<RecordingSink> m_sink;
@@ -794,9 +1092,42 @@ QStringList plainReceipts(const Conditions &c)
                 points << q.value(0).toString() + u'=' + GlobalHelper::MoneyText(q.value(1).toDouble());
         return points;
     };
+    // Weeks from Monday, each named by its first and last day, the first and the last cut at the
+    // days with receipts; empty when there are too many or a day is in another form.
+    auto weeks = [&] {
+        QStringList points;
+        QSqlQuery q;
+        if (!ADOHelper::select(q, u"select date(substr(m.ReceiptDate, 1, 10), 'weekday 0', '-6 days') as w, total(m.Total)"
+                                  " from tb_ReceiptMain m"_s + f.where + u" group by w order by w"_s,
+                               f.values))
+            return points;
+        QList<QPair<QDate, double>> perWeek;
+        while (q.next()) {
+            if (q.value(0).isNull())
+                return QStringList();
+            perWeek.append({QDate::fromString(q.value(0).toString(), u"yyyy-MM-dd"_s), q.value(1).toDouble()});
+        }
+        if (perWeek.size() > StatReceiptModel::MaxChartWeeks)
+            return points;
+        const QStringList ends = textColumn(u"select min(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where
+                                                + u" union all select max(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where,
+                                            f.values + f.values);
+        const QDate first = QDate::fromString(ends.value(0), u"yyyy-MM-dd"_s);
+        const QDate last = QDate::fromString(ends.value(1), u"yyyy-MM-dd"_s);
+        const QString format = first.year() == last.year() ? u"MM-dd"_s : u"yyyy-MM-dd"_s;
+        for (qsizetype i = 0; i < perWeek.size(); ++i) {
+            const QDate from = i == 0 ? first : perWeek.at(i).first;
+            const QDate to = i == perWeek.size() - 1 ? last : perWeek.at(i).first.addDays(6);
+            points << from.toString(format) + u"～"_s + to.toString(format) + u'=' + GlobalHelper::MoneyText(perWeek.at(i).second);
+        }
+        return points;
+    };
     QStringList points = chart(10);
-    if (points.size() > StatReceiptModel::MaxChartDays)
-        points = chart(7);
+    if (points.size() > StatReceiptModel::MaxChartDays) {
+        points = weeks();
+        if (points.isEmpty())
+            points = chart(7);
+    }
     const QString year = points.value(0).left(5);
     if (points.value(0).indexOf(u'=') == 10
         && std::all_of(points.cbegin(), points.cend(), [&](const QString &p) { return p.startsWith(year); }))
@@ -875,8 +1206,8 @@ private slots:
         exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
         exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
         exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
-        // A hundred and thirty days of one receipt each: a long range charts months and lists
-        // more than a page.
+        // A hundred and thirty days of one receipt each: a long range charts weeks or months and
+        // lists more than a page.
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             for (int i = 0; i < 130; ++i) {
@@ -918,6 +1249,8 @@ private slots:
         QTest::newRow("inside one month") << dated(QDate(2016, 5, 10), QDate(2016, 5, 20));
         QTest::newRow("one day") << dated(QDate(2016, 5, 10), QDate(2016, 5, 10));
         QTest::newRow("two years") << dated(QDate(2015, 1, 1), QDate(2016, 12, 31));
+        QTest::newRow("weeks across a new year") << dated(QDate(2015, 11, 4), QDate(2016, 2, 20));
+        QTest::newRow("weeks of one year") << dated(QDate(2016, 1, 1), QDate(2016, 3, 9));
         QTest::newRow("no receipt in range") << dated(QDate(2010, 1, 1), QDate(2010, 3, 1));
         Conditions pay;
         pay.payType = u"现金"_s;
