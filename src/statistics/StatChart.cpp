@@ -199,7 +199,6 @@ QAbstractSeries *pieSeries(const StatChartData &all)
     for (const StatChartPoint &p : all)
         if (p.value > 0)
             positive.append(p);
-    const bool grouped = positive.size() > StatChartCategories::MaxShown;
     const StatChartData data = StatChartCategories::KeepLargest(positive);
 
     auto *series = new QPieSeries;
@@ -210,7 +209,7 @@ QAbstractSeries *pieSeries(const StatChartData &all)
     for (qsizetype i = 0; i < data.size(); ++i) {
         const StatChartPoint &p = data.at(i);
         QPieSlice *slice = series->append(p.label + u"  "_s + GlobalHelper::MoneyText(p.value), p.value);
-        slice->setColor(grouped && isRest(data, i) ? RestColour : paletteColour(i));
+        slice->setColor(isRest(data, i) ? RestColour : paletteColour(i));
         slice->setBorderColor(Qt::white);
         // Labels of many or thin slices would pile up on one another: those show on hovering.
         const bool labelled = slices <= MaxLabelledSlices && p.value / sum >= 0.03;
