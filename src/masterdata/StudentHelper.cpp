@@ -19,7 +19,34 @@ const QStringList &databaseColumns()
     return columns;
 }
 
-QString selectSql(const Order &order)
+// The where clause of a search (with its leading blank) and its values; nothing for no search.
+// The search is matched literally: "%" and "_" are no wildcards, control characters are dropped.
+struct SearchFilter
+{
+    QString where;
+    QVariantList values;
+};
+
+SearchFilter searchFilter(const QString &search)
+{
+    QString text;
+    for (const QChar c : search.trimmed())
+        if (c.unicode() >= 0x20)
+            text += c;
+    if (text.isEmpty())
+        return {};
+    const QString pattern = u'%' + ADOHelper::likeLiteral(text) + u'%';
+    SearchFilter filter;
+    QStringList terms;
+    for (const int column : {ColStudentNO, ColStudentName, ColStudentPhone, ColFatherPhone, ColMotherPhone}) {
+        terms << databaseColumns().at(column) + u" like ? escape '\\'"_s;
+        filter.values << pattern;
+    }
+    filter.where = u" where ("_s + terms.join(u" or "_s) + u')';
+    return filter;
+}
+
+QString selectSql(const Order &order, const QString &where = {})
 {
     // The columns come from the fixed list above, never from input.
     const QString direction = order.direction == Qt::AscendingOrder ? u" asc"_s : u" desc"_s;
@@ -28,7 +55,7 @@ QString selectSql(const Order &order)
         orderBy = order.direction == Qt::AscendingOrder ? u"ID desc"_s : u"ID asc"_s;
     else
         orderBy = databaseColumns().at(order.column) + direction + u", ID desc"_s;
-    return u" select "_s + databaseColumns().mid(ColID).join(u", "_s) + u" from tb_Student order by "_s + orderBy;
+    return u" select "_s + databaseColumns().mid(ColID).join(u", "_s) + u" from tb_Student"_s + where + u" order by "_s + orderBy;
 }
 
 StudentRow readRow(const QSqlQuery &q)
@@ -61,19 +88,22 @@ QString StudentRow::text(int column) const
     return {};
 }
 
-std::optional<int> StudentCount()
+std::optional<int> StudentCount(const QString &search)
 {
+    const SearchFilter filter = searchFilter(search);
     QSqlQuery query;
-    ADOHelper::GetQuery(query, u" select count(*) from tb_Student"_s);
+    ADOHelper::GetQuery(query, u" select count(*) from tb_Student"_s + filter.where, filter.values);
     if (!query.isActive() || !query.next())
         return std::nullopt;
     return query.value(0).toInt();
 }
 
-ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<StudentRow> &rows)
+ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<StudentRow> &rows, const QString &search)
 {
+    const SearchFilter filter = searchFilter(search);
     QSqlQuery query;
-    ADOHelper::Result r = ADOHelper::select(query, selectSql(order) + u" limit ? offset ?"_s, {limit, offset});
+    ADOHelper::Result r = ADOHelper::select(query, selectSql(order, filter.where) + u" limit ? offset ?"_s,
+                                            filter.values + QVariantList{limit, offset});
     if (!r)
         return r;
     while (query.next())
@@ -117,11 +147,12 @@ bool DeleteStudent(qint64 id)
 }
 
 GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sheetName, const QStringList &headers,
-                                          const Order &order)
+                                          const Order &order, const QString &search)
 {
     using Result = GlobalHelper::Checked<int>;
+    const SearchFilter filter = searchFilter(search);
     QSqlQuery query;
-    if (const ADOHelper::Result r = ADOHelper::select(query, selectSql(order)); !r)
+    if (const ADOHelper::Result r = ADOHelper::select(query, selectSql(order, filter.where), filter.values); !r)
         return Result::failure(u"无法读取学生信息：%1"_s.arg(r.error));
 
     QStringList shown;

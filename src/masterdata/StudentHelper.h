@@ -63,13 +63,18 @@ struct Order
     Qt::SortOrder direction = Qt::AscendingOrder;
 };
 
-// The number of students; nullopt when the register cannot be read (after the data layer's
-// report, where it shows one).
-std::optional<int> StudentCount();
+// A search of the list: the students whose number, name, own, father's or mother's phone holds
+// the search text (blanks around it ignored, letters without regard to case, "%" and "_" matched
+// as themselves); an empty search lists everyone.
+
+// The number of students the search lists; nullopt when the register cannot be read (after the
+// data layer's report, where it shows one).
+std::optional<int> StudentCount(const QString &search = {});
 
 // At most limit students from position offset of the list in the given order, appended to rows.
 // Errors are returned, not shown: a list view reads rows while it paints.
-ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<StudentRow> &rows);
+ADOHelper::Result StudentRows(const Order &order, int offset, int limit, QList<StudentRow> &rows,
+                              const QString &search = {});
 
 // Every text field of record trimmed and never null; the tuition as it is.
 StudentRecord Trimmed(StudentRecord record);
@@ -85,11 +90,12 @@ AddResult AddStudent(const StudentRecord &student);
 bool UpdateStudent(qint64 id, const StudentRecord &student);
 bool DeleteStudent(qint64 id);
 
-// Writes the whole register into an .xlsx workbook at path, in the given order: one header row
+// Writes the students the search lists (the whole register for none) into an .xlsx workbook at
+// path, in the given order: one header row
 // (headers gives a heading per Column) and one row per student, the hidden ID column left out,
 // the running number and the tuition as numbers, every other field as text. The result is the
 // number of students written or the reason for failing.
 GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sheetName, const QStringList &headers,
-                                          const Order &order);
+                                          const Order &order, const QString &search = {});
 
 } // namespace StudentHelper

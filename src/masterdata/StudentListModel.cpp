@@ -13,7 +13,7 @@ StudentListModel::StudentListModel(QObject *parent)
 
 bool StudentListModel::refill()
 {
-    const std::optional<int> count = StudentCount();
+    const std::optional<int> count = StudentCount(m_search);
     if (!count)
         return false;
     beginResetModel();
@@ -45,7 +45,7 @@ const StudentRow *StudentListModel::rowAt(int row) const
         if (m_readFailed)
             return nullptr;
         QList<StudentRow> rows;
-        const ADOHelper::Result r = StudentRows(m_order, page * PageSize, PageSize, rows);
+        const ADOHelper::Result r = StudentRows(m_order, page * PageSize, PageSize, rows, m_search);
         if (!r) {
             m_readFailed = true;
             // Views read rows while painting: the report waits until the paint is over.

@@ -21,6 +21,11 @@ public:
     // read (the data layer has reported it); the list then keeps its previous content.
     bool refill();
 
+    // The students listed: those the search finds (StudentHelper's search; empty for everyone).
+    // Takes effect at the next refill.
+    void setSearch(const QString &search) { m_search = search; }
+    QString search() const { return m_search; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -40,6 +45,7 @@ private:
     const StudentHelper::StudentRow *rowAt(int row) const;
 
     StudentHelper::Order m_order;
+    QString m_search;
     int m_count = 0;
     bool m_filled = false;
     mutable QHash<int, QList<StudentHelper::StudentRow>> m_pages;

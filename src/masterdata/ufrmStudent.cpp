@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace StudentHelper;
@@ -64,7 +66,12 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     btnRefreshStudent = ui->btnRefreshStudent;
     btnExportExcel = ui->btnExportExcel;
     grpList = ui->grpList;
+    edtSearch = ui->edtSearch;
     sgList = ui->sgList;
+    tmrSearch = new QTimer(this);
+    tmrSearch->setObjectName(u"tmrSearch"_s);
+    tmrSearch->setSingleShot(true);
+    tmrSearch->setInterval(SearchDelayMs);
 
     // The count starts at 0: the first caption stays until an action restarts the countdown.
     tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示:"_s, 0);
@@ -103,6 +110,12 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     connect(btnRefreshStudent, &QPushButton::clicked, this, &TfrmStudent::btnRefreshStudentClick);
     connect(btnExportExcel, &QPushButton::clicked, this, &TfrmStudent::btnExportExcelClick);
     connect(sgList, &QTableView::clicked, this, &TfrmStudent::sgListClick);
+    // The list follows the search box once typing pauses, so a long register is not read again
+    // for every letter.
+    connect(edtSearch, &QLineEdit::textChanged, tmrSearch, qOverload<>(&QTimer::start));
+    connect(tmrSearch, &QTimer::timeout, this, &TfrmStudent::edtSearchChange);
+    // Enter in the search box searches at once; it must not reach the default button 增加.
+    edtSearch->installEventFilter(this);
     // Moving through the list with the keyboard selects students as clicks do.
     connect(sgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
@@ -153,6 +166,27 @@ void TfrmStudent::FillList()
 {
     if (m_model->refill())
         grpList->setTitle(u"记录总数: "_s + QString::number(m_model->rowCount()));
+}
+
+void TfrmStudent::edtSearchChange()
+{
+    tmrSearch->stop();
+    if (edtSearch->text() == m_model->search())
+        return;
+    m_model->setSearch(edtSearch->text());
+    FillList();
+}
+
+bool TfrmStudent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtSearch && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            edtSearchChange();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmStudent::ShowMsg(const QString &text)
@@ -281,7 +315,7 @@ void TfrmStudent::btnExportExcelClick()
     const QString path = chooseExportFile(XlsxExport::ProposedFileName(windowTitle(), today()));
     if (path.trimmed().isEmpty())
         return;
-    const auto written = ExportStudents(path, windowTitle(), m_model->headers(), m_model->order());
+    const auto written = ExportStudents(path, windowTitle(), m_model->headers(), m_model->order(), m_model->search());
     if (written)
         MyHelper::ShowDoneMsg(u"导出成功！"_s);
     else

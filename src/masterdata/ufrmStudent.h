@@ -19,6 +19,7 @@ class QModelIndex;
 class QPushButton;
 class QShowEvent;
 class QTableView;
+class QTimer;
 class QToolButton;
 class StudentForm;
 class StudentListModel;
@@ -28,8 +29,9 @@ class TfrmStudent;
 }
 
 // The student register: the fields of one student, 增加 / 修改 / 删除 / 清空, the list of every
-// student (read page by page, so a register of tens of thousands stays quick) and its export to
-// an Excel workbook.
+// student (read page by page, so a register of tens of thousands stays quick), narrowed as the
+// operator types into the search box (number, name or phone), and its export to an Excel
+// workbook (the students listed).
 //
 // The window is created once and shown non-modally; closing (close box or Esc) only hides it.
 // Every showing refills the six combo boxes (the 30 newest names of their lists) and the list;
@@ -75,8 +77,13 @@ public:
     QPushButton *btnRefreshStudent;
     QPushButton *btnExportExcel;
     QGroupBox *grpList;
+    QLineEdit *edtSearch;
     QTableView *sgList;
     AutoHideMessage *tmrAutoHideMsg;
+    // Restarted by every change of the search box; when it runs out, the list shows what the
+    // search finds. Enter in the box searches at once.
+    QTimer *tmrSearch;
+    static constexpr int SearchDelayMs = 300;
 
     StudentListModel *listModel() const { return m_model; }
 
@@ -103,6 +110,8 @@ private:
     void btnRefreshStudentClick();
     void btnExportExcelClick();
     void sgListClick(const QModelIndex &index);
+    void edtSearchChange();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void FillList();
     // The fields as they are stored; nullopt, after telling the operator, when the tuition is not

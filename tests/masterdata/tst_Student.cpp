@@ -172,6 +172,71 @@ private slots:
         QCOMPARE(model.index(0, StudentHelper::ColStudentNO).data().toString(), u"N1"_s);
         QCOMPARE(model.index(1, StudentHelper::ColStudentNO).data().toString(), u"N10"_s);
     }
+
+    // The search box narrows the list to the students whose number, name or phones hold the text,
+    // matched literally and without regard to letter case; the export writes the students listed.
+    void searchNarrowsTheList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("nothing") << QString() << QStringList{u"T100"_s, u"s002"_s, u"S001"_s};
+        QTest::newRow("number, another case") << u"s00"_s << QStringList{u"s002"_s, u"S001"_s};
+        QTest::newRow("name") << u"张"_s << QStringList{u"S001"_s};
+        QTest::newRow("own phone") << u"0000111"_s << QStringList{u"S001"_s};
+        QTest::newRow("father's phone") << u"2222"_s << QStringList{u"s002"_s};
+        QTest::newRow("mother's phone") << u"021-55"_s << QStringList{u"T100"_s};
+        QTest::newRow("blanks around") << u"  李四 "_s << QStringList{u"s002"_s};
+        QTest::newRow("percent sign as itself") << u"50%"_s << QStringList{u"T100"_s};
+        QTest::newRow("underscore as itself") << u"S_0"_s << QStringList();
+        QTest::newRow("nowhere") << u"王五"_s << QStringList();
+    }
+    void searchNarrowsTheList()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, numbers);
+        RecordingSink sink;
+        TempDataDir data;
+        GlobalHelper::StudentRecord s;
+        s.studentNO = u"S001"_s;
+        s.studentName = u"张三"_s;
+        s.studentPhone = u"13800001111"_s;
+        QVERIFY(GlobalHelper::InsertStudent(s));
+        s = {};
+        s.studentNO = u"s002"_s;
+        s.studentName = u"李四"_s;
+        s.fatherPhone = u"13900002222"_s;
+        QVERIFY(GlobalHelper::InsertStudent(s));
+        s = {};
+        s.studentNO = u"T100"_s;
+        s.studentName = u"Wang 50%"_s;
+        s.motherPhone = u"021-5555"_s;
+        s.address = u"张江路"_s;  // the address is not searched
+        QVERIFY(GlobalHelper::InsertStudent(s));
+
+        TfrmStudent w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        typeText(w.edtSearch, u"x"_s);
+        QTest::keyClick(w.edtSearch, Qt::Key_Return);  // searches at once and adds nobody
+        QCOMPARE(w.listModel()->rowCount(), 0);
+        QCOMPARE(students().size(), 3);
+        w.edtSearch->clear();
+        typeText(w.edtSearch, search);
+        QTRY_COMPARE(w.listModel()->search(), search);
+        QStringList listed;
+        for (int r = 0; r < w.listModel()->rowCount(); ++r)
+            listed << w.listModel()->index(r, StudentHelper::ColStudentNO).data().toString();
+        QCOMPARE(listed, numbers);
+        QCOMPARE(w.grpList->title(), u"记录总数: %1"_s.arg(numbers.size()));
+
+        QTemporaryDir out;
+        w.chooseExportFile = [&](const QString &) { return out.filePath(u"s.xlsx"_s); };
+        QTest::mouseClick(w.btnExportExcel, Qt::LeftButton);
+        const QList<QVariantList> sheet = readWorksheet(out.filePath(u"s.xlsx"_s));
+        QCOMPARE(sheet.size(), numbers.size() + 1);
+        for (int r = 1; r < sheet.size(); ++r)
+            QCOMPARE(sheet.at(r).value(1).toString(), numbers.at(r - 1));
+    }
 };
 
 QINGHE_TEST_CLASS(TestStudents)
