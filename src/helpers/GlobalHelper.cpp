@@ -1,4 +1,5 @@
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QLocale>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace GlobalHelper {
 namespace {
@@ -116,7 +118,7 @@ std::optional<double> readNumber(const QString &text, bool *overflowed)
 
 QString AmountBeyondCapitalsMessage(const QString &amountText)
 {
-    return u"金额“%1”超出了可以写成大写金额的范围（整数部分最多%2位）。"_s.arg(amountText.trimmed())
+    return Tr(u"金额“%1”超出了可以写成大写金额的范围（整数部分最多%2位）。"_s).arg(amountText.trimmed())
         .arg(MaxCapitalIntegerDigits);
 }
 
@@ -139,7 +141,7 @@ Checked<double> ParseNumber(const QString &text)
     if (overflowed || (value && AmountBeyondCapitals(*value)))
         return Checked<double>::failure(AmountBeyondCapitalsMessage(text));
     if (!value)
-        return Checked<double>::failure(u"“%1”不是有效的数字。"_s.arg(text));
+        return Checked<double>::failure(Tr(u"“%1”不是有效的数字。"_s).arg(text));
     return Checked<double>::success(*value);
 }
 

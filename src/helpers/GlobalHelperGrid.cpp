@@ -1,6 +1,7 @@
 #include "helpers/GlobalHelperGrid.h"
 
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -10,6 +11,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace GlobalHelper {
 namespace {
@@ -28,18 +30,18 @@ QString columnCaption(const QTableWidget *grid, int column)
         return header->text().trimmed();
     switch (column) {
     case LineGrid::ColQuantity:
-        return u"数量"_s;
+        return Tr(u"数量"_s);
     case LineGrid::ColPrice:
-        return u"单价"_s;
+        return Tr(u"单价"_s);
     default:
-        return u"金额"_s;
+        return Tr(u"金额"_s);
     }
 }
 
 RecalcResult failure(const QTableWidget *grid, int row, int column, const QString &reason)
 {
     return {false, row, column,
-            u"第%1行“%2”：%3"_s.arg(row + 1).arg(columnCaption(grid, column), reason)};
+            Tr(u"第%1行“%2”：%3"_s).arg(row + 1).arg(columnCaption(grid, column), reason)};
 }
 
 // Parses a cell; on failure fills result and returns nullopt.

@@ -2,6 +2,7 @@
 
 #include "helpers/IniFile.h"
 #include "helpers/MessageSink.h"
+#include "helpers/LanguageText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -37,7 +39,7 @@ void reportDecodeProblem(const IniFile &doc)
     }
     qWarning("%s", qUtf8Printable(problem));
     const auto show = [problem] {
-        MessageSink::show({MessageSink::Icon::Warning, u"提示"_s, problem, MessageSink::Buttons::Ok});
+        MessageSink::show({MessageSink::Icon::Warning, Tr(u"提示"_s), problem, MessageSink::Buttons::Ok});
     };
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include "helpers/IniHelper.h"
 #include "helpers/MessageSink.h"
 #include "helpers/MyHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -34,6 +35,7 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace LanguageHelper {
 namespace {
@@ -226,14 +228,6 @@ QStringList GetLanguageList()
     return names;
 }
 
-QString LanguageFilePath(const QString &name)
-{
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(u':'))
-        return {};
-    return QDir(AppPaths::languageDir()).filePath(name + u".ini"_s);
-}
-
 QString EditedLanguageName()
 {
     return Settings::CurrentLanguage.read();
@@ -276,15 +270,6 @@ bool WriteTranslationTo(const QString &languageName, const QString &sectionName,
 {
     std::optional<IniFile> file = loadExisting(LanguageFilePath(languageName));
     return file && file->setValue(sectionName, key, value) && file->save();
-}
-
-bool CanBeKey(const QString &text)
-{
-    const QString key = text.trimmed();
-    if (key.isEmpty() || key.contains(u'=') || key.contains(u'\n') || key.contains(u'\r'))
-        return false;
-    const QChar first = key.front();
-    return first != u'[' && first != u';' && first != u'#';
 }
 
 QString TranslateText(const IniFile &file, const QString &text)
@@ -349,7 +334,7 @@ void LanguageMenuClick(QMenu *mniLanguage, QAction *item)
         // A checkable item has already toggled itself; put the mark back on the language in use.
         for (QAction *other : items)
             other->setChecked(LanguageOfMenuItem(other) == CurrentLanguageName);
-        MyHelper::ShowTipMsg(u"无法保存语言设置，请检查设置文件 Config.ini 是否可写。"_s);
+        MyHelper::ShowTipMsg(Tr(u"无法保存语言设置，请检查设置文件 Config.ini 是否可写。"_s));
         return;
     }
     CurrentLanguageName = name;
@@ -357,7 +342,7 @@ void LanguageMenuClick(QMenu *mniLanguage, QAction *item)
         other->setChecked(false);
     item->setChecked(true);
     MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(),
-                       u"设置成功，重启软件后生效！"_s, MessageSink::Buttons::Ok});
+                       Tr(u"设置成功，重启软件后生效！"_s), MessageSink::Buttons::Ok});
 }
 
 } // namespace LanguageHelper

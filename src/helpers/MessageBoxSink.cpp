@@ -1,5 +1,6 @@
 #include "helpers/MessageBoxSink.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/MessageSink.h"
 
 #include <QApplication>
@@ -25,21 +26,23 @@ QMessageBox::Icon boxIcon(MessageSink::Icon icon)
 
 MessageSink::Answer showBox(const MessageSink::Message &m)
 {
-    // The texts use "\r" (and "\r\n") as line breaks; a label breaks lines at "\n".
-    QString text = m.text;
+    using LanguageHelper::Tr;
+    // The texts use "\r" (and "\r\n") as line breaks; a label breaks lines at "\n". A text the
+    // caller did not translate (one of a fixed wording) is translated here, line by line.
+    QString text = Tr(m.text);
     text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    QMessageBox box(boxIcon(m.icon), m.caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(boxIcon(m.icon), Tr(m.caption), text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (m.buttons == MessageSink::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(u"是"_s);
-        box.button(QMessageBox::No)->setText(u"否"_s);
+        box.button(QMessageBox::Yes)->setText(Tr(u"是"_s));
+        box.button(QMessageBox::No)->setText(Tr(u"否"_s));
     } else {
         box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText(u"确定"_s);
+        box.button(QMessageBox::Ok)->setText(Tr(u"确定"_s));
     }
     const int result = box.exec();
     if (m.buttons == MessageSink::Buttons::YesNo)

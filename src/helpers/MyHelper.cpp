@@ -1,6 +1,7 @@
 #include "helpers/MyHelper.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MessageSink.h"
 
 using namespace Qt::StringLiterals;
@@ -8,20 +9,21 @@ using namespace Qt::StringLiterals;
 namespace MyHelper {
 
 using namespace MessageSink;
+using LanguageHelper::Tr;
 
 void ShowDoneMsg(const QString &text)
 {
-    show({Icon::Information, u"完成"_s, text, Buttons::Ok});
+    show({Icon::Information, Tr(u"完成"_s), text, Buttons::Ok});
 }
 
 void ShowTipMsg(const QString &text)
 {
-    show({Icon::Information, u"提示"_s, text, Buttons::Ok});
+    show({Icon::Information, Tr(u"提示"_s), text, Buttons::Ok});
 }
 
 bool ShowConfirmMsg(const QString &text)
 {
-    return show({Icon::Question, u"确认"_s, text, Buttons::YesNo}) == Answer::Yes;
+    return show({Icon::Question, Tr(u"确认"_s), text, Buttons::YesNo}) == Answer::Yes;
 }
 
 QStringList GetNameList(const QString &table)

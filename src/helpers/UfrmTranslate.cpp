@@ -5,12 +5,14 @@
 #include "helpers/ListGrid.h"
 #include "helpers/MyHelper.h"
 #include "ui_UfrmTranslate.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmTranslate::TfrmTranslate(QWidget *parent)
     : QDialog(parent)
@@ -116,7 +118,7 @@ void TfrmTranslate::writeRow(int row)
     if (!LanguageHelper::WriteTranslationTo(m_language, QString::fromUtf16(LanguageHelper::TranslationsSection),
                                             key, value)) {
         const QString file = QDir::toNativeSeparators(LanguageHelper::LanguageFilePath(m_language));
-        MyHelper::ShowTipMsg(u"自定义文字保存失败，请检查语言文件是否存在并可写：\r"_s + file);
+        MyHelper::ShowTipMsg(Tr(u"自定义文字保存失败，请检查语言文件是否存在并可写：\r%1"_s).arg(file));
         LoadData();
         return;
     }

@@ -4,10 +4,12 @@
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmBaseForm.h"
+#include "helpers/LanguageText.h"
 
 #include <QHeaderView>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     : QDialog(parent)
@@ -27,7 +29,7 @@ TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     sgList = ui->sgList;
 
     ListGrid::setUp(sgList, RowHeight);
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示"_s);
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, Tr(u"提示"_s));
 
     WindowHelper::CloseOnEscape(this);
 }

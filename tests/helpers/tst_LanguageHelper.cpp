@@ -3,6 +3,7 @@
 #include "helpers/IniFile.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/UfrmTranslate.h"
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -297,6 +299,77 @@ const QList<TranslatedWindow> &translatedWindows()
     return list;
 }
 
+
+const QRegularExpression &chineseText()
+{
+    static const QRegularExpression re(u"[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"_s);
+    return re;
+}
+
+// The value of a C++ string literal's body (between its quotes).
+QString unescaped(const QString &body)
+{
+    QString text;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body.at(i) != u'\\' || i + 1 == body.size()) {
+            text += body.at(i);
+            continue;
+        }
+        const QChar next = body.at(++i);
+        text += next == u'n' ? u'\n' : next == u'r' ? u'\r' : next == u't' ? u'\t' : next;
+    }
+    return text;
+}
+
+struct RuntimeText
+{
+    QString file;  // relative to src/
+    QString text;  // one line of a text the file translates with Tr
+};
+
+// Every line of every literal the sources pass to Tr (u"…"_s, also split over several quoted
+// pieces), each once.
+QList<RuntimeText> runtimeTexts()
+{
+    static const QRegularExpression call(uR"re(\bTr\(\s*u((?:"(?:[^"\\]|\\.)*"\s*)+)_s\s*\))re"_s);
+    static const QRegularExpression piece(uR"re("((?:[^"\\]|\\.)*)")re"_s);
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    const QDir root(QStringLiteral(QINGHE_SOURCE_DIR));
+    QList<RuntimeText> texts;
+    QStringList seen;
+    QDirIterator it(root.path(), {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto m = call.globalMatch(source); m.hasNext();) {
+            QString text;
+            for (auto p = piece.globalMatch(m.next().captured(1)); p.hasNext();)
+                text += unescaped(p.next().captured(1));
+            for (const QString &line : text.split(lineBreak)) {
+                if (line.trimmed().isEmpty() || seen.contains(line.trimmed()))
+                    continue;
+                seen << line.trimmed();
+                texts.append({root.relativeFilePath(path), line.trimmed()});
+            }
+        }
+    }
+    return texts;
+}
+
+// The placeholders %1 … %9 of a text, sorted.
+QStringList placeholders(const QString &text)
+{
+    static const QRegularExpression re(u"%[1-9]"_s);
+    QStringList found;
+    for (auto m = re.globalMatch(text); m.hasNext();)
+        found << m.next().captured();
+    found.sort();
+    return found;
+}
+
 } // namespace
 
 class TestLanguageHelper : public QObject
@@ -321,6 +394,11 @@ private slots:
     void shippedFilesCoverEveryWindow();
     void englishWindowsShowNoChinese_data();
     void englishWindowsShowNoChinese();
+    void runtimeText_data();
+    void runtimeText();
+    void runtimeTextFollowsFileAndLanguage();
+    void shippedFilesHoldEveryRuntimeText_data();
+    void shippedFilesHoldEveryRuntimeText();
 
 private:
     std::unique_ptr<TestSupport::TempDataDir> m_data;
@@ -589,6 +667,80 @@ void TestLanguageHelper::englishWindowsShowNoChinese()
             left << text;
     }
     QVERIFY2(left.isEmpty(), qPrintable(u"still in Chinese: "_s + left.join(u", "_s)));
+}
+
+void TestLanguageHelper::runtimeText_data()
+{
+    QTest::addColumn<QString>("builtIn");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one line") << u"保存成功！"_s << u"Saved."_s;
+    QTest::newRow("placeholder kept for the caller") << u"记录总数: %1"_s << u"Records: %1"_s;
+    QTest::newRow("lines with \\r, \\r\\n and \\n, each translated") << u"保存成功！\r\r记录总数: %1\r\n未知\n保存成功！"_s
+                                                          << u"Saved.\r\rRecords: %1\r\n未知\nSaved."_s;
+    QTest::newRow("blanks around a line kept") << u"  保存成功！ "_s << u"  Saved. "_s;
+    QTest::newRow("key compared without regard to case") << u"ok"_s << u"Fine"_s;
+    QTest::newRow("missing key") << u"未知"_s << u"未知"_s;
+    QTest::newRow("blank-only value") << u"备注"_s << u"备注"_s;
+    QTest::newRow("text that cannot be a key") << u"a=b"_s << u"a=b"_s;
+}
+
+void TestLanguageHelper::runtimeText()
+{
+    QFETCH(QString, builtIn);
+    QFETCH(QString, shown);
+    QVERIFY(writeFile(QDir(AppPaths::languageDir()).filePath(u"样例.ini"_s),
+                      u"[Translations]\n保存成功！=Saved.\n记录总数: %1 = Records: %1\nOK=Fine\n备注=  \na=X\n"_s));
+    QCOMPARE(Tr(builtIn), builtIn);  // no language chosen yet
+    CurrentLanguageName = u"样例"_s;
+    QCOMPARE(Tr(builtIn), shown);
+}
+
+// A text is looked up in the file of the language in use, as it is now.
+void TestLanguageHelper::runtimeTextFollowsFileAndLanguage()
+{
+    const QString path = QDir(AppPaths::languageDir()).filePath(u"样例.ini"_s);
+    QVERIFY(writeFile(path, u"[Translations]\n保存成功！=Saved.\n"_s));
+    CurrentLanguageName = u"样例"_s;
+    QCOMPARE(Tr(u"保存成功！"_s), u"Saved."_s);
+    QVERIFY(writeFile(path, u"[Translations]\n保存成功！=Saved it.\n"_s));
+    QCOMPARE(Tr(u"保存成功！"_s), u"Saved it."_s);
+    CurrentLanguageName = u"不存在"_s;
+    QCOMPARE(Tr(u"保存成功！"_s), u"保存成功！"_s);
+    CurrentLanguageName = u"../样例"_s;
+    QCOMPARE(Tr(u"保存成功！"_s), u"保存成功！"_s);
+}
+
+// Each shipped language file holds every line of every text the sources translate at run time
+// (messages, counts, status lines, list items), and a translation keeps the key's placeholders.
+void TestLanguageHelper::shippedFilesHoldEveryRuntimeText_data()
+{
+    shippedFilesCoverEveryWindow_data();
+}
+
+void TestLanguageHelper::shippedFilesHoldEveryRuntimeText()
+{
+    QFETCH(QString, language);
+    const std::optional<IniFile> shipped = IniFile::load(u":/defaults/Language/"_s + language + u".ini"_s);
+    QVERIFY(shipped);
+    const QList<RuntimeText> texts = runtimeTexts();
+    QVERIFY(!texts.isEmpty());
+    qsizetype faults = 0;
+    for (const RuntimeText &t : texts) {
+        if (!t.text.contains(chineseText()))
+            continue;
+        const std::optional<QString> value = CanBeKey(t.text) ? shipped->value(u"Translations"_s, t.text) : std::nullopt;
+        if (!CanBeKey(t.text))
+            qWarning("%s: text that cannot be a key: %s", qUtf8Printable(t.file), qUtf8Printable(t.text));
+        else if (!value)
+            qWarning("Data/Language/%s.ini lacks %s: %s", qUtf8Printable(language), qUtf8Printable(t.file), qUtf8Printable(t.text));
+        else if (placeholders(*value) != placeholders(t.text))
+            qWarning("Data/Language/%s.ini: placeholders differ: %s=%s", qUtf8Printable(language), qUtf8Printable(t.text),
+                     qUtf8Printable(*value));
+        else
+            continue;
+        ++faults;
+    }
+    QVERIFY2(faults == 0, qPrintable(u"%1 run-time texts are missing or wrong (listed above)"_s.arg(faults)));
 }
 
 QINGHE_TEST_CLASS(TestLanguageHelper)
