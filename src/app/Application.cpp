@@ -10,6 +10,7 @@
 #include "helpers/MessageBoxSink.h"
 #include "helpers/MessageSink.h"
 #include "schema/DataFolder.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFont>
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -38,7 +40,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         MessageSink::showGeneralError(QString::fromUtf8(e.what()));
     } catch (...) {
-        MessageSink::showGeneralError(u"未知错误"_s);
+        MessageSink::showGeneralError(Tr(u"未知错误"_s));
     }
     return false;
 }
@@ -127,7 +129,7 @@ Settings::CurrentLanguage.read();
 int run(QApplication &app)
 {
     if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
-        MessageSink::showGeneralError(u"无法创建数据文件夹："_s + error);
+        MessageSink::showGeneralError(Tr(u"无法创建数据文件夹：%1"_s).arg(error));
         return 1;
     }
     installQtTranslations(app);

@@ -5,6 +5,7 @@
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 ReceiptController::ReceiptController(ReceiptEditPage *edit, ReceiptHistoryPage *history, QObject *parent)
     : QObject(parent)
@@ -61,7 +63,7 @@ std::optional<Receipt> ReceiptController::receiptToSave()
     const bool negative = receipt->total < 0
                           || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
                                          [](const ReceiptLine &line) { return line.subTotal < 0; });
-    if (negative && !MyHelper::ShowConfirmMsg(u"金额为负数，确定保存吗？"_s))
+    if (negative && !MyHelper::ShowConfirmMsg(Tr(u"金额为负数，确定保存吗？"_s)))
         return std::nullopt;
     return *receipt;
 }
@@ -94,7 +96,7 @@ QString ReceiptController::SaveNewReceipt()
         number = outcome.receiptNO;
         m_lastSave.start();
         if (outcome.numberReplaced)
-            MyHelper::ShowTipMsg(u"收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。"_s
+            MyHelper::ShowTipMsg(Tr(u"收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。"_s)
                                      .arg(receipt->receiptNO.trimmed(), outcome.receiptNO));
     });
     return number;
@@ -134,7 +136,7 @@ void ReceiptController::btnEditClick()
 void ReceiptController::sgListDblClick(const QString &receiptNO)
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(u"只有管理员才能修改收据！"_s);
+        MyHelper::ShowTipMsg(Tr(u"只有管理员才能修改收据！"_s));
         return;
     }
     m_edit->btnEdit->setEnabled(true);
@@ -143,7 +145,7 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
         return;
     const auto receipt = ReceiptStore::LoadReceipt(receiptNO);
     if (!receipt) {
-        MyHelper::ShowTipMsg(u"找不到收据“"_s + receiptNO + u"”，它可能已被删除。"_s);
+        MyHelper::ShowTipMsg(Tr(u"找不到收据“%1”，它可能已被删除。"_s).arg(receiptNO));
         return;
     }
     m_edit->LoadReceipt(*receipt);
@@ -153,7 +155,7 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
 void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(u"只有管理员才能删除收据！"_s);
+        MyHelper::ShowTipMsg(Tr(u"只有管理员才能删除收据！"_s));
         return;
     }
     if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteReceipt(receiptNO); !outcome)
@@ -164,10 +166,10 @@ void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)
 void ReceiptController::DeleteAllReceipts()
 {
     if (!CurrentUserIsAdministrator()) {
-        MyHelper::ShowTipMsg(u"只有管理员才能删除收据！"_s);
+        MyHelper::ShowTipMsg(Tr(u"只有管理员才能删除收据！"_s));
         return;
     }
-    if (!MyHelper::ShowConfirmMsg(u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s))
+    if (!MyHelper::ShowConfirmMsg(Tr(u"将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作"_s)))
         return;
     if (const ReceiptStore::Outcome outcome = ReceiptStore::DeleteAllReceipts(); !outcome)
         MyHelper::ShowTipMsg(outcome.error);
@@ -178,7 +180,7 @@ void ReceiptController::previewFromHistory()
 {
     const QString number = m_history->currentReceiptNO();
     if (number.isEmpty()) {
-        MyHelper::ShowTipMsg(u"没有可以打印的收据。"_s);
+        MyHelper::ShowTipMsg(Tr(u"没有可以打印的收据。"_s));
         return;
     }
     emit previewRequested(number, m_history->cbbTemplate->currentText());

@@ -1,6 +1,7 @@
 #include "app/ufrmHelp.h"
 
 #include "helpers/WindowHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmHelp::TfrmHelp(QWidget *parent)
     : QDialog(parent)
@@ -29,17 +31,17 @@ TfrmHelp::TfrmHelp(QWidget *parent)
 
 QString TfrmHelp::HelpText()
 {
-    return QStringList{u"1、普通用户"_s,
-                       u"     只能添加收据，不能修改和删除"_s,
+    return QStringList{Tr(u"1、普通用户"_s),
+                       Tr(u"     只能添加收据，不能修改和删除"_s),
                        QString(),
-                       u"2、管理员用户"_s,
-                       u"   （1）拥有管理用户帐号的权限"_s,
-                       u"   （2）可以进行还原数据库操作  "_s,
-                       u"   （3）可以添加、修改、删除收据 "_s,
+                       Tr(u"2、管理员用户"_s),
+                       Tr(u"   （1）拥有管理用户帐号的权限"_s),
+                       Tr(u"   （2）可以进行还原数据库操作  "_s),
+                       Tr(u"   （3）可以添加、修改、删除收据 "_s),
                        QString(),
-                       u"3、收据编辑的快捷键"_s,
-                       u"   F2 或 Ctrl+S：新增    Ctrl+P：新增并打印    Ctrl+N：清空"_s,
-                       u"   明细表格：Tab 到下一格，Ctrl+Delete 删除当前行，Esc 取消正在输入的内容"_s}
+                       Tr(u"3、收据编辑的快捷键"_s),
+                       Tr(u"   F2 或 Ctrl+S：新增    Ctrl+P：新增并打印    Ctrl+N：清空"_s),
+                       Tr(u"   明细表格：Tab 到下一格，Ctrl+Delete 删除当前行，Esc 取消正在输入的内容"_s)}
         .join(u"\r\n"_s);
 }
 

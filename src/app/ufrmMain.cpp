@@ -11,6 +11,7 @@
 #include "app/ufrmHelp.h"
 #include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/SearchFileHelper.h"
 #include "helpers/UfrmTranslate.h"
 #include "helpers/ufrmBaseForm.h"
@@ -42,6 +43,7 @@
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 } // namespace
@@ -268,10 +270,10 @@ void TfrmMain::FormCreate()
     cornerRow->setContentsMargins(0, 0, 6, 0);
     tlbrCalculator = new QToolButton(corner);
     tlbrCalculator->setObjectName(u"tlbrCalculator"_s);
-    tlbrCalculator->setText(u"计算器"_s);
-    tlbrCalculator->setToolTip(u"打开系统计算器"_s);
+    tlbrCalculator->setText(Tr(u"计算器"_s));
+    tlbrCalculator->setToolTip(Tr(u"打开系统计算器"_s));
     tlbrCalculator->setAutoRaise(true);
-    tlbrCurrentUser = new QLabel(u"当前用户："_s, corner);
+    tlbrCurrentUser = new QLabel(Tr(u"当前用户："_s), corner);
     tlbrCurrentUser->setObjectName(u"tlbrCurrentUser"_s);
     cornerRow->addWidget(tlbrCalculator);
     cornerRow->addSpacing(8);
@@ -370,8 +372,10 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     pgc1->setCurrentWidget(tsEdit);
-    tlbrCurrentUser->setText(u"当前用户："_s + CurrentRealName + u" [ "_s + CurrentPower
-                             + u" ]"_s);
+    const QString role = CurrentPower == RoleAdministrator() ? Tr(u"管理员"_s)
+                         : CurrentPower == RoleOrdinary()   ? Tr(u"普通用户"_s)
+                                                            : CurrentPower;
+    tlbrCurrentUser->setText(Tr(u"当前用户：%1 [ %2 ]"_s).arg(CurrentRealName, role));
     // the menu bar sizes its corner when the corner is set: set it again for the new text
     QWidget *corner = menuBar()->cornerWidget();
     corner->adjustSize();
@@ -394,7 +398,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::updateHistoryCaption(int count)
 {
-    pgc1->setTabText(pgc1->indexOf(tsList), u"【收据记录：%1】"_s.arg(count));
+    pgc1->setTabText(pgc1->indexOf(tsList), Tr(u"【收据记录：%1】"_s).arg(count));
 }
 
 void TfrmMain::sgListDblClick(const QString &receiptNO)

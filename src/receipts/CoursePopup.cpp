@@ -3,6 +3,7 @@
 #include "helpers/GlobalHelper.h"
 #include "helpers/GlobalHelperGrid.h"
 #include "receipts/CourseSearch.h"
+#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,15 +14,16 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 CoursePopup::CoursePopup(QTableWidget *grid, QWidget *page)
     : QTableWidget(0, ColumnCount, page)
     , m_grid(grid)
 {
-    setToolTip(u"按ESC: 关闭"_s);
-    setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s,
-                               u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
-                               u"单位"_s, u"单价"_s, u"明细备注"_s});
+    setToolTip(Tr(u"按ESC: 关闭"_s));
+    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s),
+                               Tr(u"上课老师"_s), Tr(u"上课时间"_s), Tr(u"上课地点"_s),
+                               Tr(u"单位"_s), Tr(u"单价"_s), Tr(u"明细备注"_s)});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);
     setColumnWidth(ColNo, 50);

@@ -2,6 +2,7 @@
 
 #include "helpers/GlobalHelperGrid.h"
 #include "helpers/MyHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 using namespace GlobalHelper::LineGrid;
 
@@ -141,10 +143,10 @@ private:
 LineGridTable::LineGridTable(QWidget *parent)
     : QTableWidget(LineCount, ColumnCount, parent)
 {
-    setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s,
-                               u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
-                               u"单位"_s, u"数量"_s, u"单价"_s,
-                               u"金额"_s, u"明细备注"_s});
+    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s),
+                               Tr(u"上课老师"_s), Tr(u"上课时间"_s), Tr(u"上课地点"_s),
+                               Tr(u"单位"_s), Tr(u"数量"_s), Tr(u"单价"_s),
+                               Tr(u"金额"_s), Tr(u"明细备注"_s)});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -244,9 +246,9 @@ GlobalHelper::Checked<QList<ReceiptLine>> LineGridTable::readLines() const
             const QString text = cellText(row, columns[i]);
             const auto number = GlobalHelper::ParseNumber(text);
             if (!number && GlobalHelper::BeyondCapitals(text))
-                return Result::failure(u"第%1行的“%2”："_s.arg(row + 1).arg(header(columns[i])) + number.error);
+                return Result::failure(Tr(u"第%1行的“%2”："_s).arg(row + 1).arg(header(columns[i])) + number.error);
             if (!number) {
-                return Result::failure(u"第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。"_s
+                return Result::failure(Tr(u"第%1行的“%2”不是有效的数字：“%3”。请改正后再保存。"_s)
                                            .arg(row + 1)
                                            .arg(header(columns[i]), text));
             }

@@ -12,6 +12,7 @@
 #include "helpers/StudentForm.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 using namespace GlobalHelper::LineGrid;
 
@@ -127,7 +129,7 @@ void ReceiptEditPage::wireForm()
     DecimalKeyFilter::install(edtTuition);
     // set here: the lines of this hint are parted by a carriage return and line feed, and a .ui
     // string loses the carriage return
-    edtReceiptNO->setToolTip(u"单击: 获取最新收据编号\r\n双击: 重新设置收据编号"_s);
+    edtReceiptNO->setToolTip(Tr(u"单击: 获取最新收据编号\r\n双击: 重新设置收据编号"_s));
     // a click proposes the number again, a double click opens the numbering window
     edtReceiptNO->installEventFilter(
         new EventHook(this, [this](QObject *, QEvent *event) { return numberFieldEvent(event); }));
@@ -218,7 +220,7 @@ void ReceiptEditPage::wireForm()
 
     // "清空学生信息" on the form.
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *clearStudent = new QAction(u"清空学生信息"_s, this);
+    auto *clearStudent = new QAction(Tr(u"清空学生信息"_s), this);
     clearStudent->setObjectName(u"mniClearStudent"_s);
     connect(clearStudent, &QAction::triggered, this, &ReceiptEditPage::ClearStudentSection);
     addAction(clearStudent);
@@ -263,10 +265,10 @@ void ReceiptEditPage::wireLineGrid()
     });
 
     sgAdd->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *clearLines = new QAction(u"清空全部明细"_s, sgAdd);
+    auto *clearLines = new QAction(Tr(u"清空全部明细"_s), sgAdd);
     clearLines->setObjectName(u"mniClearLines"_s);
     connect(clearLines, &QAction::triggered, this, &ReceiptEditPage::ClearLines);
-    auto *deleteLine = new QAction(u"删除当前行"_s, sgAdd);
+    auto *deleteLine = new QAction(Tr(u"删除当前行"_s), sgAdd);
     deleteLine->setObjectName(u"mniDeleteLine"_s);
     deleteLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     deleteLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -456,7 +458,7 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     Receipt r;
     r.receiptNO = edtReceiptNO->text();
     if (r.receiptNO.trimmed().isEmpty())
-        return Result::failure(u"收据编号不能为空！"_s);
+        return Result::failure(Tr(u"收据编号不能为空！"_s));
     r.receiptDate = QDateTime(edtReceiptDate->date(), stmpckrReceiptTime->time());
     r.payType = cbbPayType->currentText();
     r.accountant = cbbAccountant->currentText();
@@ -466,13 +468,13 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
 
     const auto total = GlobalHelper::ParseNumber(edtTotalMoney->text());
     if (!total)
-        return Result::failure(u"合计金额无法识别："_s + total.error);
+        return Result::failure(Tr(u"合计金额无法识别：%1"_s).arg(total.error));
     r.total = *total;
     if (edtTuition->text().trimmed().isEmpty())
-        return Result::failure(u"学费不能为空，没有学费请填 0。"_s);
+        return Result::failure(Tr(u"学费不能为空，没有学费请填 0。"_s));
     const auto tuition = GlobalHelper::ParseNumber(edtTuition->text());
     if (!tuition)
-        return Result::failure(u"学费无法识别："_s + tuition.error);
+        return Result::failure(Tr(u"学费无法识别：%1"_s).arg(tuition.error));
 
     r.student = m_studentForm.read();
     r.student.tuition = *tuition;

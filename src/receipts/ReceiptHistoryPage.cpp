@@ -6,6 +6,7 @@
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
 #include "receipts/ReceiptHistoryModel.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QDate>
@@ -24,6 +25,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     : QWidget(parent)
@@ -39,7 +41,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     lbl16->setObjectName(u"lbl16"_s);
     cbbListFilter = new QComboBox(this);
     cbbListFilter->setObjectName(u"cbbListFilter"_s);
-    cbbListFilter->addItems({u"全部单据"_s, u"当天单据"_s, u"当月单据"_s});
+    cbbListFilter->addItems({Tr(u"全部单据"_s), Tr(u"当天单据"_s), Tr(u"当月单据"_s)});
     lbl16->setBuddy(cbbListFilter);
 
     auto *lbl4 = new QLabel(u"打印模板"_s, this);
@@ -53,7 +55,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     imgRefreshTemplate->setObjectName(u"imgRefreshTemplate"_s);
     imgRefreshTemplate->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     imgRefreshTemplate->setToolTip(u"刷新"_s);
-    imgRefreshTemplate->setAccessibleName(u"刷新打印模板"_s);
+    imgRefreshTemplate->setAccessibleName(Tr(u"刷新打印模板"_s));
     imgRefreshTemplate->setCursor(Qt::PointingHandCursor);
     imgRefreshTemplate->setAutoRaise(true);
 
@@ -76,7 +78,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     model = new ReceiptHistoryModel(this);
     sgList = new QTableView(this);
     sgList->setObjectName(u"sgList"_s);
-    sgList->setToolTip(u"双击修改收据"_s);
+    sgList->setToolTip(Tr(u"双击修改收据"_s));
     sgList->setModel(model);
     sgList->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several rows can be selected for batch printing; editing, deleting and the print buttons

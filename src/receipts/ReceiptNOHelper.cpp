@@ -2,6 +2,7 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/Settings.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 
@@ -9,6 +10,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReceiptNOHelper {
 namespace {
@@ -23,7 +25,7 @@ bool allAsciiDigits(const QString &text)
 
 QString topMessage()
 {
-    return u"收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"_s;
+    return Tr(u"收据编号的起始数已达到上限 2147483647，请在“收据编号”窗口中重新设置。"_s);
 }
 
 // The counter text of the prefix's row; an empty text when there is no row.
@@ -63,21 +65,21 @@ Checked<bool> ParsePreDate(const QString &text)
     const qlonglong n = t.toLongLong(&ok);
     if (ok)
         return Checked<bool>::success(n != 0);
-    return Checked<bool>::failure(u"收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“"_s + text
-                                  + u"”无法识别，请在“收据编号”窗口中重新保存设置。"_s);
+    return Checked<bool>::failure(Tr(u"收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“%1”无法识别，请在“收据编号”窗口中重新保存设置。"_s)
+                                      .arg(text));
 }
 
 Checked<int> ParseCounter(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return Checked<int>::failure(u"收据编号的起始数不能为空，请在“收据编号”窗口中设置。"_s);
+        return Checked<int>::failure(Tr(u"收据编号的起始数不能为空，请在“收据编号”窗口中设置。"_s));
     bool ok = false;
     const qlonglong n = t.toLongLong(&ok);
     if (!allAsciiDigits(t) || !ok)
-        return Checked<int>::failure(u"收据编号的起始数“"_s + t + u"”不是整数，只能由数字组成。"_s);
+        return Checked<int>::failure(Tr(u"收据编号的起始数“%1”不是整数，只能由数字组成。"_s).arg(t));
     if (n > std::numeric_limits<int>::max())
-        return Checked<int>::failure(u"收据编号的起始数“"_s + t + u"”太大，不能超过 2147483647。"_s);
+        return Checked<int>::failure(Tr(u"收据编号的起始数“%1”太大，不能超过 2147483647。"_s).arg(t));
     return Checked<int>::success(int(n));
 }
 
@@ -137,7 +139,7 @@ Checked<QString> LockCounter(const QString &prefix)
 {
     const Checked<QString> stored = readCounterRow(prefix, ADOHelper::rowLockClause());
     if (stored && stored->isEmpty())
-        return Checked<QString>::failure(u"收据编号的计数器不存在，请在“收据编号”窗口中重新保存设置。"_s);
+        return Checked<QString>::failure(Tr(u"收据编号的计数器不存在，请在“收据编号”窗口中重新保存设置。"_s));
     return stored;
 }
 

@@ -5,6 +5,7 @@
 #include "helpers/TextCheck.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +15,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReceiptStore {
 
@@ -118,7 +120,7 @@ Outcome failed(const QString &error)
 
 QString databaseError(const Result &r)
 {
-    return r.error.isEmpty() ? u"数据库错误。"_s : r.error;
+    return r.error.isEmpty() ? Tr(u"数据库错误。"_s) : r.error;
 }
 
 Outcome fromResult(const Result &r, const QString &what)
@@ -181,7 +183,7 @@ Checked<qint64> nextFreeCounter(const ReceiptNOHelper::Numbering &numbering, con
             break;
     }
     if (expected > std::numeric_limits<int>::max())
-        return Checked<qint64>::failure(u"找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"_s);
+        return Checked<qint64>::failure(Tr(u"找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"_s));
     return Checked<qint64>::success(expected);
 }
 
@@ -236,7 +238,7 @@ Checked<QString> NextFreeReceiptNO(const QDate &day)
 
 QString EmptyReceiptMessage()
 {
-    return u"收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。"_s;
+    return Tr(u"收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。"_s);
 }
 
 Outcome SaveNewReceipt(const Receipt &entered)
@@ -246,17 +248,17 @@ Outcome SaveNewReceipt(const Receipt &entered)
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     if (receipt.receiptNO.isEmpty())
-        return failed(u"收据编号不能为空！"_s);
+        return failed(Tr(u"收据编号不能为空！"_s));
     if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
         return failed(problem);
     const auto numbering = ReceiptNOHelper::ReadNumbering();
     if (!numbering)
-        return failed(u"收据未保存："_s + numbering.error);
+        return failed(Tr(u"收据未保存：%1"_s).arg(numbering.error));
     if (const auto next = ReceiptNOHelper::NextCounter(QString::number(numbering->value)); !next)
-        return failed(u"收据未保存："_s + next.error);
+        return failed(Tr(u"收据未保存：%1"_s).arg(next.error));
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
-        return failed(u"收据未保存："_s + capital.error);
+        return failed(Tr(u"收据未保存：%1"_s).arg(capital.error));
     const QDate day = receipt.receiptDate.date();
 
     Outcome outcome;
@@ -301,7 +303,7 @@ Outcome SaveNewReceipt(const Receipt &entered)
         return r;
     });
     if (!stored) {
-        return failed(u"收据未保存，数据库中没有写入任何内容。\r\r"_s + databaseError(stored));
+        return failed(Tr(u"收据未保存，数据库中没有写入任何内容。\r\r%1"_s).arg(databaseError(stored)));
     }
     outcome.ok = true;
     return outcome;
@@ -311,17 +313,17 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 {
     const QString remembered = rememberedNO.trimmed();
     if (remembered.isEmpty() || remembered == QLatin1String("0"))
-        return failed(u"没有要修改的收据：请先在【收据记录】中双击要修改的收据。"_s);
+        return failed(Tr(u"没有要修改的收据：请先在【收据记录】中双击要修改的收据。"_s));
     const Receipt receipt = normalized(entered);
     if (receipt.receiptNO.isEmpty())
-        return failed(u"收据编号不能为空！"_s);
+        return failed(Tr(u"收据编号不能为空！"_s));
     if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
         return failed(problem);
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
     if (!capital)
-        return failed(u"收据未修改："_s + capital.error);
+        return failed(Tr(u"收据未修改：%1"_s).arg(capital.error));
 
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
@@ -330,14 +332,14 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         if (!r)
             return r;
         if (ReceiptExists(receipt.receiptNO))
-            return fail(u"收据编号“"_s + receipt.receiptNO + u"”已被其他收据使用，请换一个编号。"_s);
+            return fail(Tr(u"收据编号“%1”已被其他收据使用，请换一个编号。"_s).arg(receipt.receiptNO));
         r = insertHeader(receipt, receipt.receiptNO, *capital);
         if (!r)
             return r;
         return insertLines(receipt, receipt.receiptNO);
     });
     if (!stored)
-        return failed(u"收据未修改，原收据保持不变。\r\r"_s + databaseError(stored));
+        return failed(Tr(u"收据未修改，原收据保持不变。\r\r%1"_s).arg(databaseError(stored)));
     outcome.ok = true;
     return outcome;
 }
@@ -345,7 +347,7 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 Outcome DeleteReceipt(const QString &receiptNO)
 {
     return fromResult(ADOHelper::transaction([&] { return deleteByNumber(receiptNO); }),
-                      u"收据未删除。"_s);
+                      Tr(u"收据未删除。"_s));
 }
 
 Outcome DeleteAllReceipts()
@@ -360,7 +362,7 @@ Outcome DeleteAllReceipts()
                               r.errorType = u"StatementError"_s;
                           return r;
                       }),
-                      u"收据未删除。"_s);
+                      Tr(u"收据未删除。"_s));
 }
 
 std::optional<Receipt> LoadReceipt(const QString &receiptNO)

@@ -7,10 +7,12 @@
 #include "helpers/WindowHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
+#include "helpers/LanguageText.h"
 
 #include <QRegularExpressionValidator>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -33,7 +35,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     // Digits only, typed or pasted.
     edtBeginNum->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edtBeginNum));
 
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示:"_s);
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, Tr(u"提示:"_s));
     LanguageHelper::KeepBuiltInText(lblPreview);  // shows a number, not a caption
 
     connect(chkPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
@@ -71,7 +73,7 @@ void TfrmReceiptNO::FormShow()
     edtBeginNum->setText(counter ? *counter : Settings::ReceiptNOBeginNum.read());
     UpdatePreview();
     if (!preDate)
-        tmrAutoHideMsg->showMessage(u"提示: 日期前缀设置无法识别，请重新保存。"_s);
+        tmrAutoHideMsg->showMessage(Tr(u"提示: 日期前缀设置无法识别，请重新保存。"_s));
 }
 
 void TfrmReceiptNO::UpdatePreview()
@@ -95,17 +97,17 @@ void TfrmReceiptNO::btnSaveClick()
     // The counter goes to the database first: the settings then name the prefix it belongs to.
     // The setting keeps the value too, as the start of any prefix used later.
     if (const auto stored = ReceiptNOHelper::StoreCounter(prefix, counter); !stored) {
-        MyHelper::ShowTipMsg(u"无法保存收据编号的起始数："_s + stored.error);
+        MyHelper::ShowTipMsg(Tr(u"无法保存收据编号的起始数：%1"_s).arg(stored.error));
         return;
     }
     const bool ok = Settings::ReceiptNOPreCustom.write(prefix)
                     && Settings::ReceiptNOPreDate.write(chkPreDate->isChecked() ? u"-1"_s : u"0"_s)
                     && Settings::ReceiptNOBeginNum.write(counter);
     if (!ok) {
-        MyHelper::ShowTipMsg(u"无法保存设置，请检查设置文件 Config.ini 是否可写。"_s);
+        MyHelper::ShowTipMsg(Tr(u"无法保存设置，请检查设置文件 Config.ini 是否可写。"_s));
         return;
     }
     emit saved();
     // The countdown runs on as it was: the message stays up to five seconds.
-    tmrAutoHideMsg->showMessage(u"提示: 保存成功！"_s, false);
+    tmrAutoHideMsg->showMessage(Tr(u"提示: 保存成功！"_s), false);
 }
