@@ -1,5 +1,6 @@
 #include "admin/DatabaseBackup.h"
 
+#include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/Settings.h"
 
@@ -140,6 +141,8 @@ QString copyBytes(const QString &source, const QString &target)
 // database SQLite cannot copy (a damaged one) is copied byte for byte instead.
 Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
 {
+    if (ADOHelper::isServer())
+        return failure(ServerKindMessage());
     if (folder.trimmed().isEmpty())
         return failure(u"没有设置备份目录。"_s);
     const QDir dir(folder);
@@ -182,6 +185,12 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
 }
 
 } // namespace
+
+QString ServerKindMessage()
+{
+    return u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具"
+            "（pg_dump 和 pg_restore）定时备份、需要时还原。"_s.arg(ADOHelper::ServerLocation());
+}
 
 Outcome Backup(const QString &folder, const QDateTime &when)
 {

@@ -31,6 +31,10 @@ QString BackupFileName(const QDateTime &when);
 // shows as its long time).
 QString LongTimeText(const QTime &time);
 
+// Why the program neither backs up nor restores when its database is a PostgreSQL server: the
+// server's own tools do that for every desk at once.
+QString ServerKindMessage();
+
 struct Outcome
 {
     bool ok = false;
@@ -66,7 +70,8 @@ QString BackupMessage(bool ok, const QTime &time);
 // What the main window runs when it closes: the same backup as the backup window's button
 // "备份", into CurrentBackupDir() at the current time. message (when given) receives the
 // message-line text of BackupMessage, error the reason of a failure. Shows no box.
-// Returns true when a backup file was written.
+// Returns true when a backup file was written. On a server it writes nothing and returns false
+// (the server is backed up by its own tools).
 bool BackupOnClose(QString *message = nullptr, QString *error = nullptr);
 
 } // namespace DatabaseBackup

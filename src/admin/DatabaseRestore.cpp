@@ -332,6 +332,9 @@ Outcome CheckDatabaseFile(const QString &file)
 
 Outcome Restore(const QString &backupFile)
 {
+    // a server's database is restored with the server's own tools, never by replacing Data.db
+    if (ADOHelper::isServer())
+        return failure(DatabaseBackup::ServerKindMessage());
     if (!QFileInfo(backupFile).isFile())
         return failure(u"所选文件不存在：%1"_s.arg(QDir::toNativeSeparators(backupFile)));
     if (!hasSqliteHeader(backupFile))

@@ -1,10 +1,14 @@
 #include "admin/ufrmDatabaseBackup.h"
 
 #include "admin/DatabaseBackup.h"
+#include "admin/ServerCopy.h"
+#include "helpers/ADOHelper.h"
+#include "session/Session.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmDatabaseBackup.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -36,6 +40,7 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     btnBackup = ui->btnBackup;
     btnOpen = ui->btnOpen;
     btnClose = ui->btnClose;
+    btnCopyToServer = ui->btnCopyToServer;
 
     imgSelect->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     imgSelect->setAccessibleName(imgSelect->toolTip());
@@ -49,6 +54,7 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     connect(imgSelect, &QToolButton::clicked, this, &TfrmDatabaseBackup::imgSelectClick);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnOpenClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCloseClick);
+    connect(btnCopyToServer, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCopyToServerClick);
 
     WindowHelper::CloseOnEscape(this);
 }
@@ -70,6 +76,7 @@ void TfrmDatabaseBackup::showEvent(QShowEvent *event)
 void TfrmDatabaseBackup::FormShow()
 {
     ShowPath();
+    btnCopyToServer->setVisible(CurrentUserIsAdministrator() && !ADOHelper::isServer());
 }
 
 void TfrmDatabaseBackup::ShowPath()
@@ -108,4 +115,20 @@ void TfrmDatabaseBackup::btnOpenClick()
 void TfrmDatabaseBackup::btnCloseClick()
 {
     close();
+}
+
+void TfrmDatabaseBackup::btnCopyToServerClick()
+{
+    if (!MyHelper::ShowConfirmMsg(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。"
+                                  "服务器上的数据库必须是空的。继续吗？"_s.arg(ADOHelper::ServerLocation())))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ServerCopy::Report report = ServerCopy::CopyDataToServer();
+    QApplication::restoreOverrideCursor();
+    if (report.ok) {
+        btnCopyToServer->hide();
+        MyHelper::ShowDoneMsg(report.text() + u"\n\n两边一致，本程序已改用数据库服务器。其他前台在 Config.ini 中填写同样的 [postgresql] 设置即可共用。"_s);
+    } else {
+        MyHelper::ShowTipMsg(report.text());
+    }
 }

@@ -43,6 +43,9 @@ public:
     QPushButton *btnBackup;
     QPushButton *btnOpen;
     QPushButton *btnClose;
+    // Administrators of a school still on its local Data.db: copy everything to the server of
+    // the [postgresql] settings and use it from then on (ServerCopy).
+    QPushButton *btnCopyToServer;
 
     // The client area the window keeps at least (more when its texts need it).
     static constexpr QSize ClientSize{493, 257};
@@ -65,6 +68,7 @@ private:
     void imgSelectClick();
     void btnOpenClick();
     void btnCloseClick();
+    void btnCopyToServerClick();
 
     Ui::TfrmDatabaseBackup *ui;
 };

@@ -201,7 +201,7 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
                                          u"require"_s, u"verify-ca"_s, u"verify-full"_s};
     if (!sslModes.contains(sslMode))
         sslMode = u"prefer"_s;
-    const QString where = u"%1:%2/%3"_s.arg(host).arg(port).arg(name);
+    const QString where = ServerLocation();
     if (name.isEmpty() || user.isEmpty()) {
         lastConnectError() = u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）："_s + where;
         return false;
@@ -268,6 +268,24 @@ QString configuredKind()
     return Settings::DatabaseKind.read().trimmed().compare(QStringView(KindPostgresql), Qt::CaseInsensitive) == 0
                ? QString::fromUtf16(KindPostgresql)
                : access();
+}
+
+QString ServerLocation()
+{
+    return u"%1:%2/%3"_s.arg(Settings::ServerHost.read().trimmed())
+        .arg(Settings::ServerPort.read())
+        .arg(Settings::ServerDatabase.read().trimmed());
+}
+
+bool OpenServerConnection(const QString &connectionName, int timeoutSeconds)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
+                                                             : QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+    if (!db.isValid()) {
+        lastConnectError() = u"缺少 PostgreSQL 数据库驱动（QPSQL）"_s;
+        return false;
+    }
+    return db.isOpen() || openServer(db, timeoutSeconds);
 }
 
 bool isServer()

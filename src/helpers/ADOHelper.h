@@ -36,6 +36,14 @@ QString configuredKind();
 // True when the program's database is a PostgreSQL server.
 bool isServer();
 
+// Opens a connection of its own, named connectionName, to the PostgreSQL server the settings
+// describe, whatever kind the program uses now, and readies its database as TryConnect does (an
+// empty database gets this program's tables). False, with connectionError() saying why, when it
+// cannot; the caller removes the connection (QSqlDatabase::removeDatabase) when done.
+bool OpenServerConnection(const QString &connectionName, int timeoutSeconds);
+// "host:port/database" of the server the settings describe.
+QString ServerLocation();
+
 // Connection string for a kind, compared exactly (case matters); any other kind gives "".
 QString GetConnString(const QString &kind);
 

@@ -402,8 +402,6 @@ bool isServer(QSqlDatabase &db)
 
 QString serverColumnSql(const Table &table, const Column &c)
 {
-    static const QStringList money = {u"Total"_s, u"Tuition"_s, u"Price"_s,
-                                      u"SubTotal"_s};
     const QString name = c.name == QLatin1String("index") ? u"\"index\""_s : c.name;
     switch (c.type) {
     case T::AutoId: return name + u" bigserial PRIMARY KEY"_s;
@@ -411,7 +409,7 @@ QString serverColumnSql(const Table &table, const Column &c)
         return table.name == QLatin1String("tb_PrintSetting") ? name + u" integer PRIMARY KEY"_s
                                                                : name + u" integer"_s;
     case T::Real:
-        return money.contains(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s
+        return isMoneyColumn(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s
                                       : name + u" double precision DEFAULT 0"_s;
     case T::Text: return name + u" citext DEFAULT ''"_s;
     }
@@ -483,6 +481,12 @@ const QList<Step> &steps()
 }
 
 } // namespace
+
+bool isMoneyColumn(const QString &column)
+{
+    static const QStringList money = {u"Total"_s, u"Tuition"_s, u"Price"_s, u"SubTotal"_s};
+    return money.contains(column);
+}
 
 const QList<Table> &tables()
 {

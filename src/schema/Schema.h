@@ -56,6 +56,9 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error = nullptr);
 // SQLite deletes row by row through every index, minutes for a million receipts; without them
 // it empties the tables at once.
 bool emptyReceiptTables(QSqlDatabase &db, QString *error = nullptr);
+// True for the columns that hold money (kept with exactly two decimals on a server).
+bool isMoneyColumn(const QString &column);
+
 // The twelve lookup tables (ID, Name), in the order of the main menu.
 QStringList lookupTables();
 
