@@ -4,6 +4,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/IniFile.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace PrintSettingStore {
 namespace {
@@ -61,15 +63,15 @@ PrinterCalibration LoadCalibration(const QString &printerName)
 QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter, const PrinterCalibration &calibration)
 {
     if (std::abs(calibration.offsetX) > MaxCalibrationOffset || std::abs(calibration.offsetY) > MaxCalibrationOffset)
-        return u"打印偏移必须在 -%1 到 %1 毫米之间。"_s.arg(MaxCalibrationOffset);
+        return Tr(u"打印偏移必须在 -%1 到 %1 毫米之间。"_s).arg(MaxCalibrationOffset);
     if (!(calibration.scale >= MinCalibrationScale && calibration.scale <= MaxCalibrationScale))
-        return u"缩放比例必须在 %1 到 %2 之间。"_s.arg(MinCalibrationScale).arg(MaxCalibrationScale);
+        return Tr(u"缩放比例必须在 %1 到 %2 之间。"_s).arg(MinCalibrationScale).arg(MaxCalibrationScale);
     QString error;
     std::optional<IniFile> doc = IniFile::load(AppPaths::configFile(), &error);
     if (!doc)
-        return u"无法读取设置文件 Config.ini：%1"_s.arg(error);
+        return Tr(u"无法读取设置文件 Config.ini：%1"_s).arg(error);
     if (!doc->setValue(PrinterName.section(), PrinterName.key(), printerName))
-        return u"无法保存设置 %1。"_s.arg(PrinterName.key());
+        return Tr(u"无法保存设置 %1。"_s).arg(PrinterName.key());
     if (!calibratedPrinter.isEmpty()) {
         const QString section = QString::fromUtf16(CalibrationSection);
         const std::pair<QString, QString> values[] = {
@@ -79,11 +81,11 @@ QString SavePrinterSettings(const QString &printerName, const QString &calibrate
         };
         for (const auto &[key, value] : values) {
             if (!doc->setValue(section, key, value))
-                return u"无法保存设置 %1。"_s.arg(key);
+                return Tr(u"无法保存设置 %1。"_s).arg(key);
         }
     }
     if (!doc->save(&error))
-        return u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s.arg(error);
+        return Tr(u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s).arg(error);
     return {};
 }
 
@@ -127,9 +129,9 @@ MultiPartSettings LoadMultiPartSettings()
 Checked<int> ParsePrintCopies(const QString &text)
 {
     const QString digits = text.trimmed();
-    const QString refusal = u"默认打印份数必须是 1 到 %1 之间的整数。"_s.arg(MaxPrintCopies);
+    const QString refusal = Tr(u"默认打印份数必须是 1 到 %1 之间的整数。"_s).arg(MaxPrintCopies);
     if (digits.isEmpty())
-        return Checked<int>::failure(u"请填写默认打印份数（1 到 %1 之间的整数）。"_s.arg(MaxPrintCopies));
+        return Checked<int>::failure(Tr(u"请填写默认打印份数（1 到 %1 之间的整数）。"_s).arg(MaxPrintCopies));
     // ASCII digits only: full-width digits or signs are not what printing reads.
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return Checked<int>::failure(refusal);
@@ -145,18 +147,19 @@ QString SaveMultiPartSettings(const MultiPartSettings &settings)
     const Checked<int> copies = ParsePrintCopies(settings.printCopies);
     if (!copies)
         return copies.error;
-    const std::pair<const char16_t *, const QString *> captions[] = {
-        {u"第一联标签", &settings.lian1}, {u"第二联标签", &settings.lian2Caption}, {u"第三联标签", &settings.lian3Caption}};
+    const std::pair<QString, const QString *> captions[] = {{Tr(u"第一联标签"_s), &settings.lian1},
+                                                            {Tr(u"第二联标签"_s), &settings.lian2Caption},
+                                                            {Tr(u"第三联标签"_s), &settings.lian3Caption}};
     for (const auto &[name, text] : captions) {
         if (hasLineBreak(*text))
-            return u"%1不能包含换行。"_s.arg(QString::fromUtf16(name));
+            return Tr(u"%1不能包含换行。"_s).arg(name);
     }
 
     const auto yesNo = [](bool value) { return value ? u"1"_s : u"0"_s; };
     QString error;
     std::optional<IniFile> doc = IniFile::load(AppPaths::configFile(), &error);
     if (!doc)
-        return u"无法读取设置文件 Config.ini：%1"_s.arg(error);
+        return Tr(u"无法读取设置文件 Config.ini：%1"_s).arg(error);
     const std::pair<QString, QString> values[] = {
         {IsOnePaperOneLian.key(), yesNo(settings.onePaperOneLian)},
         {IsPortrait.key(), yesNo(settings.portrait)},
@@ -169,10 +172,10 @@ QString SaveMultiPartSettings(const MultiPartSettings &settings)
     };
     for (const auto &[key, value] : values) {
         if (!doc->setValue(QString::fromUtf16(Settings::Main), key, value))
-            return u"无法保存设置 %1。"_s.arg(key);
+            return Tr(u"无法保存设置 %1。"_s).arg(key);
     }
     if (!doc->save(&error))
-        return u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s.arg(error);
+        return Tr(u"无法保存设置，请检查设置文件 Config.ini 是否可写。%1"_s).arg(error);
     return {};
 }
 

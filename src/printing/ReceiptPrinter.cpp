@@ -5,6 +5,7 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPrinter.h"
+#include "helpers/LanguageText.h"
 
 #include <QPrintDialog>
 #include <QProgressDialog>
@@ -14,6 +15,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReceiptPrinter {
 namespace {
@@ -22,7 +24,7 @@ std::unique_ptr<QPrinter> setUpPrinter(const PrinterChoice &choice, const QStrin
 {
     const QPrinterInfo info = choice.name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.name);
     if (info.isNull() && QPrinterInfo::availablePrinterNames().isEmpty()) {
-        MyHelper::ShowTipMsg(u"没有找到可用的打印机，请先在系统中安装并设置默认打印机。"_s);
+        MyHelper::ShowTipMsg(Tr(u"没有找到可用的打印机，请先在系统中安装并设置默认打印机。"_s));
         return nullptr;
     }
     auto printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
@@ -44,14 +46,14 @@ std::unique_ptr<QPrinter> setUpPrinter(const PrinterChoice &choice, const QStrin
 std::optional<ReceiptPrint::ReceiptData> receiptData(const QString &receiptNO)
 {
     if (receiptNO.trimmed().isEmpty()) {
-        MyHelper::ShowTipMsg(u"没有选中的收据，无法打印。请先在收据列表中选择一张收据。"_s);
+        MyHelper::ShowTipMsg(Tr(u"没有选中的收据，无法打印。请先在收据列表中选择一张收据。"_s));
         return std::nullopt;
     }
     ReceiptPrint::ReceiptData data;
     if (!ReceiptPrint::loadReceipt(receiptNO, data))
         return std::nullopt;
     if (data.main.rowCount() == 0) {
-        MyHelper::ShowTipMsg(u"找不到收据 %1，无法打印。"_s.arg(receiptNO));
+        MyHelper::ShowTipMsg(Tr(u"找不到收据 %1，无法打印。"_s).arg(receiptNO));
         return std::nullopt;
     }
     return data;
@@ -82,7 +84,7 @@ PrinterChoice choosePrinter(const QString &remembered, const QStringList &instal
 {
     if (remembered.isEmpty() || installed.contains(remembered))
         return {remembered, {}};
-    return {QString(), u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s.arg(remembered)};
+    return {QString(), Tr(u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s).arg(remembered)};
 }
 
 ReportPrinter::Calibration toCalibration(const PrintSettingStore::PrinterCalibration &c)
@@ -105,8 +107,8 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     ReceiptPrint::Result result = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), *data,
                                                         ReceiptPrint::PrintOptions::fromSettings());
     auto preview = std::make_unique<ReportPreview>(std::move(result.report), parent);
-    preview->setWindowTitle(u"打印预览 - 收据 %1（%2）"_s.arg(receiptNO, templateName));
-    preview->setDocumentName(u"收据_%1"_s.arg(receiptNO));
+    preview->setWindowTitle(Tr(u"打印预览 - 收据 %1（%2）"_s).arg(receiptNO, templateName));
+    preview->setDocumentName(Tr(u"收据_%1"_s).arg(receiptNO));
     preview->setMessage(result.error);
     preview->setWarnings(result.warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
@@ -143,7 +145,7 @@ bool print(const QString &receiptNO, const QString &templateName)
         MyHelper::ShowTipMsg(result.error);
         return false;
     }
-    const auto printer = choosePrinterFor(u"收据_%1"_s.arg(receiptNO), result.report.copies, nullptr);
+    const auto printer = choosePrinterFor(Tr(u"收据_%1"_s).arg(receiptNO), result.report.copies, nullptr);
     if (!printer)
         return false;
     ReportPrinter::Options options;
@@ -177,7 +179,7 @@ bool printCalibrationPage(const QString &templateName, const QString &printerNam
         return false;
     }
     const auto printer = setUpPrinter(choosePrinter(printerName, QPrinterInfo::availablePrinterNames()),
-                                      u"打印校准页"_s, 1, parent);
+                                      Tr(u"打印校准页"_s), 1, parent);
     if (!printer)
         return false;
     ReportPrinter::Options options;
@@ -201,18 +203,18 @@ namespace {
 std::optional<ReceiptPrint::Result> batch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
 {
     if (receiptNOs.isEmpty()) {
-        MyHelper::ShowTipMsg(u"没有选中的收据，无法打印。请先在收据列表中选择收据。"_s);
+        MyHelper::ShowTipMsg(Tr(u"没有选中的收据，无法打印。请先在收据列表中选择收据。"_s));
         return std::nullopt;
     }
-    QProgressDialog progress(u"正在准备收据……"_s, u"取消"_s, 0, int(receiptNOs.size()), parent);
+    QProgressDialog progress(Tr(u"正在准备收据……"_s), Tr(u"取消"_s), 0, int(receiptNOs.size()), parent);
     progress.setObjectName(u"dlgBatchProgress"_s);
-    progress.setWindowTitle(u"批量打印"_s);
+    progress.setWindowTitle(Tr(u"批量打印"_s));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     ReceiptPrint::Result result = ReceiptPrint::prepareBatch(
         ReceiptPrint::templateFile(templateName), receiptNOs, ReceiptPrint::PrintOptions::fromSettings(), [&](int done) {
             progress.setValue(done);
-            progress.setLabelText(u"正在准备第 %1 张，共 %2 张收据……"_s.arg(std::min(done + 1, int(receiptNOs.size()))).arg(receiptNOs.size()));
+            progress.setLabelText(Tr(u"正在准备第 %1 张，共 %2 张收据……"_s).arg(std::min(done + 1, int(receiptNOs.size()))).arg(receiptNOs.size()));
             return !progress.wasCanceled();
         });
     if (progress.wasCanceled())
@@ -232,8 +234,8 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     if (!result)
         return nullptr;
     auto preview = std::make_unique<ReportPreview>(std::move(result->report), parent);
-    preview->setWindowTitle(u"打印预览 - %1 张收据（%2）"_s.arg(receiptNOs.size()).arg(templateName));
-    preview->setDocumentName(u"收据_%1等%2张"_s.arg(receiptNOs.constFirst()).arg(receiptNOs.size()));
+    preview->setWindowTitle(Tr(u"打印预览 - %1 张收据（%2）"_s).arg(receiptNOs.size()).arg(templateName));
+    preview->setDocumentName(Tr(u"收据_%1等%2张"_s).arg(receiptNOs.constFirst()).arg(receiptNOs.size()));
     preview->setWarnings(result->warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
@@ -251,7 +253,7 @@ bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWid
     std::optional<ReceiptPrint::Result> result = batch(receiptNOs, templateName, parent);
     if (!result)
         return false;
-    const auto printer = choosePrinterFor(u"收据_%1等%2张"_s.arg(receiptNOs.constFirst()).arg(receiptNOs.size()),
+    const auto printer = choosePrinterFor(Tr(u"收据_%1等%2张"_s).arg(receiptNOs.constFirst()).arg(receiptNOs.size()),
                                           result->report.copies, parent);
     if (!printer)
         return false;

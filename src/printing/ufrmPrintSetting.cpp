@@ -9,6 +9,7 @@
 #include "printing/PrintSettingStore.h"
 #include "printing/ReceiptPrinter.h"
 #include "ui_ufrmPrintSetting.h"
+#include "helpers/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QTime>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 using namespace PrintSettingStore;
 
 namespace {
@@ -45,13 +47,13 @@ void showPicture(QLabel *preview, const QString &path)
         return;
     }
     if (!QFileInfo(file).isFile()) {
-        preview->setText(u"图片不存在"_s);
+        preview->setText(Tr(u"图片不存在"_s));
         return;
     }
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull())
-        preview->setText(u"无法读取图片"_s);
+        preview->setText(Tr(u"无法读取图片"_s));
     else
         preview->setPixmap(QPixmap::fromImage(image));
 }
@@ -209,7 +211,7 @@ bool TfrmPrintSetting::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmPrintSetting::askPictureFile(const QString &startPath)
 {
-    QFileDialog dlgSelectLogo(this, u"选择 Logo 图片"_s);
+    QFileDialog dlgSelectLogo(this, Tr(u"选择 Logo 图片"_s));
     dlgSelectLogo.setObjectName(u"dlgSelectLogo"_s);
     dlgSelectLogo.setAcceptMode(QFileDialog::AcceptOpen);
     dlgSelectLogo.setFileMode(QFileDialog::ExistingFile);
@@ -291,7 +293,7 @@ void TfrmPrintSetting::btnSaveLianClick()
 
 void TfrmPrintSetting::showSaveResult(bool saved)
 {
-    const QString result = saved ? u" 提示: 保存成功 "_s : u" 提示: 保存失败 "_s;
+    const QString result = saved ? Tr(u" 提示: 保存成功 "_s) : Tr(u" 提示: 保存失败 "_s);
     tmrAutoHideMsg->showMessage(tmrAutoHideMsg->restingText() + result + QTime::currentTime().toString(u"HH:mm:ss"_s));
 }
 
@@ -312,11 +314,11 @@ void TfrmPrintSetting::buildPrinterTab()
         s->setSuffix(suffix);
         return s;
     };
-    edtOffsetX = spin(u"edtOffsetX"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, u" 毫米"_s);
-    edtOffsetY = spin(u"edtOffsetY"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, u" 毫米"_s);
+    edtOffsetX = spin(u"edtOffsetX"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, Tr(u" 毫米"_s));
+    edtOffsetY = spin(u"edtOffsetY"_s, -MaxCalibrationOffset, MaxCalibrationOffset, 1, 0.1, Tr(u" 毫米"_s));
     edtScale = spin(u"edtScale"_s, MinCalibrationScale, MaxCalibrationScale, 3, 0.001, QString());
-    edtOffsetX->setToolTip(u"正数向右移，负数向左移"_s);
-    edtOffsetY->setToolTip(u"正数向下移，负数向上移"_s);
+    edtOffsetX->setToolTip(Tr(u"正数向右移，负数向左移"_s));
+    edtOffsetY->setToolTip(Tr(u"正数向下移，负数向上移"_s));
     cbbCalibrationTemplate = new QComboBox(page);
     cbbCalibrationTemplate->setObjectName(u"cbbCalibrationTemplate"_s);
     btnCalibrationPage = new QPushButton(u"打印校准页"_s, page);
@@ -355,14 +357,14 @@ void TfrmPrintSetting::loadPrinterTab()
 {
     const QSignalBlocker block(cbbPrinter);
     cbbPrinter->clear();
-    cbbPrinter->addItem(u"系统默认打印机"_s, QString());
+    cbbPrinter->addItem(Tr(u"系统默认打印机"_s), QString());
     for (const QString &name : QPrinterInfo::availablePrinterNames())
         cbbPrinter->addItem(name, name);
     const QString remembered = PrinterName.read();
     int index = cbbPrinter->findData(remembered);
     if (index < 0) {
         // A remembered printer that is gone stays visible, so the user sees why printing asks.
-        cbbPrinter->addItem(u"%1（未找到）"_s.arg(remembered), remembered);
+        cbbPrinter->addItem(Tr(u"%1（未找到）"_s).arg(remembered), remembered);
         index = cbbPrinter->count() - 1;
     }
     cbbPrinter->setCurrentIndex(index);

@@ -8,6 +8,7 @@
 #include "printing/ReceiptPrinter.h"
 #include "printing/report/ReportDesigner.h"
 #include "ui_ufrmTemplate.h"
+#include "helpers/LanguageText.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 void BindTemplateGrid(QTableWidget *grid)
 {
@@ -37,7 +39,7 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
     btnRefresh = ui->btnRefresh;
     sg = ui->sg;
 
-    sg->setAccessibleName(u"模板列表"_s);
+    sg->setAccessibleName(Tr(u"模板列表"_s));
     // sgGetAlignment: column 0 centred, every cell centred vertically (the shared list grid look).
     ListGrid::setUp(sg, RowHeight);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
