@@ -5,6 +5,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <system_error>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace DatabaseRestore {
 namespace {
@@ -32,7 +34,7 @@ Outcome failure(const QString &error)
 
 QString notOursMessage(const QString &why)
 {
-    return u"所选文件不是本程序的数据备份（%1），不能用于还原。"_s.arg(why);
+    return Tr(u"所选文件不是本程序的数据备份（%1），不能用于还原。"_s).arg(why);
 }
 
 // Removes a file and whatever journal SQLite left beside it.
@@ -178,8 +180,8 @@ bool currentShape(Shape *shape, QString *error)
 QString someNames(const QStringList &names)
 {
     if (names.size() <= 3)
-        return names.join(u"、"_s);
-    return u"%1 等 %2 个"_s.arg(names.mid(0, 3).join(u"、"_s)).arg(names.size());
+        return names.join(Tr(u"、"_s));
+    return Tr(u"%1 等 %2 个"_s).arg(names.mid(0, 3).join(Tr(u"、"_s))).arg(names.size());
 }
 
 // Why a database of shape found cannot serve as the program's database of shape wanted; empty
@@ -192,9 +194,9 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
         if (!wanted.tables.contains(it.key()))
             foreignTables << it.value();
     if (!foreignTables.isEmpty())
-        return u"含有不属于本程序的数据表 %1"_s.arg(someNames(foreignTables));
+        return Tr(u"含有不属于本程序的数据表 %1"_s).arg(someNames(foreignTables));
     if (!found.views.isEmpty())
-        return u"含有不属于本程序的视图 %1"_s.arg(someNames(found.views));
+        return Tr(u"含有不属于本程序的视图 %1"_s).arg(someNames(found.views));
 
     QStringList foreignTriggers, missingTriggers, foreignIndexes, missingIndexes;
     for (auto it = found.triggers.cbegin(); it != found.triggers.cend(); ++it)
@@ -210,14 +212,14 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
         if (!found.indexes.contains(it.key()))
             missingIndexes << it.key();
     if (!foreignTriggers.isEmpty())
-        return u"含有不属于本程序的触发器 %1"_s.arg(someNames(foreignTriggers));
+        return Tr(u"含有不属于本程序的触发器 %1"_s).arg(someNames(foreignTriggers));
     if (!foreignIndexes.isEmpty())
-        return u"含有不属于本程序的索引 %1"_s.arg(someNames(foreignIndexes));
+        return Tr(u"含有不属于本程序的索引 %1"_s).arg(someNames(foreignIndexes));
 
     for (const QString &key : wanted.order) {
         const QString table = wanted.tableNames.value(key);
         if (!found.tables.contains(key))
-            return u"缺少数据表 %1"_s.arg(table);
+            return Tr(u"缺少数据表 %1"_s).arg(table);
         const QList<Shape::Column> &ours = wanted.tables.value(key);
         const QList<Shape::Column> &have = found.tables.value(key);
         auto has = [](const QList<Shape::Column> &columns, const QString &name) -> const Shape::Column * {
@@ -231,19 +233,19 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
             if (!has(have, c.name))
                 missing << c.name;
         if (!missing.isEmpty())
-            return u"数据表 %1 缺少列 %2"_s.arg(table, someNames(missing));
+            return Tr(u"数据表 %1 缺少列 %2"_s).arg(table, someNames(missing));
         for (const Shape::Column &c : have) {
             const Shape::Column *same = has(ours, c.name);
             if (c.required && !(same && same->required))
                 required << c.name;
         }
         if (!required.isEmpty())
-            return u"数据表 %1 的列 %2 不许为空，本程序无法写入"_s.arg(table, someNames(required));
+            return Tr(u"数据表 %1 的列 %2 不许为空，本程序无法写入"_s).arg(table, someNames(required));
     }
     if (!missingTriggers.isEmpty())
-        return u"缺少触发器 %1"_s.arg(someNames(missingTriggers));
+        return Tr(u"缺少触发器 %1"_s).arg(someNames(missingTriggers));
     if (!missingIndexes.isEmpty())
-        return u"缺少索引 %1"_s.arg(someNames(missingIndexes));
+        return Tr(u"缺少索引 %1"_s).arg(someNames(missingIndexes));
     return {};
 }
 
@@ -260,11 +262,11 @@ Outcome checkAndUpgradeCopy(const QString &file)
         Shape wanted, found;
         QString error;
         if (!db.open()) {
-            outcome = failure(u"无法打开所选文件：%1"_s.arg(db.lastError().text()));
+            outcome = failure(Tr(u"无法打开所选文件：%1"_s).arg(db.lastError().text()));
         } else if (!Schema::upgrade(db, &error)) {
-            outcome = failure(notOursMessage(u"无法升级到本版本：%1"_s.arg(error)));
+            outcome = failure(notOursMessage(Tr(u"无法升级到本版本：%1"_s).arg(error)));
         } else if (!currentShape(&wanted, &error) || !readShape(db, &found, &error)) {
-            outcome = failure(u"无法检查所选文件：%1"_s.arg(error));
+            outcome = failure(Tr(u"无法检查所选文件：%1"_s).arg(error));
         } else if (const QString problem = shapeProblem(wanted, found); !problem.isEmpty()) {
             outcome = failure(notOursMessage(problem));
         } else {
@@ -272,9 +274,9 @@ Outcome checkAndUpgradeCopy(const QString &file)
             if (!q.exec(u"SELECT count(*) FROM tb_User WHERE Power = '管理员' AND Status = '有效' "
                         "AND trim(coalesce(UserName, '')) <> ''"_s)
                 || !q.next())
-                outcome = failure(u"无法检查所选文件：%1"_s.arg(q.lastError().text()));
+                outcome = failure(Tr(u"无法检查所选文件：%1"_s).arg(q.lastError().text()));
             else if (q.value(0).toInt() < 1)
-                outcome = failure(u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s);
+                outcome = failure(Tr(u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s));
             else
                 outcome.ok = true;
         }
@@ -289,9 +291,9 @@ Outcome checkAndUpgradeCopy(const QString &file)
 Outcome CheckDatabaseFile(const QString &file)
 {
     if (!QFileInfo(file).isFile())
-        return failure(u"所选文件不存在：%1"_s.arg(QDir::toNativeSeparators(file)));
+        return failure(Tr(u"所选文件不存在：%1"_s).arg(QDir::toNativeSeparators(file)));
     if (!hasSqliteHeader(file))
-        return failure(notOursMessage(u"它不是 SQLite 数据库文件"_s));
+        return failure(notOursMessage(Tr(u"它不是 SQLite 数据库文件"_s)));
 
     Outcome outcome;
     const QString name = u"qinghe-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -301,7 +303,7 @@ Outcome CheckDatabaseFile(const QString &file)
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
         db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + u"?mode=ro&immutable=1"_s);
         if (!db.open()) {
-            outcome = failure(u"无法打开所选文件：%1"_s.arg(db.lastError().text()));
+            outcome = failure(Tr(u"无法打开所选文件：%1"_s).arg(db.lastError().text()));
         } else {
             QSqlQuery query(db);
             QStringList problems;
@@ -318,7 +320,7 @@ Outcome CheckDatabaseFile(const QString &file)
             query.finish();
             QString why;
             if (!problems.isEmpty())
-                outcome = failure(u"所选备份文件已损坏（数据库完整性检查未通过），不能用于还原。"_s);
+                outcome = failure(Tr(u"所选备份文件已损坏（数据库完整性检查未通过），不能用于还原。"_s));
             else if (!Schema::isOurDatabase(db, &why))
                 outcome = failure(notOursMessage(why));
             else
@@ -336,9 +338,9 @@ Outcome Restore(const QString &backupFile)
     if (ADOHelper::isServer())
         return failure(DatabaseBackup::ServerKindMessage());
     if (!QFileInfo(backupFile).isFile())
-        return failure(u"所选文件不存在：%1"_s.arg(QDir::toNativeSeparators(backupFile)));
+        return failure(Tr(u"所选文件不存在：%1"_s).arg(QDir::toNativeSeparators(backupFile)));
     if (!hasSqliteHeader(backupFile))
-        return failure(notOursMessage(u"它不是 SQLite 数据库文件"_s));
+        return failure(notOursMessage(Tr(u"它不是 SQLite 数据库文件"_s)));
 
     const QString live = AppPaths::databaseFile();
     const QFileInfo liveInfo(live);
@@ -347,7 +349,7 @@ Outcome Restore(const QString &backupFile)
     QString error;
     if (!copyNew(backupFile, temp, &error)) {
         removeWithJournal(temp);
-        return failure(u"无法复制所选文件：%1"_s.arg(error));
+        return failure(Tr(u"无法复制所选文件：%1"_s).arg(error));
     }
     // The checks run on the copy: what is checked is exactly what takes the place of Data.db,
     // already brought to the current version.
@@ -366,14 +368,14 @@ Outcome Restore(const QString &backupFile)
             DatabaseBackup::SafetyCopy(DatabaseBackup::CurrentBackupDir(), QDateTime::currentDateTime());
         if (!safety.ok) {
             removeWithJournal(temp);
-            return failure(u"无法先保存当前数据的安全副本（%1），没有还原。"_s.arg(safety.error));
+            return failure(Tr(u"无法先保存当前数据的安全副本（%1），没有还原。"_s).arg(safety.error));
         }
     }
     // A journal left beside Data.db belongs to the old file; SQLite would apply it to the new one.
     for (const QString &suffix : {u"-journal"_s, u"-wal"_s}) {
         if (QFileInfo::exists(live + suffix)) {
             removeWithJournal(temp);
-            return failure(u"数据库仍在使用中（存在文件 %1），请重新启动程序后再还原。"_s.arg(
+            return failure(Tr(u"数据库仍在使用中（存在文件 %1），请重新启动程序后再还原。"_s).arg(
                 QDir::toNativeSeparators(live + suffix)));
         }
     }
@@ -382,7 +384,7 @@ Outcome Restore(const QString &backupFile)
     std::filesystem::rename(fsPath(temp), fsPath(live), ec);
     if (ec) {
         removeWithJournal(temp);
-        return failure(u"无法替换数据库文件：%1"_s.arg(QString::fromLocal8Bit(ec.message())));
+        return failure(Tr(u"无法替换数据库文件：%1"_s).arg(QString::fromLocal8Bit(ec.message())));
     }
     return {true, QString()};
 }

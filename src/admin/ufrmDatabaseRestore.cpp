@@ -7,6 +7,7 @@
 #include "helpers/WindowHelper.h"
 #include "session/Session.h"
 #include "ui_ufrmDatabaseRestore.h"
+#include "helpers/LanguageText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -36,7 +38,7 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
     imgSelect->setAccessibleName(imgSelect->toolTip());
 
     chooseFile = [this](const QString &start) {
-        return QFileDialog::getOpenFileName(this, u"选择备份文件"_s, start, u"bak (*.bak)"_s);
+        return QFileDialog::getOpenFileName(this, Tr(u"选择备份文件"_s), start, u"bak (*.bak)"_s);
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     endProgram = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
@@ -66,26 +68,26 @@ void TfrmDatabaseRestore::btnRestoreClick()
 {
     // Refused before any question is asked.
     if (!CurrentUserIsAdministrator()) {
-        lblMsg->setText(u"提示：只有管理员才能还原数据 "_s + DatabaseBackup::LongTimeText(now().time()));
+        lblMsg->setText(Tr(u"提示：只有管理员才能还原数据 %1"_s).arg(DatabaseBackup::LongTimeText(now().time())));
         return;
     }
     if (!MyHelper::ShowConfirmMsg(
-            u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s))
+            Tr(u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s)))
         return;
     const QString path = edtPath->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        lblMsg->setText(u"提示：请选择备份文件进行还原 "_s + DatabaseBackup::LongTimeText(now().time()));
+        lblMsg->setText(Tr(u"提示：请选择备份文件进行还原 %1"_s).arg(DatabaseBackup::LongTimeText(now().time())));
         return;
     }
     const DatabaseRestore::Outcome outcome = DatabaseRestore::Restore(path);
     if (!outcome.ok) {
-        lblMsg->setText(u"提示：还原数据失败！"_s);
+        lblMsg->setText(Tr(u"提示：还原数据失败！"_s));
         MyHelper::ShowTipMsg(outcome.error);
         return;
     }
     // Nothing more may be done on the replaced database from this run.
     btnRestore->setEnabled(false);
-    MyHelper::ShowTipMsg(u"提示：还原数据成功，请重新运行程序！"_s);
+    MyHelper::ShowTipMsg(Tr(u"提示：还原数据成功，请重新运行程序！"_s));
     emit restored();
     endProgram();
 }

@@ -6,11 +6,13 @@
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmUser.h"
+#include "helpers/LanguageText.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 using UserStore::Outcome;
 
 namespace {
@@ -55,7 +57,7 @@ TfrmUser::TfrmUser(QWidget *parent)
         sgList->setColumnWidth(c, 150);
     sgList->setRowCount(0);
 
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示"_s);
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, Tr(u"提示"_s));
 
     connect(btnAdd, &QPushButton::clicked, this, &TfrmUser::btnAddClick);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmUser::btnUpdateClick);
@@ -124,53 +126,53 @@ void TfrmUser::showOutcome(Outcome outcome, const QString &action)
 {
     switch (outcome) {
     case Outcome::Done:
-        ShowMsg(u"提示: "_s + action + u"成功！"_s);
+        ShowMsg(Tr(u"提示: %1成功！"_s).arg(action));
         LoadList();
         btnCleanClick();  // also disables 修改 and 删除
         return;
     case Outcome::UserNameEmpty:
-        ShowMsg(u"提示: 用户名不能为空！"_s);
+        ShowMsg(Tr(u"提示: 用户名不能为空！"_s));
         edtUserName->setFocus();
         return;
     case Outcome::RealNameEmpty:
-        ShowMsg(u"提示: 真实姓名不能为空！"_s);
+        ShowMsg(Tr(u"提示: 真实姓名不能为空！"_s));
         edtRealName->setFocus();
         return;
     case Outcome::PasswordsDiffer:
-        ShowMsg(u"提示: 两次输入的密码不相同！"_s);
+        ShowMsg(Tr(u"提示: 两次输入的密码不相同！"_s));
         return;
     case Outcome::UserNameTaken:
-        ShowMsg(u"提示: 用户名已存在！"_s);
+        ShowMsg(Tr(u"提示: 用户名已存在！"_s));
         edtUserName->setFocus();
         return;
     case Outcome::RealNameTaken:
-        ShowMsg(u"提示: 真实姓名已存在！"_s);
+        ShowMsg(Tr(u"提示: 真实姓名已存在！"_s));
         edtRealName->setFocus();
         return;
     case Outcome::LastAdministrator:
-        ShowMsg(u"提示: 至少要保留一个有效的管理员帐号！"_s);
+        ShowMsg(Tr(u"提示: 至少要保留一个有效的管理员帐号！"_s));
         return;
     case Outcome::InvalidRoleOrStatus:
     case Outcome::NotAllowed:
     case Outcome::Failed:
         break;
     }
-    ShowMsg(u"提示: "_s + action + u"失败！"_s);
+    ShowMsg(Tr(u"提示: %1失败！"_s).arg(action));
 }
 
 void TfrmUser::btnAddClick()
 {
-    showOutcome(UserStore::AddAccount(typedInput(), UserStore::SignedInActor()), u"增加"_s);
+    showOutcome(UserStore::AddAccount(typedInput(), UserStore::SignedInActor()), Tr(u"增加"_s));
 }
 
 void TfrmUser::btnUpdateClick()
 {
-    showOutcome(UserStore::UpdateAccount(m_selectedId, typedInput(), UserStore::SignedInActor()), u"修改"_s);
+    showOutcome(UserStore::UpdateAccount(m_selectedId, typedInput(), UserStore::SignedInActor()), Tr(u"修改"_s));
 }
 
 void TfrmUser::btnDeleteClick()
 {
-    showOutcome(UserStore::DeleteAccount(m_selectedId, UserStore::SignedInActor()), u"删除"_s);
+    showOutcome(UserStore::DeleteAccount(m_selectedId, UserStore::SignedInActor()), Tr(u"删除"_s));
 }
 
 void TfrmUser::btnCleanClick()

@@ -3,10 +3,12 @@
 #include "helpers/ADOHelper.h"
 #include "masterdata/MasterDataHelper.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace LookupHelper {
 namespace {
@@ -28,7 +30,7 @@ const QList<LookupMember> &LookupMembers()
     using K = LookupKind;
     static const QList<LookupMember> members = {
         {K::School, u"TfrmSchool"_s, u"tb_School"_s, u"学校信息"_s, 4, {}, true, {}},
-        {K::Grade, u"TfrmGrade"_s, u"tb_Grade"_s, u"班级信息"_s, 5, {}, true, u"提示："_s},
+        {K::Grade, u"TfrmGrade"_s, u"tb_Grade"_s, Tr(u"班级信息"_s), 5, {}, true, Tr(u"提示："_s)},
         {K::Major, u"TfrmMajor"_s, u"tb_Major"_s, u"上课内容"_s, 7, {}, true, {}},
         {K::Teacher, u"TfrmTeacher"_s, u"tb_Teacher"_s, u"上课老师"_s, 8, {}, false, {}},
         {K::Classtime, u"TfrmClasstime"_s, u"tb_Classtime"_s, u"上课时间"_s, 9, u"cbbClasstime"_s, false, {}},

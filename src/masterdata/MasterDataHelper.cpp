@@ -1,8 +1,10 @@
 #include "masterdata/MasterDataHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace MasterDataHelper {
 
@@ -18,14 +20,14 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
     const QString field = u"【"_s + caption + u"】"_s;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return Result::failure(field + u"不能为空，请填写一个数字，例如 0 或 12.5。"_s);
+        return Result::failure(Tr(u"【%1】不能为空，请填写一个数字，例如 0 或 12.5。"_s).arg(caption));
     const auto number = GlobalHelper::ParseNumber(trimmed);
     if (!number && GlobalHelper::BeyondCapitals(trimmed))
         return Result::failure(field + number.error);
     if (!number)
-        return Result::failure(field + u"“%1”不是数字，请只填写数字和小数点，例如 12.5。"_s.arg(trimmed));
+        return Result::failure(Tr(u"【%1】“%2”不是数字，请只填写数字和小数点，例如 12.5。"_s).arg(caption, trimmed));
     if (*number < 0)
-        return Result::failure(field + u"不能是负数：%1"_s.arg(trimmed));
+        return Result::failure(Tr(u"【%1】不能是负数：%2"_s).arg(caption, trimmed));
     return number;
 }
 

@@ -3,11 +3,13 @@
 #include "helpers/ADOHelper.h"
 #include "masterdata/MasterDataHelper.h"
 #include "exports/XlsxExport.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace StudentHelper {
 namespace {
@@ -153,7 +155,7 @@ GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sh
     const SearchFilter filter = searchFilter(search);
     QSqlQuery query;
     if (const ADOHelper::Result r = ADOHelper::select(query, selectSql(order, filter.where), filter.values); !r)
-        return Result::failure(u"无法读取学生信息：%1"_s.arg(r.error));
+        return Result::failure(Tr(u"无法读取学生信息：%1"_s).arg(r.error));
 
     QStringList shown;
     QList<double> widths;
@@ -167,7 +169,7 @@ GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sh
     auto nextRow = [&](QVariantList &cells, QString *error) {
         if (!query.next()) {
             if (query.lastError().isValid())
-                *error = u"读取学生信息时出错：%1"_s.arg(query.lastError().text());
+                *error = Tr(u"读取学生信息时出错：%1"_s).arg(query.lastError().text());
             return false;
         }
         const StudentRow row = readRow(query);

@@ -1,6 +1,7 @@
 #include "masterdata/ufrmLookup.h"
 
 #include "helpers/AutoHideMessage.h"
+#include "helpers/LanguageText.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 using LookupHelper::LookupKind;
 
 namespace LookupHelper {
@@ -30,7 +32,7 @@ void BindLookupGrid(const QString &table, QTableWidget *grid, QGroupBox *box)
         grid->setItem(r, 1, new QTableWidgetItem(QString::number(row.id)));
         grid->setItem(r, 2, new QTableWidgetItem(row.name));
     }
-    box->setTitle(u"记录总数: "_s + QString::number(rows->size()));
+    box->setTitle(Tr(u"记录总数: %1"_s).arg(rows->size()));
 }
 
 } // namespace LookupHelper
@@ -93,10 +95,10 @@ void TfrmLookup::changed(bool disableButtons)
 void TfrmLookup::btnAddClick()
 {
     if (LookupHelper::InsertLookupName(m_member.table, edtName->text())) {
-        ShowMsg(u"提示: 增加成功！"_s);
+        ShowMsg(Tr(u"提示: 增加成功！"_s));
         changed(false);
     } else {
-        ShowMsg(u"提示: 增加失败！"_s);
+        ShowMsg(Tr(u"提示: 增加失败！"_s));
     }
 }
 
@@ -105,10 +107,10 @@ void TfrmLookup::btnUpdateClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && LookupHelper::UpdateLookupName(m_member.table, id, edtName->text())) {
-        ShowMsg(u"提示: 修改成功！"_s);
+        ShowMsg(Tr(u"提示: 修改成功！"_s));
         changed(true);
     } else {
-        ShowMsg(u"提示: 修改失败！"_s);
+        ShowMsg(Tr(u"提示: 修改失败！"_s));
     }
 }
 
@@ -117,10 +119,10 @@ void TfrmLookup::btnDeleteClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && LookupHelper::DeleteLookupName(m_member.table, id)) {
-        ShowMsg(u"提示: 删除成功！"_s);
+        ShowMsg(Tr(u"提示: 删除成功！"_s));
         changed(true);
     } else {
-        ShowMsg(u"提示: 删除失败！"_s);
+        ShowMsg(Tr(u"提示: 删除失败！"_s));
     }
 }
 

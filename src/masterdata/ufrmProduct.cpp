@@ -6,6 +6,7 @@
 #include "helpers/DecimalKeyFilter.h"
 #include "masterdata/MasterDataHelper.h"
 #include "ui_ufrmProduct.h"
+#include "helpers/LanguageText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 using namespace ProductHelper;
 
 TfrmProduct::TfrmProduct(QWidget *parent)
@@ -87,7 +89,7 @@ TfrmProduct::TfrmProduct(QWidget *parent)
         QComboBox *combo = c.combo;
         connect(c.refresh, &QToolButton::clicked, this, [this, table, combo] {
             MyHelper::BindNameCombo(table, combo);
-            ShowMsg(u"提示: 刷新成功！"_s);
+            ShowMsg(Tr(u"提示: 刷新成功！"_s));
         });
     }
 
@@ -153,7 +155,7 @@ void TfrmProduct::FillList()
             sgList->setItem(r, c, item);
         }
     }
-    gbList->setTitle(u"记录总数: "_s + QString::number(rows->size()));
+    gbList->setTitle(Tr(u"记录总数: %1"_s).arg(rows->size()));
 }
 
 std::optional<ProductRecord> TfrmProduct::ReadFields()
@@ -193,11 +195,11 @@ void TfrmProduct::btnAddClick()
     if (!product)
         return;
     if (InsertProduct(*product)) {
-        ShowMsg(u"提示: 增加成功！"_s);
+        ShowMsg(Tr(u"提示: 增加成功！"_s));
         FillList();
         ClearFields();
     } else {
-        ShowMsg(u"提示: 增加失败！"_s);
+        ShowMsg(Tr(u"提示: 增加失败！"_s));
     }
 }
 
@@ -209,13 +211,13 @@ void TfrmProduct::btnUpdateClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && UpdateProduct(id, *product)) {
-        ShowMsg(u"提示: 修改成功！"_s);
+        ShowMsg(Tr(u"提示: 修改成功！"_s));
         FillList();
         btnUpdate->setEnabled(false);
         btnDelete->setEnabled(false);
         ClearFields();
     } else {
-        ShowMsg(u"提示: 修改失败！"_s);
+        ShowMsg(Tr(u"提示: 修改失败！"_s));
     }
 }
 
@@ -224,13 +226,13 @@ void TfrmProduct::btnDeleteClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && DeleteProduct(id)) {
-        ShowMsg(u"提示: 删除成功！"_s);
+        ShowMsg(Tr(u"提示: 删除成功！"_s));
         FillList();
         btnUpdate->setEnabled(false);
         btnDelete->setEnabled(false);
         ClearFields();
     } else {
-        ShowMsg(u"提示: 删除失败！"_s);
+        ShowMsg(Tr(u"提示: 删除失败！"_s));
     }
 }
 

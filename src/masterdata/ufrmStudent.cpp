@@ -11,6 +11,7 @@
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
 #include "ui_ufrmStudent.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 using namespace StudentHelper;
 
 TfrmStudent::TfrmStudent(QWidget *parent)
@@ -74,7 +76,7 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     tmrSearch->setInterval(SearchDelayMs);
 
     // The count starts at 0: the first caption stays until an action restarts the countdown.
-    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, u"提示:"_s, 0);
+    tmrAutoHideMsg = AutoHideMessage::forLabel(lblMsg, Tr(u"提示:"_s), 0);
     DecimalKeyFilter::install(edtTuition);
 
     sgList->setModel(m_model);
@@ -165,7 +167,7 @@ void TfrmStudent::FormShow()
 void TfrmStudent::FillList()
 {
     if (m_model->refill())
-        grpList->setTitle(u"记录总数: "_s + QString::number(m_model->rowCount()));
+        grpList->setTitle(Tr(u"记录总数: %1"_s).arg(m_model->rowCount()));
 }
 
 void TfrmStudent::edtSearchChange()
@@ -221,15 +223,15 @@ void TfrmStudent::btnAddClick()
         return;
     switch (AddStudent(*student)) {
     case AddResult::PairExists:
-        ShowMsg(u"提示: 【学生编号+学生姓名】的组合已存在！"_s);
+        ShowMsg(Tr(u"提示: 【学生编号+学生姓名】的组合已存在！"_s));
         break;
     case AddResult::Added:
-        ShowMsg(u"提示: 增加成功！"_s);
+        ShowMsg(Tr(u"提示: 增加成功！"_s));
         FillList();
         ClearFields();
         break;
     case AddResult::Failed:
-        ShowMsg(u"提示: 增加失败！"_s);
+        ShowMsg(Tr(u"提示: 增加失败！"_s));
         break;
     }
 }
@@ -242,13 +244,13 @@ void TfrmStudent::btnUpdateClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && UpdateStudent(id, *student)) {
-        ShowMsg(u"提示: 修改成功！"_s);
+        ShowMsg(Tr(u"提示: 修改成功！"_s));
         FillList();
         ClearFields();
         btnUpdate->setEnabled(false);
         btnDelete->setEnabled(false);
     } else {
-        ShowMsg(u"提示: 修改失败！"_s);
+        ShowMsg(Tr(u"提示: 修改失败！"_s));
     }
 }
 
@@ -257,13 +259,13 @@ void TfrmStudent::btnDeleteClick()
     bool ok = false;
     const qint64 id = m_selectionId.toLongLong(&ok);
     if (ok && DeleteStudent(id)) {
-        ShowMsg(u"提示: 删除成功！"_s);
+        ShowMsg(Tr(u"提示: 删除成功！"_s));
         FillList();
         ClearFields();
         btnUpdate->setEnabled(false);
         btnDelete->setEnabled(false);
     } else {
-        ShowMsg(u"提示: 删除失败！"_s);
+        ShowMsg(Tr(u"提示: 删除失败！"_s));
     }
 }
 
@@ -275,7 +277,7 @@ void TfrmStudent::btnCleanClick()
 void TfrmStudent::btnRefreshStudentClick()
 {
     FillList();
-    ShowMsg(u"提示: 刷新成功！"_s);
+    ShowMsg(Tr(u"提示: 刷新成功！"_s));
 }
 
 void TfrmStudent::sgListClick(const QModelIndex &index)
@@ -299,7 +301,7 @@ QString TfrmStudent::askSaveFile(const QString &proposedFileName)
     dlgSave.setAcceptMode(QFileDialog::AcceptSave);
     dlgSave.setFileMode(QFileDialog::AnyFile);
     dlgSave.setDefaultSuffix(u"xlsx"_s);
-    dlgSave.setNameFilter(u"Excel文件 (*.xlsx)"_s);
+    dlgSave.setNameFilter(Tr(u"Excel文件 (*.xlsx)"_s));
     dlgSave.setDirectory(m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                                : m_exportDir);
     dlgSave.selectFile(proposedFileName);
@@ -317,7 +319,7 @@ void TfrmStudent::btnExportExcelClick()
         return;
     const auto written = ExportStudents(path, windowTitle(), m_model->headers(), m_model->order(), m_model->search());
     if (written)
-        MyHelper::ShowDoneMsg(u"导出成功！"_s);
+        MyHelper::ShowDoneMsg(Tr(u"导出成功！"_s));
     else
-        MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(written.error));
+        MyHelper::ShowTipMsg(Tr(u"导出失败：%1"_s).arg(written.error));
 }
