@@ -1,4 +1,5 @@
 #include "exports/DocxWriter.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace DocxWriter {
 namespace {
@@ -312,7 +314,7 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     const bool withPicture = !picture.png.isEmpty();
     QTemporaryDir work;
     if (!work.isValid())
-        return Result::failure(u"无法创建临时文件夹：%1"_s.arg(work.errorString()));
+        return Result::failure(Tr(u"无法创建临时文件夹：%1"_s).arg(work.errorString()));
 
     // Column widths: landscape when portrait is too narrow; scaled down when even that is.
     int tableWidth = 0;
@@ -329,7 +331,7 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     const QString documentPath = work.filePath(u"document.xml"_s);
     QFile documentFile(documentPath);
     if (!documentFile.open(QIODevice::WriteOnly))
-        return Result::failure(u"无法写入临时文件：%1"_s.arg(documentFile.errorString()));
+        return Result::failure(Tr(u"无法写入临时文件：%1"_s).arg(documentFile.errorString()));
 
     int rows = 0;
     {
@@ -417,10 +419,10 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
         xml.writeEndElement();  // document
         xml.writeEndDocument();
         if (xml.hasError())
-            return Result::failure(u"无法写入临时文件：%1"_s.arg(documentFile.errorString()));
+            return Result::failure(Tr(u"无法写入临时文件：%1"_s).arg(documentFile.errorString()));
     }
     if (!documentFile.flush())
-        return Result::failure(u"无法写入临时文件：%1"_s.arg(documentFile.errorString()));
+        return Result::failure(Tr(u"无法写入临时文件：%1"_s).arg(documentFile.errorString()));
     documentFile.close();
 
     // libzip writes the archive beside its destination and renames it into place when closed,
@@ -432,7 +434,7 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
         zip_error_init_with_code(&error, openError);
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        return Result::failure(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason));
+        return Result::failure(Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), reason));
     }
     const QByteArray documentName = nativePath(documentPath);
     zip_source_t *document = zip_source_file(archive.get(), documentName.constData(), 0, -1);
@@ -449,10 +451,10 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     if (!added) {
         if (document && zip_name_locate(archive.get(), "word/document.xml", 0) < 0)
             zip_source_free(document);
-        return Result::failure(u"生成 Word 文档失败：%1"_s.arg(zipError(archive.get())));
+        return Result::failure(Tr(u"生成 Word 文档失败：%1"_s).arg(zipError(archive.get())));
     }
     if (zip_close(archive.get()) < 0)
-        return Result::failure(u"保存 Word 文档失败：%1"_s.arg(zipError(archive.get())));
+        return Result::failure(Tr(u"保存 Word 文档失败：%1"_s).arg(zipError(archive.get())));
     archive.release();  // closed: nothing left to discard
     return Result::success(rows);
 }

@@ -3,6 +3,7 @@
 #include "exports/XlsxExport.h"
 #include "exports/DocxWriter.h"
 #include "helpers/VariantNumber.h"
+#include "helpers/LanguageText.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace GridExport {
 namespace {
@@ -120,11 +122,11 @@ QString DefaultSuffix(Format format)
 QString NameFilter(Format format)
 {
     switch (format) {
-    case Format::Excel: return u"Excel文件 (*.xlsx)"_s;
-    case Format::Word: return u"Word文件 (*.docx)"_s;
+    case Format::Excel: return Tr(u"Excel文件 (*.xlsx)"_s);
+    case Format::Word: return Tr(u"Word文件 (*.docx)"_s);
     case Format::Html: break;
     }
-    return u"Html文件 (*.html)"_s;
+    return Tr(u"Html文件 (*.html)"_s);
 }
 
 double TextUnits(const QString &text)
@@ -217,7 +219,7 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Result::failure(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        return Result::failure(Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
     const int columns = model.columnCount();
     const Layout layout = measure(model);
     QList<QString> aligns;
@@ -261,12 +263,12 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
         chunk += u"</tr>\n"_s;
         if (chunk.size() > 1 << 16 && !flush()) {
             file.cancelWriting();
-            return Result::failure(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+            return Result::failure(Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
         }
     }
     chunk += u"</tbody>\n</table>\n</body>\n</html>\n"_s;
     if (!flush() || !file.commit())
-        return Result::failure(u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        return Result::failure(Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
     return Result::success(rows);
 }
 

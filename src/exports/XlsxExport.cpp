@@ -1,6 +1,7 @@
 #include "exports/XlsxExport.h"
 
 #include "helpers/VariantNumber.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace XlsxExport {
 namespace {
@@ -45,19 +47,19 @@ QString copyInto(const QString &source, const QString &destination)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return u"无法读取临时文件：%1"_s.arg(in.errorString());
+        return Tr(u"无法读取临时文件：%1"_s).arg(in.errorString());
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
-        return u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(destination), out.errorString());
+        return Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(destination), out.errorString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
             out.cancelWriting();
-            return u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(destination), out.errorString());
+            return Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(destination), out.errorString());
         }
     }
     if (!out.commit())
-        return u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(destination), out.errorString());
+        return Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(destination), out.errorString());
     return {};
 }
 
@@ -68,7 +70,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
 {
     QTemporaryDir work;
     if (!work.isValid())
-        return Result::failure(u"无法创建临时文件夹：%1"_s.arg(work.errorString()));
+        return Result::failure(Tr(u"无法创建临时文件夹：%1"_s).arg(work.errorString()));
     const QString built = work.filePath(u"export.xlsx"_s);
     QByteArray tmpdir = QFile::encodeName(work.path());
 
@@ -79,7 +81,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
         workbook_new_opt(QFile::encodeName(built).constData(), &options));
     if (!workbook)
-        return Result::failure(u"无法创建 Excel 工作簿。"_s);
+        return Result::failure(Tr(u"无法创建 Excel 工作簿。"_s));
 
     const QByteArray name = sheetName.toUtf8();
     const bool validName = !sheetName.isEmpty()
@@ -89,7 +91,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
     lxw_format *money = workbook_add_format(workbook.get());
     lxw_format *boldMoney = workbook_add_format(workbook.get());
     if (!sheet || !bold || !money || !boldMoney)
-        return Result::failure(u"无法创建 Excel 工作表。"_s);
+        return Result::failure(Tr(u"无法创建 Excel 工作表。"_s));
     format_set_bold(bold);
     format_set_align(bold, LXW_ALIGN_CENTER);
     format_set_num_format(money, "#,##0.00");
@@ -129,7 +131,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
 
     for (int c = 0; c < headers.size(); ++c) {
         if (const lxw_error e = write(0, lxw_col_t(c), headers.at(c), bold); e != LXW_NO_ERROR)
-            return Result::failure(u"写入表头失败：%1"_s.arg(libraryError(e)));
+            return Result::failure(Tr(u"写入表头失败：%1"_s).arg(libraryError(e)));
     }
 
     int rows = 0;
@@ -143,17 +145,17 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
         if (!more)
             break;
         if (rows + 1 >= int(LXW_ROW_MAX))
-            return Result::failure(u"记录太多，超出了 Excel 工作表的行数上限。"_s);
+            return Result::failure(Tr(u"记录太多，超出了 Excel 工作表的行数上限。"_s));
         ++rows;
         for (int c = 0; c < row.size(); ++c) {
             if (const lxw_error e = write(lxw_row_t(rows), lxw_col_t(c), row.at(c), nullptr); e != LXW_NO_ERROR)
-                return Result::failure(u"写入第 %1 行失败：%2"_s.arg(rows).arg(libraryError(e)));
+                return Result::failure(Tr(u"写入第 %1 行失败：%2"_s).arg(rows).arg(libraryError(e)));
         }
     }
 
     const lxw_error closed = workbook_close(workbook.release());
     if (closed != LXW_NO_ERROR)
-        return Result::failure(u"保存 Excel 工作簿失败：%1"_s.arg(libraryError(closed)));
+        return Result::failure(Tr(u"保存 Excel 工作簿失败：%1"_s).arg(libraryError(closed)));
     if (const QString error = copyInto(built, path); !error.isEmpty())
         return Result::failure(error);
     return Result::success(rows);
@@ -161,7 +163,7 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
 
 QString ProposedFileName(const QString &caption, const QDate &day)
 {
-    return caption + u"(统计时间"_s + day.toString(u"yyyy年MM月dd日"_s) + u")"_s;
+    return Tr(u"%1(统计时间%2)"_s).arg(caption, day.toString(Tr(u"yyyy年MM月dd日"_s)));
 }
 
 } // namespace XlsxExport

@@ -1,4 +1,5 @@
 #include "statistics/StatChartData.h"
+#include "helpers/LanguageText.h"
 
 #include <QVector>
 
@@ -6,12 +7,13 @@
 #include <numeric>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace StatChartCategories {
 
 QString OtherCaption()
 {
-    return u"其他"_s;
+    return Tr(u"其他"_s);
 }
 
 StatChartData KeepLargest(const StatChartData &data, int maxShown)

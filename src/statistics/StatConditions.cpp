@@ -3,15 +3,17 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
+#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace StatConditions {
 QStringList showStyleCaptions()
 {
-    return {u"数值显示"_s, u"条型图表"_s, u"饼型图表"_s, u"折线图表"_s, u"区域图表"_s, u"点型图表"_s};
+    return {Tr(u"数值显示"_s), Tr(u"条型图表"_s), Tr(u"饼型图表"_s), Tr(u"折线图表"_s), Tr(u"区域图表"_s), Tr(u"点型图表"_s)};
 }
 
 int ReadShowStyle()
@@ -32,17 +34,17 @@ QString Check(const Conditions &conditions)
     const QString number = conditions.receiptNO.trimmed();
     for (const QChar c : number)
         if (c.category() == QChar::Other_Control)
-            return u"收据编号条件中不能含有控制字符。"_s;
+            return Tr(u"收据编号条件中不能含有控制字符。"_s);
     if (number.size() > MaxReceiptNOLength)
-        return u"收据编号条件最多 %1 个字符。"_s.arg(MaxReceiptNOLength);
+        return Tr(u"收据编号条件最多 %1 个字符。"_s).arg(MaxReceiptNOLength);
     if (const QString why = TextCheck::UnstorableReason(number); !why.isEmpty())
         return why;
     if (!conditions.byDate)
         return {};
     if (!conditions.from.isValid() || !conditions.to.isValid())
-        return u"请输入有效的开单日期。"_s;
+        return Tr(u"请输入有效的开单日期。"_s);
     if (conditions.from > conditions.to)
-        return u"开始日期不能晚于结束日期。"_s;
+        return Tr(u"开始日期不能晚于结束日期。"_s);
     return {};
 }
 

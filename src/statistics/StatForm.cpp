@@ -6,6 +6,7 @@
 #include "helpers/WindowHelper.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TfrmStatBase::TfrmStatBase(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -64,7 +66,7 @@ void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChar
 
     m_chart->setRenderHint(QPainter::Antialiasing);
     m_chart->hide();
-    auto *saveChart = new QAction(u"保存图片…"_s, m_chart);
+    auto *saveChart = new QAction(Tr(u"保存图片…"_s), m_chart);
     saveChart->setObjectName(u"actSaveChart"_s);
     connect(saveChart, &QAction::triggered, this, &TfrmStatBase::saveChartClick);
     m_chart->addAction(saveChart);
@@ -146,9 +148,9 @@ void TfrmStatBase::exportGrid(GridExport::Format format)
         const GridExport::Picture chart = format == GridExport::Format::Excel ? GridExport::Picture() : exportChart();
         const auto written = GridExport::Write(format, path, *m_grid->model(), windowTitle(), chart);
         if (written)
-            MyHelper::ShowDoneMsg(u"导出成功！"_s);
+            MyHelper::ShowDoneMsg(Tr(u"导出成功！"_s));
         else
-            MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(written.error));
+            MyHelper::ShowTipMsg(Tr(u"导出失败：%1"_s).arg(written.error));
     });
 }
 
@@ -176,9 +178,9 @@ void TfrmStatBase::saveChartClick()
             return;
         QImageWriter writer(path, "png");
         if (writer.write(m_chart->grab().toImage()))
-            MyHelper::ShowDoneMsg(u"导出成功！"_s);
+            MyHelper::ShowDoneMsg(Tr(u"导出成功！"_s));
         else
-            MyHelper::ShowTipMsg(u"导出失败：%1"_s.arg(writer.errorString()));
+            MyHelper::ShowTipMsg(Tr(u"导出失败：%1"_s).arg(writer.errorString()));
     });
 }
 
@@ -186,7 +188,7 @@ QString TfrmStatBase::askChartFile(const QString &proposedFileName)
 {
     const QString dir = m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : m_exportDir;
     const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), QDir(dir).filePath(proposedFileName),
-                                                        u"PNG图片 (*.png)"_s);
+                                                        Tr(u"PNG图片 (*.png)"_s));
     if (!chosen.isEmpty())
         m_exportDir = QFileInfo(chosen).absolutePath();
     return chosen;

@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
 #include "exports/GridExport.h"
+#include "helpers/LanguageText.h"
 
 #include <QDate>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -137,7 +139,7 @@ QStringList StatReceiptModel::defaultHeaders()
 
 QString StatReceiptModel::totalsCaption()
 {
-    return u"合计"_s;
+    return Tr(u"合计"_s);
 }
 
 void StatReceiptModel::clear()

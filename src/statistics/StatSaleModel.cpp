@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
 #include "exports/GridExport.h"
+#include "helpers/LanguageText.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 StatSaleModel::StatSaleModel(QObject *parent)
     : HeadedTableModel(defaultHeaders(), parent)
@@ -24,7 +26,7 @@ QStringList StatSaleModel::defaultHeaders()
 
 QString StatSaleModel::totalsCaption()
 {
-    return u"合计"_s;
+    return Tr(u"合计"_s);
 }
 
 QString StatSaleModel::otherCaption()

@@ -6,12 +6,14 @@
 #include "statistics/StatDetail.h"
 #include "statistics/StatReceiptModel.h"
 #include "ui_ufrmStatReceipt.h"
+#include "helpers/LanguageText.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -102,7 +104,7 @@ void TfrmStatReceipt::sgMainClick(const QModelIndex &index)
 void TfrmStatReceipt::clearLines()
 {
     sgDetail->setRowCount(0);
-    grpDetail->setTitle(DetailCaption);
+    grpDetail->setTitle(Tr(DetailCaption));
 }
 
 void TfrmStatReceipt::showLines(const QString &receiptNO)
@@ -125,5 +127,5 @@ void TfrmStatReceipt::showLines(const QString &receiptNO)
             sgDetail->setItem(r, c, item);
         }
     }
-    grpDetail->setTitle(u"收据明细 - 明细总数: "_s + QString::number(lines.size()));
+    grpDetail->setTitle(Tr(u"收据明细 - 明细总数: %1"_s).arg(lines.size()));
 }
