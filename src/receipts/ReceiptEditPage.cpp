@@ -82,7 +82,14 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     tmrCurTime->start();
 }
 
-ReceiptEditPage::~ReceiptEditPage() = default;
+// The hooks go first: the fields they watch send events while QWidget deletes them, and by then
+// this page is no longer a ReceiptEditPage to hand them to.
+ReceiptEditPage::~ReceiptEditPage()
+{
+    const QObjectList children = this->children();
+    for (QObject *child : children)
+        delete dynamic_cast<EventHook *>(child);
+}
 
 void ReceiptEditPage::takeControls()
 {
