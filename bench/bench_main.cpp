@@ -35,6 +35,11 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#ifdef QINGHE_BENCH_LIBPQ
+#include <libpq-fe.h>
+#include <QSettings>
+#include "helpers/Settings.h"
+#endif
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -339,6 +344,193 @@ QString counterText(qint64 counter)
     return u"%1"_s.arg(counter, BenchData::CounterWidth, 10, QLatin1Char('0'));
 }
 
+#ifdef QINGHE_BENCH_LIBPQ
+// ---- The server: a 30-line save through the program and through raw libpq ----
+
+// The same rows as the program writes for a receipt, through libpq with statements prepared
+// once, in one transaction: header, lines, the student check.
+class PqSave
+{
+public:
+    PqSave(PGconn *conn, const Receipt &r)
+        : m_conn(conn)
+    {
+        QByteArray header = "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
+        for (int i = 9; i >= 1; --i)
+            header += ", TotalBig" + QByteArray::number(i);
+        header += ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
+                  "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values($1";
+        for (int i = 2; i <= 35; ++i)
+            header += ", $" + QByteArray::number(i);
+        prepare("h", header + ')', 35);
+        QByteArray line = "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
+                          "ProductUnit, Num, Price, SubTotal";
+        for (int i = 9; i >= 1; --i)
+            line += ", SubTotal" + QByteArray::number(i);
+        line += ", Remark) values($1";
+        for (int i = 2; i <= 21; ++i)
+            line += ", $" + QByteArray::number(i);
+        prepare("l", line + ')', 21);
+        prepare("s", "select 1 from tb_Student where StudentNO = $1 and StudentName = $2 limit 1", 2);
+
+        const QString capital = *GlobalHelper::AmountToCapital(r.total);
+        const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
+        m_header = {QByteArray(), ReceiptDateText(r.receiptDate).toUtf8(), r.payType.toUtf8(), r.accountant.toUtf8(),
+                    r.recheck.toUtf8(), r.cashier.toUtf8(), QByteArray::number(r.total, 'f', 2), capital.toUtf8()};
+        for (int i = 8; i >= 0; --i)
+            m_header << digits[std::size_t(i)].toUtf8();
+        const GlobalHelper::StudentRecord &s = r.student;
+        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone,
+                                 &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade, &s.major,
+                                 &s.teacher, &s.classtime, &s.classroom})
+            m_header << f->toUtf8();
+        m_header << QByteArray::number(s.tuition, 'f', 2);
+        m_student = {s.studentNO.toUtf8(), s.studentName.toUtf8()};
+        int index = 0;
+        for (const ReceiptLine &l : r.lines) {
+            QList<QByteArray> v = {QByteArray::number(++index), QByteArray(), l.code.toUtf8(), l.major.toUtf8(),
+                                   l.teacher.toUtf8(), l.classtime.toUtf8(), l.classroom.toUtf8(), l.productUnit.toUtf8(),
+                                   QByteArray::number(l.num), QByteArray::number(l.price, 'f', 2),
+                                   QByteArray::number(l.subTotal, 'f', 2)};
+            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
+            for (int i = 8; i >= 0; --i)
+                v << d[std::size_t(i)].toUtf8();
+            v << l.remark.toUtf8();
+            m_lines << v;
+        }
+    }
+
+    bool save(const QByteArray &number)
+    {
+        bool ok = command("begin");
+        m_header[0] = number;
+        ok = ok && run("h", m_header);
+        for (QList<QByteArray> &line : m_lines) {
+            line[1] = number;
+            ok = ok && run("l", line);
+        }
+        ok = ok && run("s", m_student);
+        return command(ok ? "commit" : "rollback") && ok;
+    }
+
+    QByteArray error() const { return m_error; }
+
+private:
+    void prepare(const char *name, const QByteArray &sql, int params)
+    {
+        PGresult *r = PQprepare(m_conn, name, sql.constData(), params, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            m_error = PQerrorMessage(m_conn);
+        PQclear(r);
+    }
+    bool command(const char *sql)
+    {
+        PGresult *r = PQexec(m_conn, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            m_error = PQerrorMessage(m_conn);
+        PQclear(r);
+        return ok;
+    }
+    bool run(const char *name, const QList<QByteArray> &values)
+    {
+        std::vector<const char *> params;
+        std::vector<int> lengths;
+        for (const QByteArray &v : values) {
+            params.push_back(v.constData());
+            lengths.push_back(int(v.size()));
+        }
+        PGresult *r = PQexecPrepared(m_conn, name, int(params.size()), params.data(), lengths.data(), nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok)
+            m_error = PQerrorMessage(m_conn);
+        PQclear(r);
+        return ok;
+    }
+
+    PGconn *m_conn;
+    QList<QByteArray> m_header, m_student;
+    QList<QList<QByteArray>> m_lines;
+    QByteArray m_error;
+};
+
+// The server named by connection.ini (the file pg_cluster.sh writes), emptied first.
+void measureServer(const QString &connectionIni)
+{
+    const QSettings cluster(connectionIni, QSettings::IniFormat);
+    const QString host = cluster.value(u"postgresql/Host"_s).toString();
+    const QString port = cluster.value(u"postgresql/Port"_s).toString();
+    const QString database = cluster.value(u"postgresql/Database"_s).toString();
+    const QString user = cluster.value(u"postgresql/UserID"_s).toString();
+    const QString password = cluster.value(u"postgresql/Password"_s).toString();
+    const QByteArray conninfo = u"host=%1 port=%2 dbname=%3 user=%4 password=%5"_s.arg(host, port, database, user, password).toUtf8();
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::printf("cannot reach the server: %s\n", PQerrorMessage(conn));
+        PQfinish(conn);
+        ++missedCount;
+        return;
+    }
+    PQclear(PQexec(conn, "set client_min_messages = warning"));
+    PQclear(PQexec(conn, "drop schema public cascade"));
+    PQclear(PQexec(conn, "create schema public"));
+
+    QTemporaryDir dir;
+    AppPaths::setDataDir(dir.filePath(u"Data"_s));
+    QString error;
+    if (!DataFolder::ensure(AppPaths::dataDir(), &error)) {
+        std::printf("cannot create the Data folder: %s\n", qUtf8Printable(error));
+        ++missedCount;
+        PQfinish(conn);
+        return;
+    }
+    Settings::DatabaseKind.write(u"postgresql"_s);
+    Settings::ServerHost.write(host);
+    Settings::ServerPort.write(port.toInt());
+    Settings::ServerDatabase.write(database);
+    Settings::ServerUserID.write(user);
+    Settings::ServerPassword.write(ADOHelper::EncryptString(password, ADOHelper::DecryptKey()));
+    ADOHelper::closeDatabase();
+    if (!ADOHelper::TryConnect(5, ADOHelper::access()) || !ADOHelper::isServer()) {
+        std::printf("the program cannot open the server: %s\n", qUtf8Printable(ADOHelper::connectionError()));
+        ++missedCount;
+        PQfinish(conn);
+        return;
+    }
+    std::printf("== the server %s:%s/%s\n", qUtf8Printable(host), qUtf8Printable(port), qUtf8Printable(database));
+
+    Receipt receipt = receiptWith30Lines();
+    PqSave pq(conn, receipt);
+    qint64 rawCounter = 1;
+    const QDate today = QDate::currentDate();
+    auto programSave = [&] {
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(receipt);
+        if (!o)
+            std::printf("  save refused: %s\n", qUtf8Printable(o.error));
+    };
+    auto referenceSave = [&] {
+        if (!pq.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW"))))
+            std::printf("  libpq save failed: %s\n", pq.error().constData());
+    };
+    std::vector<double> programTimes, rawTimes;
+    for (int i = 0; i < 3; ++i) {  // warm both paths
+        receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
+        programSave();
+        referenceSave();
+    }
+    for (int i = 0; i < 25; ++i) {
+        receipt.receiptNO = *ReceiptNOHelper::GenerateReceiptNO();
+        programTimes.push_back(elapsedMs(programSave));
+        rawTimes.push_back(elapsedMs(referenceSave));
+    }
+    report(u"server: save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"_s, median(programTimes), median(rawTimes),
+           u"libpq, same rows in one transaction, prepared statements, same server"_s, {"<=", 1.3, true});
+    ADOHelper::closeDatabase();
+    PQfinish(conn);
+}
+#endif
+
 // ---- One database size ----
 
 void measure(int receipts)
@@ -600,6 +792,19 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLower() : u"100k"_s;
+#ifdef QINGHE_BENCH_LIBPQ
+    if (mode == QLatin1String("server")) {
+        const QString ini = qEnvironmentVariable("QINGHE_PG_CONNECTION");
+        if (ini.isEmpty()) {
+            std::fprintf(stderr, "qinghe-bench server: QINGHE_PG_CONNECTION names the connection.ini of a cluster "
+                                 "(tests/server/pg_cluster.sh start DIR PORT writes DIR/connection.ini)\n");
+            return 2;
+        }
+        measureServer(ini);
+        std::printf("== %s; %d missed\n", missedCount == 0 ? "all goals met" : "goals missed", missedCount);
+        return missedCount == 0 ? 0 : 1;
+    }
+#endif
     QList<int> sizes;
     if (mode == QLatin1String("100k"))
         sizes = {100000};
@@ -608,7 +813,7 @@ int main(int argc, char **argv)
     else if (mode == QLatin1String("both"))
         sizes = {100000, 1000000};
     else {
-        std::fprintf(stderr, "usage: qinghe-bench [100k|1m|both]\n");
+        std::fprintf(stderr, "usage: qinghe-bench [100k|1m|both|server]\n");
         return 2;
     }
     const double totalMs = elapsedMs([&] {

@@ -420,7 +420,9 @@ Result exec(const QString &sql, const QVariantList &values)
     if (!r)
         return r;
     r.rowsAffected = query.numRowsAffected();
-    r.lastInsertId = query.lastInsertId();
+    // the server's driver asks the server for it, one more round trip per insert: SQLite only
+    if (isSqlite(query))
+        r.lastInsertId = query.lastInsertId();
     return r;
 }
 
@@ -463,7 +465,8 @@ Result execPrepared(const QString &sql, const QVariantList &values)
     if (!r)
         return r;
     r.rowsAffected = query->numRowsAffected();
-    r.lastInsertId = query->lastInsertId();
+    if (isSqlite(*query))
+        r.lastInsertId = query->lastInsertId();
     query->finish();
     return r;
 }

@@ -99,7 +99,7 @@ struct Result
 {
     bool ok = false;
     int rowsAffected = 0;
-    QVariant lastInsertId;
+    QVariant lastInsertId;  // SQLite only (a server would need another round trip for it)
     QString errorType;  // e.g. "StatementError"; empty when ok
     QString error;      // the engine's message; empty when ok
 

@@ -7,6 +7,7 @@
 #include "schema/Schema.h"
 #include "helpers/LanguageText.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -71,36 +72,42 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
     return ADOHelper::execPrepared(sql, values);
 }
 
-QString insertLineSql()
+// The insert of a receipt's rows lines in one statement: one round trip to a server instead of
+// one per line.
+QString insertLinesSql(int rows)
 {
     QString columns = u"\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal"_s;
     for (int i = 9; i >= 1; --i)
         columns += u", SubTotal%1"_s.arg(i);
     columns += u", Remark"_s;
-    return u" insert into tb_ReceiptDetail ( "_s + columns + u" ) values ( "_s
-           + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + u")"_s;
+    const QString row = u"( "_s + placeholders(int(columns.count(QLatin1Char(',')) + 1)) + u")"_s;
+    return u" insert into tb_ReceiptDetail ( "_s + columns + u" ) values "_s + QStringList(rows, row).join(u", "_s);
 }
 
 Result insertLines(const Receipt &r, const QString &number)
 {
-    static const QString sql = insertLineSql();
+    if (r.lines.isEmpty()) {
+        Result none;
+        none.ok = true;
+        return none;
+    }
+    static QHash<int, QString> statements;  // by the number of lines
+    QString &sql = statements[int(r.lines.size())];
+    if (sql.isEmpty())
+        sql = insertLinesSql(int(r.lines.size()));
+    QVariantList values;
     int index = 0;
     for (const ReceiptLine &line : r.lines) {
         const double subTotal = money(line.subTotal);
         const GlobalHelper::DigitColumns digits = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(subTotal));
-        QVariantList values = {++index,           number,          line.code.trimmed(),      line.major.trimmed(),
-                               line.teacher.trimmed(), line.classtime.trimmed(), line.classroom.trimmed(),
-                               line.productUnit.trimmed(), line.num, money(line.price), subTotal};
+        values << ++index << number << line.code.trimmed() << line.major.trimmed() << line.teacher.trimmed()
+               << line.classtime.trimmed() << line.classroom.trimmed() << line.productUnit.trimmed() << line.num
+               << money(line.price) << subTotal;
         for (int i = 8; i >= 0; --i)  // SubTotal9 .. SubTotal1
             values << digits[std::size_t(i)];
         values << line.remark.trimmed();
-        const Result result = ADOHelper::execPrepared(sql, values);
-        if (!result)
-            return result;
     }
-    Result ok;
-    ok.ok = true;
-    return ok;
+    return ADOHelper::execPrepared(sql, values);
 }
 
 Result deleteByNumber(const QString &number)
