@@ -17,8 +17,8 @@ PACKAGES=(
   qt6-translations-l10n
   # exports, password hashing
   libxlsxwriter-dev libzip-dev libsodium-dev
-  # the benchmark's reference measurements through the SQLite C API
-  libsqlite3-dev
+  # the benchmark's reference measurements through the SQLite C API and libpq
+  libsqlite3-dev libpq-dev
   # Chinese glyphs on screen and in PDFs
   fonts-noto-cjk
   # headless runs, screenshots, reading PDFs, inspecting the database
