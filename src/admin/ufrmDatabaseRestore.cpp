@@ -30,6 +30,8 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
     edtPath = ui->edtPath;
     imgSelect = ui->imgSelect;
     lblMsg = ui->lblMsg;
+    // the message line shows its resting text in the chosen language from the start
+    lblMsg->setText(Tr(u"提示"_s));
     btnRestore = ui->btnRestore;
     btnOpen = ui->btnOpen;
     btnClose = ui->btnClose;

@@ -39,6 +39,8 @@ TfrmUser::TfrmUser(QWidget *parent)
     cbStatus = ui->cbStatus;
     cbPower = ui->cbPower;
     lblMsg = ui->lblMsg;
+    // the message line shows its resting text in the chosen language from the start
+    lblMsg->setText(Tr(u"提示"_s));
     lbl6 = ui->lbl6;
     btnAdd = ui->btnAdd;
     btnUpdate = ui->btnUpdate;

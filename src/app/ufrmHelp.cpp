@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
@@ -25,6 +27,9 @@ TfrmHelp::TfrmHelp(QWidget *parent)
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblMsg->installEventFilter(this);
     layout->addWidget(lblMsg);
+    // A text wider or taller than the window (a translation with longer lines) widens it.
+    const QSize wanted = layout->totalSizeHint();
+    setFixedSize(std::max(ClientWidth, wanted.width()), std::max(ClientHeight, wanted.height()));
 
     WindowHelper::CloseOnEscape(this);
 }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,6 +67,19 @@ bool isClosedControl(const QObject *object)
         || qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QCalendarWidget *>(object)
         || qobject_cast<const QLineEdit *>(object) || qobject_cast<const QTextEdit *>(object)
         || qobject_cast<const QPlainTextEdit *>(object) || qobject_cast<const QTabBar *>(object);
+}
+
+// A column whose translated heading is wider than the column is widened to show it whole; a
+// column the header sizes itself (stretched, or sized to its contents) is left to the header.
+void fitHeading(QTableView *view, int column)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
+    if (view->isColumnHidden(column) || (mode != QHeaderView::Interactive && mode != QHeaderView::Fixed))
+        return;
+    const int wanted = header->sectionSizeHint(column);
+    if (view->columnWidth(column) < wanted)
+        view->setColumnWidth(column, wanted);
 }
 
 // Visits every text TranslateForm translates. apply gets the current text and returns the text
@@ -184,7 +198,10 @@ private:
         if (auto *grid = qobject_cast<QTableWidget *>(view)) {
             for (int c = 0; c < grid->columnCount(); ++c) {
                 if (QTableWidgetItem *heading = grid->horizontalHeaderItem(c))
-                    text(heading->text(), [heading](const QString &t) { heading->setText(t); });
+                    text(heading->text(), [grid, heading, c](const QString &t) {
+                        heading->setText(t);
+                        fitHeading(grid, c);
+                    });
             }
             return;
         }
@@ -196,7 +213,10 @@ private:
             const QVariant heading = model->headerData(c, Qt::Horizontal, Qt::DisplayRole);
             if (heading.typeId() != QMetaType::QString)
                 continue;
-            text(heading.toString(), [model, c](const QString &t) { model->setHeaderData(c, Qt::Horizontal, t); });
+            text(heading.toString(), [view, model, c](const QString &t) {
+                model->setHeaderData(c, Qt::Horizontal, t);
+                fitHeading(view, c);
+            });
         }
     }
 

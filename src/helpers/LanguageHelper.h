@@ -75,7 +75,8 @@ QString TranslateText(const IniFile &file, const QString &text);
 //   - button captions, then their hints (push and tool buttons),
 //   - check box and radio button captions,
 //   - column headings of grids (header items of a QTableWidget; string headings of any other
-//     item view's model, written back with setHeaderData),
+//     item view's model, written back with setHeaderData); a column of a set width that is too
+//     narrow for its translated heading is widened to show it,
 //   - page captions of tab widgets,
 //   - group box titles.
 // Everything else keeps its built-in text: edit and combo box contents, hints of other controls,

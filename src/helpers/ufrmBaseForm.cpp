@@ -21,6 +21,8 @@ TfrmBaseForm::TfrmBaseForm(QWidget *parent)
     lblName = ui->lblName;
     edtName = ui->edtName;
     lblMsg = ui->lblMsg;
+    // the message line shows its resting text in the chosen language from the start
+    lblMsg->setText(Tr(u"提示"_s));
     btnAdd = ui->btnAdd;
     btnUpdate = ui->btnUpdate;
     btnDelete = ui->btnDelete;

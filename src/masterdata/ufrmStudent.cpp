@@ -61,6 +61,9 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     imgRefreshClasstime = ui->imgRefreshClasstime;
     imgRefreshClassroom = ui->imgRefreshClassroom;
     lblMsg = ui->lblMsg;
+    // the message line shows its resting text in the chosen language from the start
+    lblMsg->setText(Tr(u"提示："_s));
+    ui->edtSearch->setPlaceholderText(Tr(u"学生编号、姓名或电话"_s));
     btnAdd = ui->btnAdd;
     btnUpdate = ui->btnUpdate;
     btnDelete = ui->btnDelete;

@@ -28,6 +28,8 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget *parent)
     edtBeginNum = ui->edtBeginNum;
     lblPreview = ui->lblPreview;
     lblMsg = ui->lblMsg;
+    // the message line shows its resting text in the chosen language from the start
+    lblMsg->setText(Tr(u"提示"_s));
     btnSave = ui->btnSave;
 
     edtPreCustom->setAccessibleName(chkPreCustom->text());

@@ -383,6 +383,7 @@ private slots:
     void translateForm_data();
     void translateForm();
     void collectListsExactlyWhatIsLookedUp();
+    void translatedHeadingWidensItsColumn();
     void noUsableLanguageFileChangesNothing_data();
     void noUsableLanguageFileChangesNothing();
     void languageList();
@@ -451,6 +452,25 @@ void TestLanguageHelper::collectListsExactlyWhatIsLookedUp()
     collected.sort();
     expected.sort();
     QCOMPARE(collected, expected);
+}
+
+// A grid column sized for its built-in heading grows to show a longer translation; a column
+// whose heading is not translated keeps its width.
+void TestLanguageHelper::translatedHeadingWidensItsColumn()
+{
+    QVERIFY(writeFile(QDir(AppPaths::languageDir()).filePath(u"样例.ini"_s),
+                      u"[Translations]\n序号=Number of the line in the list\n"_s));
+    CurrentLanguageName = u"样例"_s;
+    QWidget window;
+    auto *sgList = new QTableWidget(1, 2, &window);
+    sgList->setHorizontalHeaderLabels({u"序号"_s, u"名称"_s});
+    sgList->setColumnWidth(0, 30);
+    sgList->setColumnWidth(1, 30);
+    TranslateForm(&window);
+    QCOMPARE(sgList->horizontalHeaderItem(0)->text(), u"Number of the line in the list"_s);
+    QVERIFY(sgList->columnWidth(0) > 30);
+    QCOMPARE(sgList->columnWidth(0), sgList->horizontalHeader()->sectionSizeHint(0));
+    QCOMPARE(sgList->columnWidth(1), 30);
 }
 
 void TestLanguageHelper::noUsableLanguageFileChangesNothing_data()
