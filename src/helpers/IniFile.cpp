@@ -1,4 +1,5 @@
 #include "helpers/IniFile.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -219,7 +221,7 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
     };
 
     if (path.isEmpty())
-        return fail(u"没有给出文件名"_s);
+        return fail(Tr(u"没有给出文件名"_s));
 
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -230,7 +232,7 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
             const QFileInfo up(ancestor);
             if (up.exists()) {
                 if (!up.isDir())
-                    return fail(u"路径无效：%1"_s.arg(QDir::toNativeSeparators(path)));
+                    return fail(Tr(u"路径无效：%1"_s).arg(QDir::toNativeSeparators(path)));
                 break;
             }
             const QString parent = up.path();
@@ -241,14 +243,14 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
         return IniFile(path);
     }
     if (info.isDir())
-        return fail(u"%1 是文件夹，不是文件"_s.arg(QDir::toNativeSeparators(path)));
+        return fail(Tr(u"%1 是文件夹，不是文件"_s).arg(QDir::toNativeSeparators(path)));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        return fail(Tr(u"无法读取 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return fail(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        return fail(Tr(u"无法读取 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
     file.close();
 
     IniFile doc(path);
@@ -289,7 +291,7 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
     }
     // Refuse bytes that do not decode cleanly rather than read garbage and write it back later.
     if (!text)
-        return fail(u"%1 不是可识别编码的文本文件"_s.arg(QDir::toNativeSeparators(path)));
+        return fail(Tr(u"%1 不是可识别编码的文本文件"_s).arg(QDir::toNativeSeparators(path)));
     doc.parse(*text);
     return doc;
 }
@@ -509,20 +511,20 @@ bool IniFile::save(QString *error) const
         return false;
     };
     if (m_path.isEmpty())
-        return fail(u"没有给出文件名"_s);
+        return fail(Tr(u"没有给出文件名"_s));
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), file.errorString()));
+        return fail(Tr(u"无法写入 %1：%2"_s).arg(QDir::toNativeSeparators(m_path), file.errorString()));
     if (m_ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
-        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), why));
+        return fail(Tr(u"无法写入 %1：%2"_s).arg(QDir::toNativeSeparators(m_path), why));
     }
     if (!file.commit())
-        return fail(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(m_path), file.errorString()));
+        return fail(Tr(u"无法写入 %1：%2"_s).arg(QDir::toNativeSeparators(m_path), file.errorString()));
     return true;
 }

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QMutexLocker>
 
 using namespace Qt::StringLiterals;
@@ -98,9 +98,10 @@ QString Tr(const QString &builtIn)
 {
     if (CurrentLanguageName.isEmpty() || builtIn.isEmpty())
         return builtIn;
-    static QMutex mutex;
+    // Recursive: reading the language file may itself build a message (a file that cannot be read).
+    static QRecursiveMutex mutex;
     static LoadedFile loaded;
-    const QMutexLocker lock(&mutex);
+    const QMutexLocker<QRecursiveMutex> lock(&mutex);
     const QHash<QString, QString> &values = currentValues(loaded);
     if (values.isEmpty())
         return builtIn;

@@ -7,12 +7,14 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReceiptPrint {
 namespace {
@@ -57,7 +59,7 @@ void loadPictures(ReportEngine &engine, const ReportDataSet &setting, const QStr
     for (const QString &name : objects) {
         ReportObject *o = engine.findObject(name);
         if (o && o->kind == ObjectKind::Picture && !o->loadPicture(file))
-            engine.warn(u"无法读取图片文件：%1"_s.arg(QDir::toNativeSeparators(file)));
+            engine.warn(Tr(u"无法读取图片文件：%1"_s).arg(QDir::toNativeSeparators(file)));
     }
 }
 

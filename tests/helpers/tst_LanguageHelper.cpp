@@ -328,10 +328,10 @@ struct RuntimeText
 };
 
 // Every line of every literal the sources pass to Tr (u"…"_s, also split over several quoted
-// pieces), each once.
+// pieces, u"…" "…"_s or u"…" u"…"_s), each once.
 QList<RuntimeText> runtimeTexts()
 {
-    static const QRegularExpression call(uR"re(\bTr\(\s*u((?:"(?:[^"\\]|\\.)*"\s*)+)_s\s*\))re"_s);
+    static const QRegularExpression call(uR"re(\bTr\(\s*((?:u?"(?:[^"\\]|\\.)*"\s*)+)_s\s*\))re"_s);
     static const QRegularExpression piece(uR"re("((?:[^"\\]|\\.)*)")re"_s);
     static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
     const QDir root(QStringLiteral(QINGHE_SOURCE_DIR));
