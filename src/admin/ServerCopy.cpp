@@ -247,9 +247,9 @@ Report CopyDataToServer(bool switchKind)
         report.error = u"无法打开本机数据库：%1"_s.arg(ADOHelper::connectionError());
         return report;
     }
-    QSqlDatabase local = ADOHelper::database();
     const QString name = QString::fromUtf16(ConnectionName);
     {
+        QSqlDatabase local = ADOHelper::database();  // released before the connection may close below
         if (!ADOHelper::OpenServerConnection(name, 10)) {
             report.error = ADOHelper::connectionError();
         } else {
