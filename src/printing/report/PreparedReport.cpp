@@ -1,4 +1,5 @@
 #include "printing/report/PreparedReport.h"
+#include "helpers/LanguageText.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -136,7 +138,7 @@ bool PreparedReport::save(const QString &fileName, QString *error) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !save(&file) || !file.commit()) {
         if (error)
-            *error = u"无法保存文件：%1（%2）"_s.arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+            *error = Tr(u"无法保存文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         return false;
     }
     return true;
@@ -147,12 +149,12 @@ bool PreparedReport::load(const QString &fileName, PreparedReport &report, QStri
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = u"无法打开文件：%1（%2）"_s.arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+            *error = Tr(u"无法打开文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         return false;
     }
     if (!load(&file, report)) {
         if (error)
-            *error = u"不是本程序保存的报表文件：%1"_s.arg(QFileInfo(fileName).absoluteFilePath());
+            *error = Tr(u"不是本程序保存的报表文件：%1"_s).arg(QFileInfo(fileName).absoluteFilePath());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportTextLayout.h"
+#include "helpers/LanguageText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -251,12 +253,12 @@ private:
     {
         const ReportDataSet *ds = m_engine.dataSet(datasetName);
         if (!ds) {
-            m_engine.warn(u"模板引用了不存在的数据集：%1"_s.arg(datasetName));
+            m_engine.warn(Tr(u"模板引用了不存在的数据集：%1"_s).arg(datasetName));
             return std::nullopt;
         }
         const int column = ds->fieldIndex(field);
         if (column < 0) {
-            m_engine.warn(u"数据集 %1 中没有字段：%2"_s.arg(ds->name(), field));
+            m_engine.warn(Tr(u"数据集 %1 中没有字段：%2"_s).arg(ds->name(), field));
             return std::nullopt;
         }
         const bool own = !ctx.dataset.isEmpty() && ctx.dataset.compare(ds->name(), Qt::CaseInsensitive) == 0;
@@ -266,7 +268,7 @@ private:
     QString expand(const ReportObject &o, const RowContext &ctx)
     {
         if (!ReportExpression::isKnownFormat(o.format))
-            m_engine.warn(u"对象 %1 的显示格式无法识别：%2"_s.arg(o.name, o.format));
+            m_engine.warn(Tr(u"对象 %1 的显示格式无法识别：%2"_s).arg(o.name, o.format));
         ReportExpression::Variables vars;
         vars.line = ctx.line;
         return ReportExpression::expand(
@@ -459,7 +461,7 @@ private:
     void finishPage()
     {
         if (m_y > footerTop() + Epsilon)
-            m_engine.warn(u"第 %1 个报表页的内容超出了纸张（%2 × %3 毫米）"_s.arg(m_pageNumber).arg(m_page->width).arg(m_page->height));
+            m_engine.warn(Tr(u"第 %1 个报表页的内容超出了纸张（%2 × %3 毫米）"_s).arg(m_pageNumber).arg(m_page->width).arg(m_page->height));
         double y = footerTop();
         for (const ReportBand *b : bandsOf(BandType::PageFooter))
             y += placeBand(*b, {}, y, false);
@@ -471,7 +473,7 @@ private:
             return nullptr;
         const ReportDataSet *ds = m_engine.dataSet(band.dataset);
         if (!ds)
-            m_engine.warn(u"模板引用了不存在的数据集：%1"_s.arg(band.dataset));
+            m_engine.warn(Tr(u"模板引用了不存在的数据集：%1"_s).arg(band.dataset));
         return ds;
     }
 
@@ -693,7 +695,7 @@ void ReportEngine::prepare(PrepareMode mode, const QString &outlineTitle)
     if (mode == PrepareMode::Discard)
         m_prepared.clear();
     Layouter(*this, m_prepared)
-        .run(outlineTitle.isEmpty() ? u"第 %1 份"_s.arg(m_prepared.outline.size() + 1) : outlineTitle);
+        .run(outlineTitle.isEmpty() ? Tr(u"第 %1 份"_s).arg(m_prepared.outline.size() + 1) : outlineTitle);
 }
 
 void ReportEngine::warn(const QString &message)

@@ -1,6 +1,7 @@
 #include "printing/report/ReportPageView.h"
 
 #include "printing/report/ReportPainter.h"
+#include "helpers/LanguageText.h"
 
 #include <QPainter>
 
@@ -9,6 +10,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 ReportPageView::ReportPageView(QWidget *parent)
     : QWidget(parent)
@@ -52,7 +54,7 @@ void ReportPageView::paintEvent(QPaintEvent *)
         f.setPointSizeF(f.pointSizeF() * 1.2);
         painter.setFont(f);
         painter.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                         m_message.isEmpty() ? u"没有可显示的页面"_s : m_message);
+                         m_message.isEmpty() ? Tr(u"没有可显示的页面"_s) : m_message);
         return;
     }
     const qreal ratio = devicePixelRatioF();

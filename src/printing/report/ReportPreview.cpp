@@ -6,6 +6,7 @@
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 // The folder "快速导出 PDF" writes into.
@@ -62,7 +64,7 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"frmPreview"_s);
-    setWindowTitle(u"打印预览"_s);
+    setWindowTitle(Tr(u"打印预览"_s));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setModal(true);
     resize(1100, 760);
@@ -93,19 +95,19 @@ void ReportPreview::buildUi()
         }
         return action;
     };
-    add(actPrint, u"actPrint"_s, u"打印"_s, QKeySequence::Print);
+    add(actPrint, u"actPrint"_s, Tr(u"打印"_s), QKeySequence::Print);
     connect(actPrint, &QAction::triggered, this, &ReportPreview::printWithDialog);
-    add(actOpen, u"actOpen"_s, u"打开"_s, QKeySequence::Open);
+    add(actOpen, u"actOpen"_s, Tr(u"打开"_s), QKeySequence::Open);
     connect(actOpen, &QAction::triggered, this, &ReportPreview::openPrepared);
-    add(actSave, u"actSave"_s, u"保存"_s, QKeySequence::Save);
+    add(actSave, u"actSave"_s, Tr(u"保存"_s), QKeySequence::Save);
     connect(actSave, &QAction::triggered, this, &ReportPreview::savePrepared);
-    add(actExportPdf, u"actExportPdf"_s, u"导出PDF"_s);
+    add(actExportPdf, u"actExportPdf"_s, Tr(u"导出PDF"_s));
     connect(actExportPdf, &QAction::triggered, this, &ReportPreview::exportPdf);
-    add(actExportPng, u"actExportPng"_s, u"导出图片"_s);
+    add(actExportPng, u"actExportPng"_s, Tr(u"导出图片"_s));
     connect(actExportPng, &QAction::triggered, this, &ReportPreview::exportPng);
-    add(actQuickPdf, u"actQuickPdf"_s, u"快速导出 PDF"_s);
+    add(actQuickPdf, u"actQuickPdf"_s, Tr(u"快速导出 PDF"_s));
     connect(actQuickPdf, &QAction::triggered, this, &ReportPreview::quickExportPdf);
-    add(actDesign, u"actDesign"_s, u"设计"_s);
+    add(actDesign, u"actDesign"_s, Tr(u"设计"_s));
     actDesign->setEnabled(false);
     connect(actDesign, &QAction::triggered, this, [this] {
         if (!m_design)
@@ -117,16 +119,16 @@ void ReportPreview::buildUi()
         }
     });
     toolbar->addSeparator();
-    add(actZoomIn, u"actZoomIn"_s, u"放大"_s, QKeySequence::ZoomIn);
+    add(actZoomIn, u"actZoomIn"_s, Tr(u"放大"_s), QKeySequence::ZoomIn);
     connect(actZoomIn, &QAction::triggered, this, [this] { zoomBy(1.25); });
-    add(actZoomOut, u"actZoomOut"_s, u"缩小"_s, QKeySequence::ZoomOut);
+    add(actZoomOut, u"actZoomOut"_s, Tr(u"缩小"_s), QKeySequence::ZoomOut);
     connect(actZoomOut, &QAction::triggered, this, [this] { zoomBy(0.8); });
-    add(actFitWidth, u"actFitWidth"_s, u"适合宽度"_s);
+    add(actFitWidth, u"actFitWidth"_s, Tr(u"适合宽度"_s));
     connect(actFitWidth, &QAction::triggered, this, [this] {
         m_zoomMode = ZoomMode::FitWidth;
         applyZoomMode();
     });
-    add(actWholePage, u"actWholePage"_s, u"整页"_s);
+    add(actWholePage, u"actWholePage"_s, Tr(u"整页"_s));
     connect(actWholePage, &QAction::triggered, this, [this] {
         m_zoomMode = ZoomMode::WholePage;
         applyZoomMode();
@@ -134,12 +136,12 @@ void ReportPreview::buildUi()
     toolbar->addSeparator();
     edtFind = new QLineEdit(toolbar);
     edtFind->setObjectName(u"edtFind"_s);
-    edtFind->setPlaceholderText(u"查找文字"_s);
-    edtFind->setAccessibleName(u"查找文字"_s);
+    edtFind->setPlaceholderText(Tr(u"查找文字"_s));
+    edtFind->setAccessibleName(Tr(u"查找文字"_s));
     edtFind->setClearButtonEnabled(true);
     edtFind->setMaximumWidth(160);
     toolbar->addWidget(edtFind);
-    add(actFind, u"actFind"_s, u"查找"_s, QKeySequence::FindNext);
+    add(actFind, u"actFind"_s, Tr(u"查找"_s), QKeySequence::FindNext);
     connect(actFind, &QAction::triggered, this, [this] { findNext(edtFind->text()); });
     connect(edtFind, &QLineEdit::returnPressed, this, [this] { findNext(edtFind->text()); });
     auto *focusFind = new QShortcut(QKeySequence::Find, this);
@@ -147,30 +149,30 @@ void ReportPreview::buildUi()
         edtFind->setFocus();
         edtFind->selectAll();
     });
-    add(actOutline, u"actOutline"_s, u"大纲"_s);
+    add(actOutline, u"actOutline"_s, Tr(u"大纲"_s));
     actOutline->setCheckable(true);
-    add(actPageSetup, u"actPageSetup"_s, u"页面设置"_s);
+    add(actPageSetup, u"actPageSetup"_s, Tr(u"页面设置"_s));
     connect(actPageSetup, &QAction::triggered, this, &ReportPreview::pageSetup);
     toolbar->addSeparator();
-    add(actFirst, u"actFirst"_s, u"首页"_s, QKeySequence(Qt::CTRL | Qt::Key_Home));
+    add(actFirst, u"actFirst"_s, Tr(u"首页"_s), QKeySequence(Qt::CTRL | Qt::Key_Home));
     connect(actFirst, &QAction::triggered, this, [this] { setCurrentPage(0); });
-    add(actPrior, u"actPrior"_s, u"上一页"_s, QKeySequence(Qt::Key_PageUp));
+    add(actPrior, u"actPrior"_s, Tr(u"上一页"_s), QKeySequence(Qt::Key_PageUp));
     connect(actPrior, &QAction::triggered, this, [this] { setCurrentPage(m_page - 1); });
     spnPage = new QSpinBox(toolbar);
     spnPage->setObjectName(u"spnPage"_s);
-    spnPage->setAccessibleName(u"页码"_s);
+    spnPage->setAccessibleName(Tr(u"页码"_s));
     spnPage->setKeyboardTracking(false);
     toolbar->addWidget(spnPage);
     lblPageCount = new QLabel(toolbar);
     lblPageCount->setObjectName(u"lblPageCount"_s);
     toolbar->addWidget(lblPageCount);
     connect(spnPage, &QSpinBox::valueChanged, this, [this](int value) { setCurrentPage(value - 1); });
-    add(actNext, u"actNext"_s, u"下一页"_s, QKeySequence(Qt::Key_PageDown));
+    add(actNext, u"actNext"_s, Tr(u"下一页"_s), QKeySequence(Qt::Key_PageDown));
     connect(actNext, &QAction::triggered, this, [this] { setCurrentPage(m_page + 1); });
-    add(actLast, u"actLast"_s, u"末页"_s, QKeySequence(Qt::CTRL | Qt::Key_End));
+    add(actLast, u"actLast"_s, Tr(u"末页"_s), QKeySequence(Qt::CTRL | Qt::Key_End));
     connect(actLast, &QAction::triggered, this, [this] { setCurrentPage(int(m_report.pages.size()) - 1); });
     toolbar->addSeparator();
-    QAction *close = toolbar->addAction(u"关闭"_s);
+    QAction *close = toolbar->addAction(Tr(u"关闭"_s));
     close->setObjectName(u"actClose"_s);
     connect(close, &QAction::triggered, this, &QDialog::reject);
 
@@ -178,7 +180,7 @@ void ReportPreview::buildUi()
     splitter->setChildrenCollapsible(false);
     tvOutline = new QTreeWidget(splitter);
     tvOutline->setObjectName(u"tvOutline"_s);
-    tvOutline->setAccessibleName(u"大纲"_s);
+    tvOutline->setAccessibleName(Tr(u"大纲"_s));
     tvOutline->setHeaderHidden(true);
     tvOutline->setMinimumWidth(140);
     connect(tvOutline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { outlineClicked(item); });
@@ -241,8 +243,8 @@ void ReportPreview::setMessage(const QString &message)
 void ReportPreview::setWarnings(const QStringList &warnings)
 {
     m_warnings = warnings;
-    lblWarnings->setText(warnings.isEmpty() ? QString() : u"模板问题：%1"_s.arg(warnings.constFirst())
-                                                              + (warnings.size() > 1 ? u" 等 %1 项"_s.arg(warnings.size()) : QString()));
+    lblWarnings->setText(warnings.isEmpty() ? QString() : Tr(u"模板问题：%1"_s).arg(warnings.constFirst())
+                                                              + (warnings.size() > 1 ? Tr(u" 等 %1 项"_s).arg(warnings.size()) : QString()));
     lblWarnings->setToolTip(warnings.join(u'\n'));
 }
 
@@ -253,7 +255,7 @@ void ReportPreview::rebuildOutline()
         auto *part = new QTreeWidgetItem(tvOutline, {entry.title});
         part->setData(0, Qt::UserRole, entry.firstPage);
         for (int i = 0; i < entry.pageCount; ++i) {
-            auto *page = new QTreeWidgetItem(part, {u"第 %1 页"_s.arg(i + 1)});
+            auto *page = new QTreeWidgetItem(part, {Tr(u"第 %1 页"_s).arg(i + 1)});
             page->setData(0, Qt::UserRole, entry.firstPage + i);
         }
     }
@@ -305,21 +307,21 @@ void ReportPreview::updateView()
 void ReportPreview::showStatus()
 {
     if (m_report.pages.isEmpty()) {
-        lblStatus->setText(m_message.isEmpty() ? u"没有可显示的页面"_s : m_message);
+        lblStatus->setText(m_message.isEmpty() ? Tr(u"没有可显示的页面"_s) : m_message);
         return;
     }
     const PreparedPage &page = m_report.pages.at(m_page);
     const QSizeF paper = page.paperSize();
-    QString text = u"第 %1 页，共 %2 页　　纸张 %3 × %4 毫米%5　　%6%"_s.arg(m_page + 1)
+    QString text = Tr(u"第 %1 页，共 %2 页　　纸张 %3 × %4 毫米%5　　%6%"_s).arg(m_page + 1)
                        .arg(m_report.pages.size())
                        .arg(paper.width(), 0, 'g', 4)
                        .arg(paper.height(), 0, 'g', 4)
-                       .arg(page.turned ? u"（横向）"_s : QString())
+                       .arg(page.turned ? Tr(u"（横向）"_s) : QString())
                        .arg(std::lround(m_zoom * 100));
     if (m_report.copies > 1)
-        text += u"　　打印份数 %1"_s.arg(m_report.copies);
+        text += Tr(u"　　打印份数 %1"_s).arg(m_report.copies);
     if (m_keepPrinterPaper)
-        text += u"　　打印纸张：%1"_s.arg(m_printer->pageLayout().pageSize().name());
+        text += Tr(u"　　打印纸张：%1"_s).arg(m_printer->pageLayout().pageSize().name());
     lblStatus->setText(text);
 }
 
@@ -397,7 +399,7 @@ bool ReportPreview::findNext(const QString &text)
                 m_findItem = item;
                 m_page = page;
                 updateView();
-                lblStatus->setText(lblStatus->text() + u"　　找到“%1”"_s.arg(text));
+                lblStatus->setText(lblStatus->text() + Tr(u"　　找到“%1”"_s).arg(text));
                 return true;
             }
         }
@@ -406,14 +408,14 @@ bool ReportPreview::findNext(const QString &text)
     }
     m_findText.clear();
     updateView();
-    lblStatus->setText(lblStatus->text() + u"　　未找到“%1”"_s.arg(text));
+    lblStatus->setText(lblStatus->text() + Tr(u"　　未找到“%1”"_s).arg(text));
     return false;
 }
 
 QString ReportPreview::suggestedFile(const QString &suffix) const
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = m_documentName.isEmpty() ? u"收据"_s : m_documentName;
+    const QString name = m_documentName.isEmpty() ? Tr(u"收据"_s) : m_documentName;
     return QDir(dir).filePath(name + suffix);
 }
 
@@ -422,7 +424,7 @@ QPrinter &ReportPreview::printer()
     if (!m_printer) {
         const QPrinterInfo chosen = QPrinterInfo::printerInfo(m_printerName);
         if (!m_printerName.isEmpty() && chosen.isNull())
-            MyHelper::ShowTipMsg(u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s.arg(m_printerName));
+            MyHelper::ShowTipMsg(Tr(u"找不到打印机“%1”，请在打印对话框中选择打印机。"_s).arg(m_printerName));
         m_printer = chosen.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                                     : std::make_unique<QPrinter>(chosen, QPrinter::HighResolution);
     }
@@ -435,7 +437,7 @@ void ReportPreview::printWithDialog()
         return;
     QPrinter &printer = this->printer();
     printer.setCopyCount(m_report.copies);
-    printer.setDocName(m_documentName.isEmpty() ? u"收据"_s : m_documentName);
+    printer.setDocName(m_documentName.isEmpty() ? Tr(u"收据"_s) : m_documentName);
     if (!m_keepPrinterPaper)
         printer.setPageLayout(ReportPainter::pageLayout(m_report.pages.at(m_page)));
     QPrintDialog dialog(&printer, this);
@@ -491,19 +493,19 @@ bool ReportPreview::confirmPaper(const PreparedReport &report, QPrinter &printer
         return true;
     const QSizeF paper = ReportPrinter::printerPaper(printer);
     const QSizeF page = report.pages.constFirst().paperSize();
-    QMessageBox box(QMessageBox::Question, u"确认"_s,
-                    u"所选纸张（%1 × %2 毫米）小于收据（%3 × %4 毫米），直接打印会裁掉部分内容。"_s
+    QMessageBox box(QMessageBox::Question, Tr(u"确认"_s),
+                    Tr(u"所选纸张（%1 × %2 毫米）小于收据（%3 × %4 毫米），直接打印会裁掉部分内容。"_s)
                         .arg(paper.width(), 0, 'g', 4)
                         .arg(paper.height(), 0, 'g', 4)
                         .arg(page.width(), 0, 'g', 4)
                         .arg(page.height(), 0, 'g', 4),
                     QMessageBox::NoButton, this);
     box.setObjectName(u"msgPaperTooSmall"_s);
-    QPushButton *fit = box.addButton(u"缩放以适合"_s, QMessageBox::AcceptRole);
+    QPushButton *fit = box.addButton(Tr(u"缩放以适合"_s), QMessageBox::AcceptRole);
     fit->setObjectName(u"btnScaleToFit"_s);
-    QPushButton *anyway = box.addButton(u"仍然打印"_s, QMessageBox::DestructiveRole);
+    QPushButton *anyway = box.addButton(Tr(u"仍然打印"_s), QMessageBox::DestructiveRole);
     anyway->setObjectName(u"btnPrintAnyway"_s);
-    QPushButton *cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
+    QPushButton *cancel = box.addButton(Tr(u"取消"_s), QMessageBox::RejectRole);
     box.setDefaultButton(fit);
     box.setEscapeButton(cancel);
     box.exec();
@@ -513,8 +515,8 @@ bool ReportPreview::confirmPaper(const PreparedReport &report, QPrinter &printer
 
 void ReportPreview::openPrepared()
 {
-    const QString file = QFileDialog::getOpenFileName(this, u"打开报表"_s, suggestedFile(QString()),
-                                                      u"已准备的报表 (*.fp3)"_s);
+    const QString file = QFileDialog::getOpenFileName(this, Tr(u"打开报表"_s), suggestedFile(QString()),
+                                                      Tr(u"已准备的报表 (*.fp3)"_s));
     if (file.isEmpty())
         return;
     PreparedReport loaded;
@@ -538,31 +540,31 @@ QString ReportPreview::askSaveFile(const QString &caption, const QString &suffix
 
 void ReportPreview::savePrepared()
 {
-    const QString file = askSaveFile(u"保存报表"_s, u".fp3"_s, u"已准备的报表 (*.fp3)"_s);
+    const QString file = askSaveFile(Tr(u"保存报表"_s), u".fp3"_s, Tr(u"已准备的报表 (*.fp3)"_s));
     if (file.isEmpty())
         return;
     QString error;
     if (!m_report.save(file, &error))
         MyHelper::ShowTipMsg(error);
     else
-        MyHelper::ShowDoneMsg(u"已保存到：%1"_s.arg(QDir::toNativeSeparators(file)));
+        MyHelper::ShowDoneMsg(Tr(u"已保存到：%1"_s).arg(QDir::toNativeSeparators(file)));
 }
 
 void ReportPreview::exportPdf()
 {
-    const QString file = askSaveFile(u"导出 PDF"_s, u".pdf"_s, u"PDF 文件 (*.pdf)"_s);
+    const QString file = askSaveFile(Tr(u"导出 PDF"_s), u".pdf"_s, Tr(u"PDF 文件 (*.pdf)"_s));
     if (file.isEmpty())
         return;
     QString error;
     if (!ReportPainter::writePdf(m_report, file, &error))
         MyHelper::ShowTipMsg(error);
     else
-        MyHelper::ShowDoneMsg(u"已导出到：%1"_s.arg(QDir::toNativeSeparators(file)));
+        MyHelper::ShowDoneMsg(Tr(u"已导出到：%1"_s).arg(QDir::toNativeSeparators(file)));
 }
 
 void ReportPreview::exportPng()
 {
-    QString file = QFileDialog::getSaveFileName(this, u"导出图片"_s, suggestedFile(u".png"_s), u"PNG 图片 (*.png)"_s);
+    QString file = QFileDialog::getSaveFileName(this, Tr(u"导出图片"_s), suggestedFile(u".png"_s), Tr(u"PNG 图片 (*.png)"_s));
     if (file.isEmpty())
         return;
     QStringList written;
@@ -570,7 +572,7 @@ void ReportPreview::exportPng()
     if (!ReportPainter::writePng(m_report, file, PngDpi, &written, &error))
         MyHelper::ShowTipMsg(error);
     else
-        MyHelper::ShowDoneMsg(u"已导出 %1 张图片，第一张：%2"_s.arg(written.size()).arg(QDir::toNativeSeparators(written.value(0))));
+        MyHelper::ShowDoneMsg(Tr(u"已导出 %1 张图片，第一张：%2"_s).arg(written.size()).arg(QDir::toNativeSeparators(written.value(0))));
 }
 
 void ReportPreview::setDesignHandler(std::function<std::optional<PreparedReport>(QWidget *)> handler)
@@ -585,18 +587,18 @@ void ReportPreview::quickExportPdf()
         return;
     QString folder = QuickPdfFolder.read();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        folder = QFileDialog::getExistingDirectory(this, u"快速导出 PDF 的文件夹"_s,
+        folder = QFileDialog::getExistingDirectory(this, Tr(u"快速导出 PDF 的文件夹"_s),
                                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         if (folder.isEmpty())
             return;
         QuickPdfFolder.write(folder);
     }
-    const QString file = QDir(folder).filePath((m_documentName.isEmpty() ? u"收据"_s : m_documentName) + u".pdf"_s);
+    const QString file = QDir(folder).filePath((m_documentName.isEmpty() ? Tr(u"收据"_s) : m_documentName) + u".pdf"_s);
     QString error;
     if (!ReportPainter::writePdf(m_report, file, &error)) {
         MyHelper::ShowTipMsg(error);
         return;
     }
     showStatus();
-    lblStatus->setText(lblStatus->text() + u"　　已导出到：%1"_s.arg(QDir::toNativeSeparators(file)));
+    lblStatus->setText(lblStatus->text() + Tr(u"　　已导出到：%1"_s).arg(QDir::toNativeSeparators(file)));
 }

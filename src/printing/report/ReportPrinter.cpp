@@ -1,6 +1,7 @@
 #include "printing/report/ReportPrinter.h"
 
 #include "printing/report/ReportPainter.h"
+#include "helpers/LanguageText.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReportPrinter {
 namespace {
@@ -79,7 +81,7 @@ bool print(const PreparedReport &report, QPrinter &printer, const Options &optio
     const bool keepPrinterPaper = options.keepPrinterPaper;
     if (report.pages.isEmpty()) {
         if (error)
-            *error = u"没有可打印的页面"_s;
+            *error = Tr(u"没有可打印的页面"_s);
         return false;
     }
     printer.setFullPage(true);
@@ -99,14 +101,14 @@ bool print(const PreparedReport &report, QPrinter &printer, const Options &optio
             if (first) {
                 if (!painter.begin(&printer)) {
                     if (error)
-                        *error = u"无法开始打印：打印机 %1 不可用"_s.arg(printer.printerName());
+                        *error = Tr(u"无法开始打印：打印机 %1 不可用"_s).arg(printer.printerName());
                     return false;
                 }
                 first = false;
             } else if (!printer.newPage()) {
                 painter.end();
                 if (error)
-                    *error = u"打印中断：无法开始新的一页"_s;
+                    *error = Tr(u"打印中断：无法开始新的一页"_s);
                 return false;
             }
             if (!marginWarning && printer.outputFormat() == QPrinter::NativeFormat) {
@@ -132,7 +134,7 @@ bool print(const PreparedReport &report, QPrinter &printer, const Options &optio
     }
     painter.end();
     if (marginWarning && warnings)
-        warnings->append(u"部分内容位于打印机无法打印的页边区域，可能印不出来。"_s);
+        warnings->append(Tr(u"部分内容位于打印机无法打印的页边区域，可能印不出来。"_s));
     return true;
 }
 
