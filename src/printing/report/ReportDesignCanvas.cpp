@@ -4,6 +4,7 @@
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -118,7 +120,7 @@ ReportDesignCanvas::ReportDesignCanvas(ReportDocument *document, QWidget *parent
     , m_document(document)
 {
     setObjectName(u"designCanvas"_s);
-    setAccessibleName(u"设计区"_s);
+    setAccessibleName(Tr(u"设计区"_s));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -409,7 +411,7 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
         f.setPointSizeF(f.pointSizeF() * 1.2);
         painter.setFont(f);
         painter.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                         m_message.isEmpty() ? u"没有可设计的报表页"_s : m_message);
+                         m_message.isEmpty() ? Tr(u"没有可设计的报表页"_s) : m_message);
         return;
     }
 
@@ -618,11 +620,11 @@ bool ReportDesignCanvas::focusNextPrevChild(bool next)
 QString ReportDesignCanvas::kindName(ObjectKind kind)
 {
     switch (kind) {
-    case ObjectKind::Memo: return u"文本"_s;
-    case ObjectKind::Picture: return u"图片"_s;
-    case ObjectKind::Cells: return u"格子文本"_s;
-    case ObjectKind::Line: return u"线条"_s;
-    case ObjectKind::Rect: return u"矩形"_s;
+    case ObjectKind::Memo: return Tr(u"文本"_s);
+    case ObjectKind::Picture: return Tr(u"图片"_s);
+    case ObjectKind::Cells: return Tr(u"格子文本"_s);
+    case ObjectKind::Line: return Tr(u"线条"_s);
+    case ObjectKind::Rect: return Tr(u"矩形"_s);
     }
     return {};
 }
@@ -631,21 +633,21 @@ QString ReportDesignCanvas::bandCaption(const ReportBand &band)
 {
     QString caption;
     switch (band.type) {
-    case BandType::ReportTitle: caption = u"报表标题"_s; break;
-    case BandType::PageHeader: caption = u"页眉"_s; break;
-    case BandType::Header: caption = u"表头"_s; break;
+    case BandType::ReportTitle: caption = Tr(u"报表标题"_s); break;
+    case BandType::PageHeader: caption = Tr(u"页眉"_s); break;
+    case BandType::Header: caption = Tr(u"表头"_s); break;
     case BandType::MasterData:
-        caption = u"主数据"_s;
+        caption = Tr(u"主数据"_s);
         if (!band.dataset.isEmpty())
             caption += u"：%1"_s.arg(band.dataset);
-        caption += band.rows == RowMode::Fixed ? u"（固定 %1 行）"_s.arg(band.rowCount) : u"（自适应行数）"_s;
+        caption += band.rows == RowMode::Fixed ? Tr(u"（固定 %1 行）"_s).arg(band.rowCount) : Tr(u"（自适应行数）"_s);
         break;
-    case BandType::Footer: caption = u"表尾"_s; break;
-    case BandType::Summary: caption = u"汇总"_s; break;
-    case BandType::PageFooter: caption = u"页脚"_s; break;
-    case BandType::Overlay: caption = u"覆盖层（每页顶部，不占高度）"_s; break;
+    case BandType::Footer: caption = Tr(u"表尾"_s); break;
+    case BandType::Summary: caption = Tr(u"汇总"_s); break;
+    case BandType::PageFooter: caption = Tr(u"页脚"_s); break;
+    case BandType::Overlay: caption = Tr(u"覆盖层（每页顶部，不占高度）"_s); break;
     }
     if (!band.name.isEmpty())
         caption += u"　"_s + band.name;
-    return caption + u"　高 %1 毫米"_s.arg(band.height, 0, 'g', 6);
+    return caption + Tr(u"　高 %1 毫米"_s).arg(band.height, 0, 'g', 6);
 }

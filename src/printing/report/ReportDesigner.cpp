@@ -7,6 +7,7 @@
 #include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -99,11 +101,11 @@ ReportDesigner::ReportDesigner(ReportEngine &report, const QString &fileName, QW
     connect(m_canvas, &ReportDesignCanvas::editTextRequested, this, [this](const ObjectRef &ref) { editText(ref); });
 
     if (m_document->pageCount() == 0) {
-        m_canvas->setMessage(m_loadError.isEmpty() ? u"模板中没有报表页。"_s : m_loadError);
-        lblStatus->setText(m_loadError.isEmpty() ? u"模板中没有报表页"_s : m_loadError);
+        m_canvas->setMessage(m_loadError.isEmpty() ? Tr(u"模板中没有报表页。"_s) : m_loadError);
+        lblStatus->setText(m_loadError.isEmpty() ? Tr(u"模板中没有报表页"_s) : m_loadError);
     }
     for (int i = 0; i < m_document->pageCount(); ++i)
-        tbPages->addTab(u"第 %1 页"_s.arg(i + 1));
+        tbPages->addTab(Tr(u"第 %1 页"_s).arg(i + 1));
     tbPages->setVisible(m_document->pageCount() > 0);
     connect(tbPages, &QTabBar::currentChanged, this, [this](int index) {
         m_canvas->setPage(index);
@@ -145,46 +147,46 @@ void ReportDesigner::buildUi()
         toolbar->addAction(action);
         return action;
     };
-    add(actSave, u"actSave"_s, u"保存"_s, {QKeySequence::Save});
+    add(actSave, u"actSave"_s, Tr(u"保存"_s), {QKeySequence::Save});
     connect(actSave, &QAction::triggered, this, &ReportDesigner::save);
     toolbar->addSeparator();
-    actUndo = m_document->undoStack()->createUndoAction(this, u"撤销"_s);
-    actUndo->setIconText(u"撤销"_s);
-    add(actUndo, u"actUndo"_s, u"撤销"_s, {QKeySequence::Undo});
-    actRedo = m_document->undoStack()->createRedoAction(this, u"重做"_s);
-    actRedo->setIconText(u"重做"_s);
+    actUndo = m_document->undoStack()->createUndoAction(this, Tr(u"撤销"_s));
+    actUndo->setIconText(Tr(u"撤销"_s));
+    add(actUndo, u"actUndo"_s, Tr(u"撤销"_s), {QKeySequence::Undo});
+    actRedo = m_document->undoStack()->createRedoAction(this, Tr(u"重做"_s));
+    actRedo->setIconText(Tr(u"重做"_s));
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
         redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
-    add(actRedo, u"actRedo"_s, u"重做"_s, redoKeys);
+    add(actRedo, u"actRedo"_s, Tr(u"重做"_s), redoKeys);
     toolbar->addSeparator();
-    add(actInsertText, u"actInsertText"_s, u"插入文本"_s);
+    add(actInsertText, u"actInsertText"_s, Tr(u"插入文本"_s));
     connect(actInsertText, &QAction::triggered, this, &ReportDesigner::insertText);
-    add(actEditText, u"actEditText"_s, u"编辑文本"_s);
-    actEditText->setToolTip(u"编辑文本 (Enter / 双击)"_s);
+    add(actEditText, u"actEditText"_s, Tr(u"编辑文本"_s));
+    actEditText->setToolTip(Tr(u"编辑文本 (Enter / 双击)"_s));
     connect(actEditText, &QAction::triggered, this, [this] { editText(selectedObject()); });
-    add(actDelete, u"actDelete"_s, u"删除"_s);
-    actDelete->setToolTip(u"删除 (Del)"_s);
+    add(actDelete, u"actDelete"_s, Tr(u"删除"_s));
+    actDelete->setToolTip(Tr(u"删除 (Del)"_s));
     connect(actDelete, &QAction::triggered, this, &ReportDesigner::deleteSelection);
     toolbar->addSeparator();
-    add(actZoomIn, u"actZoomIn"_s, u"放大"_s, {QKeySequence::ZoomIn});
+    add(actZoomIn, u"actZoomIn"_s, Tr(u"放大"_s), {QKeySequence::ZoomIn});
     connect(actZoomIn, &QAction::triggered, this, [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); });
-    add(actZoomOut, u"actZoomOut"_s, u"缩小"_s, {QKeySequence::ZoomOut});
+    add(actZoomOut, u"actZoomOut"_s, Tr(u"缩小"_s), {QKeySequence::ZoomOut});
     connect(actZoomOut, &QAction::triggered, this, [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
     add(actZoom100, u"actZoom100"_s, u"100%"_s);
     connect(actZoom100, &QAction::triggered, this, [this] { m_canvas->setZoom(1); });
     toolbar->addSeparator();
-    add(actPreview, u"actPreview"_s, u"预览"_s);
-    actPreview->setToolTip(u"用示例数据预览"_s);
+    add(actPreview, u"actPreview"_s, Tr(u"预览"_s));
+    actPreview->setToolTip(Tr(u"用示例数据预览"_s));
     connect(actPreview, &QAction::triggered, this, &ReportDesigner::preview);
     toolbar->addSeparator();
-    QAction *close = toolbar->addAction(u"关闭"_s);
+    QAction *close = toolbar->addAction(Tr(u"关闭"_s));
     close->setObjectName(u"actClose"_s);
     connect(close, &QAction::triggered, this, &ReportDesigner::reject);
 
     tbPages = new QTabBar(this);
     tbPages->setObjectName(u"tbPages"_s);
-    tbPages->setAccessibleName(u"报表页"_s);
+    tbPages->setAccessibleName(Tr(u"报表页"_s));
     tbPages->setExpanding(false);
     tbPages->setDrawBase(false);
     layout->addWidget(tbPages);
@@ -210,7 +212,7 @@ void ReportDesigner::buildUi()
     lblStatus = new ElidingLabel(status);
     lblStatus->setObjectName(u"lblStatus"_s);
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *hint = new QLabel(u"Tab 选择　Ctrl+方向键 移动 0.5 毫米　Shift+方向键 调整大小　双击 编辑文本"_s, status);
+    auto *hint = new QLabel(Tr(u"Tab 选择　Ctrl+方向键 移动 0.5 毫米　Shift+方向键 调整大小　双击 编辑文本"_s), status);
     hint->setObjectName(u"lblHint"_s);
     status->addWidget(lblStatus, 1);
     status->addPermanentWidget(hint);
@@ -252,7 +254,7 @@ ObjectRef ReportDesigner::selectedObject() const
 void ReportDesigner::updateCaption()
 {
     const QString name = QFileInfo(m_document->fileName()).completeBaseName();
-    setWindowTitle(name.isEmpty() ? u"报表设计器[*]"_s : u"报表设计器 - %1[*]"_s.arg(name));
+    setWindowTitle(name.isEmpty() ? Tr(u"报表设计器[*]"_s) : Tr(u"报表设计器 - %1[*]"_s).arg(name));
     setWindowModified(m_document->isModified());
 }
 
@@ -275,12 +277,12 @@ void ReportDesigner::updateStatus()
     const ReportObject *o = m_document->object(ref);
     if (!o) {
         if (m_document->pageCount() > 0)
-            lblStatus->setText(u"第 %1 页：单击或按 Tab 选择对象"_s.arg(currentPage() + 1));
+            lblStatus->setText(Tr(u"第 %1 页：单击或按 Tab 选择对象"_s).arg(currentPage() + 1));
         return;
     }
     const ReportBand *band = m_document->band(ref.page, ref.band);
     const QRectF bounds = objectBounds(*o);
-    lblStatus->setText(u"%1 %2　%3　X %4　Y %5　宽 %6　高 %7 毫米"_s.arg(ReportDesignCanvas::kindName(o->kind), o->name,
+    lblStatus->setText(Tr(u"%1 %2　%3　X %4　Y %5　宽 %6　高 %7 毫米"_s).arg(ReportDesignCanvas::kindName(o->kind), o->name,
                                                                      band ? ReportDesignCanvas::bandCaption(*band).section(u'　', 0, 0) : QString())
                            .arg(bounds.x(), 0, 'g', 6)
                            .arg(bounds.y(), 0, 'g', 6)
@@ -398,7 +400,7 @@ void ReportDesigner::preview()
         const QStringList numbers = m_receipts->list();
         if (!numbers.isEmpty()) {
             bool ok = false;
-            const QString chosen = QInputDialog::getItem(this, u"预览"_s, u"用哪张收据预览："_s, numbers, 0, false, &ok);
+            const QString chosen = QInputDialog::getItem(this, Tr(u"预览"_s), Tr(u"用哪张收据预览："_s), numbers, 0, false, &ok);
             if (!ok)
                 return;
             dataSets = m_receipts->load(chosen);
@@ -452,7 +454,7 @@ bool ReportDesigner::save()
         return false;
     }
     m_report.setTemplate(m_document->reportTemplate());
-    lblStatus->setText(u"已保存：%1"_s.arg(QFileInfo(m_document->fileName()).fileName()));
+    lblStatus->setText(Tr(u"已保存：%1"_s).arg(QFileInfo(m_document->fileName()).fileName()));
     return true;
 }
 
@@ -460,7 +462,7 @@ void ReportDesigner::reject()
 {
     if (m_document->isModified()) {
         const QString name = QFileInfo(m_document->fileName()).completeBaseName();
-        if (MyHelper::ShowConfirmMsg(u"模板“%1”已修改，是否保存？"_s.arg(name)) && !save())
+        if (MyHelper::ShowConfirmMsg(Tr(u"模板“%1”已修改，是否保存？"_s).arg(name)) && !save())
             return;
     }
     QDialog::reject();

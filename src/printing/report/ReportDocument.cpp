@@ -1,4 +1,5 @@
 #include "printing/report/ReportDocument.h"
+#include "helpers/LanguageText.h"
 
 #include <QUndoStack>
 
@@ -6,6 +7,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 QRectF objectBounds(const ReportObject &o)
 {
@@ -78,12 +80,12 @@ bool ReportDocument::save(QString *error)
 {
     if (m_template.pages.isEmpty()) {
         if (error)
-            *error = u"模板中没有报表页，未保存。"_s;
+            *error = Tr(u"模板中没有报表页，未保存。"_s);
         return false;
     }
     if (m_fileName.isEmpty()) {
         if (error)
-            *error = u"没有指定模板文件，未保存。"_s;
+            *error = Tr(u"没有指定模板文件，未保存。"_s);
         return false;
     }
     if (!m_template.save(m_fileName, error))

@@ -1,4 +1,5 @@
 #include "printing/report/ReportPageSetup.h"
+#include "helpers/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -28,16 +30,16 @@ ReportPageSetup::ReportPageSetup(const QSizeF &templatePaper, const QPageLayout 
     , m_templatePaper(templatePaper)
 {
     setObjectName(u"frmPageSetup"_s);
-    setWindowTitle(u"页面设置"_s);
+    setWindowTitle(Tr(u"页面设置"_s));
 
     cbbPaper = new QComboBox(this);
     cbbPaper->setObjectName(u"cbbPaper"_s);
-    cbbPaper->addItem(u"模板纸张（%1 × %2 毫米）"_s.arg(mm(templatePaper.width()), mm(templatePaper.height())));
+    cbbPaper->addItem(Tr(u"模板纸张（%1 × %2 毫米）"_s).arg(mm(templatePaper.width()), mm(templatePaper.height())));
     for (const QPageSize::PageSizeId id : StandardPapers) {
         const QSizeF size = QPageSize::size(id, QPageSize::Millimeter);
-        cbbPaper->addItem(u"%1（%2 × %3 毫米）"_s.arg(QPageSize::name(id), mm(size.width()), mm(size.height())), int(id));
+        cbbPaper->addItem(Tr(u"%1（%2 × %3 毫米）"_s).arg(QPageSize::name(id), mm(size.width()), mm(size.height())), int(id));
     }
-    cbbPaper->addItem(u"自定义"_s, int(QPageSize::Custom));
+    cbbPaper->addItem(Tr(u"自定义"_s), int(QPageSize::Custom));
 
     auto spin = [this](const QString &name) {
         auto *s = new QDoubleSpinBox(this);
@@ -45,14 +47,14 @@ ReportPageSetup::ReportPageSetup(const QSizeF &templatePaper, const QPageLayout 
         s->setRange(10, 2000);
         s->setDecimals(1);
         s->setSingleStep(0.1);
-        s->setSuffix(u" 毫米"_s);
+        s->setSuffix(Tr(u" 毫米"_s));
         return s;
     };
     edtWidth = spin(u"edtWidth"_s);
     edtHeight = spin(u"edtHeight"_s);
-    rbtnPortrait = new QRadioButton(u"纵向"_s, this);
+    rbtnPortrait = new QRadioButton(Tr(u"纵向"_s), this);
     rbtnPortrait->setObjectName(u"rbtnPortrait"_s);
-    rbtnLandscape = new QRadioButton(u"横向"_s, this);
+    rbtnLandscape = new QRadioButton(Tr(u"横向"_s), this);
     rbtnLandscape->setObjectName(u"rbtnLandscape"_s);
     auto *orientation = new QHBoxLayout;
     orientation->addWidget(rbtnPortrait);
@@ -63,10 +65,10 @@ ReportPageSetup::ReportPageSetup(const QSizeF &templatePaper, const QPageLayout 
     group->addButton(rbtnLandscape);
 
     auto *form = new QFormLayout;
-    form->addRow(u"纸张"_s, cbbPaper);
-    form->addRow(u"宽度"_s, edtWidth);
-    form->addRow(u"高度"_s, edtHeight);
-    form->addRow(u"方向"_s, orientation);
+    form->addRow(Tr(u"纸张"_s), cbbPaper);
+    form->addRow(Tr(u"宽度"_s), edtWidth);
+    form->addRow(Tr(u"高度"_s), edtHeight);
+    form->addRow(Tr(u"方向"_s), orientation);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "printing/report/PdfTextRepair.h"
 #include "printing/report/ReportFont.h"
+#include "helpers/LanguageText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ReportPainter {
 namespace {
@@ -144,13 +146,13 @@ bool writePdf(const PreparedReport &report, const QString &fileName, QString *er
 {
     auto fail = [&](const QString &why) {
         if (error)
-            *error = why.isEmpty() ? u"无法写入文件：%1"_s.arg(QFileInfo(fileName).absoluteFilePath())
-                                   : u"无法写入文件：%1（%2）"_s.arg(QFileInfo(fileName).absoluteFilePath(), why);
+            *error = why.isEmpty() ? Tr(u"无法写入文件：%1"_s).arg(QFileInfo(fileName).absoluteFilePath())
+                                   : Tr(u"无法写入文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), why);
         return false;
     };
     if (report.pages.isEmpty()) {
         if (error)
-            *error = u"没有可导出的页面"_s;
+            *error = Tr(u"没有可导出的页面"_s);
         return false;
     }
     QByteArray pdf;
@@ -192,7 +194,7 @@ bool writePng(const PreparedReport &report, const QString &fileName, double dpi,
         image.setDevicePixelRatio(1);
         if (!image.save(name, "PNG")) {
             if (error)
-                *error = u"无法写入文件：%1"_s.arg(QFileInfo(name).absoluteFilePath());
+                *error = Tr(u"无法写入文件：%1"_s).arg(QFileInfo(name).absoluteFilePath());
             return false;
         }
         if (written)

@@ -2,6 +2,7 @@
 
 #include "printing/report/ReportDesignCanvas.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignCanvas *canvas, QAction *editText,
                                          QWidget *parent)
@@ -29,7 +31,7 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
 {
     auto *panelLayout = new QVBoxLayout(this);
     panelLayout->setContentsMargins(6, 6, 6, 6);
-    grpProperties = new QGroupBox(u"属性"_s, this);
+    grpProperties = new QGroupBox(Tr(u"属性"_s), this);
     grpProperties->setObjectName(u"grpProperties"_s);
     grpProperties->setMinimumWidth(240);
     auto *form = new QFormLayout(grpProperties);
@@ -43,10 +45,10 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     };
     lblKind = new QLabel(grpProperties);
     lblKind->setObjectName(u"lblKind"_s);
-    form->addRow(u"类型："_s, lblKind);
+    form->addRow(Tr(u"类型："_s), lblKind);
     edtName = new QLineEdit(grpProperties);
     edtName->setObjectName(u"edtName"_s);
-    row(u"名称："_s, edtName);
+    row(Tr(u"名称："_s), edtName);
 
     auto spin = [&](QDoubleSpinBox *&box, const QString &name, const QString &label, double minimum, double maximum,
                     double step, const QString &suffix) {
@@ -59,23 +61,23 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
         box->setKeyboardTracking(false);
         row(label, box);
     };
-    spin(spnX, u"spnX"_s, u"左 X："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnY, u"spnY"_s, u"上 Y："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnW, u"spnW"_s, u"宽："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnH, u"spnH"_s, u"高："_s, -2000, 2000, ReportDesignCanvas::MoveStep, u" 毫米"_s);
-    spin(spnFontSize, u"spnFontSize"_s, u"字号："_s, 1, 200, 0.5, u" 磅"_s);
+    spin(spnX, u"spnX"_s, Tr(u"左 X："_s), -2000, 2000, ReportDesignCanvas::MoveStep, Tr(u" 毫米"_s));
+    spin(spnY, u"spnY"_s, Tr(u"上 Y："_s), -2000, 2000, ReportDesignCanvas::MoveStep, Tr(u" 毫米"_s));
+    spin(spnW, u"spnW"_s, Tr(u"宽："_s), -2000, 2000, ReportDesignCanvas::MoveStep, Tr(u" 毫米"_s));
+    spin(spnH, u"spnH"_s, Tr(u"高："_s), -2000, 2000, ReportDesignCanvas::MoveStep, Tr(u" 毫米"_s));
+    spin(spnFontSize, u"spnFontSize"_s, Tr(u"字号："_s), 1, 200, 0.5, Tr(u" 磅"_s));
     spnFontSize->setDecimals(1);
 
-    chkBold = new QCheckBox(u"粗体"_s, grpProperties);
+    chkBold = new QCheckBox(Tr(u"粗体"_s), grpProperties);
     chkBold->setObjectName(u"chkBold"_s);
     form->addRow(QString(), chkBold);
 
     cbbAlign = new QComboBox(grpProperties);
     cbbAlign->setObjectName(u"cbbAlign"_s);
-    cbbAlign->addItem(u"左对齐"_s, int(HAlign::Left));
-    cbbAlign->addItem(u"居中"_s, int(HAlign::Center));
-    cbbAlign->addItem(u"右对齐"_s, int(HAlign::Right));
-    row(u"水平对齐："_s, cbbAlign);
+    cbbAlign->addItem(Tr(u"左对齐"_s), int(HAlign::Left));
+    cbbAlign->addItem(Tr(u"居中"_s), int(HAlign::Center));
+    cbbAlign->addItem(Tr(u"右对齐"_s), int(HAlign::Right));
+    row(Tr(u"水平对齐："_s), cbbAlign);
 
     auto *frames = new QWidget(grpProperties);
     auto *frameLayout = new QHBoxLayout(frames);
@@ -83,15 +85,15 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     auto frameBox = [&](QCheckBox *&box, const QString &name, const QString &text) {
         box = new QCheckBox(text, frames);
         box->setObjectName(name);
-        box->setAccessibleName(u"边框"_s + text);
+        box->setAccessibleName(Tr(u"边框"_s) + text);
         frameLayout->addWidget(box);
     };
-    frameBox(chkFrameLeft, u"chkFrameLeft"_s, u"左"_s);
-    frameBox(chkFrameTop, u"chkFrameTop"_s, u"上"_s);
-    frameBox(chkFrameRight, u"chkFrameRight"_s, u"右"_s);
-    frameBox(chkFrameBottom, u"chkFrameBottom"_s, u"下"_s);
+    frameBox(chkFrameLeft, u"chkFrameLeft"_s, Tr(u"左"_s));
+    frameBox(chkFrameTop, u"chkFrameTop"_s, Tr(u"上"_s));
+    frameBox(chkFrameRight, u"chkFrameRight"_s, Tr(u"右"_s));
+    frameBox(chkFrameBottom, u"chkFrameBottom"_s, Tr(u"下"_s));
     frameLayout->addStretch(1);
-    form->addRow(u"边框："_s, frames);
+    form->addRow(Tr(u"边框："_s), frames);
 
     lblText = new QLabel(grpProperties);
     lblText->setObjectName(u"lblText"_s);
@@ -100,8 +102,8 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     lblText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     lblText->setMinimumHeight(60);
     lblText->setFrameShape(QFrame::StyledPanel);
-    form->addRow(u"文本："_s, lblText);
-    auto *btnEditText = new QPushButton(u"编辑文本…"_s, grpProperties);
+    form->addRow(Tr(u"文本："_s), lblText);
+    auto *btnEditText = new QPushButton(Tr(u"编辑文本…"_s), grpProperties);
     btnEditText->setObjectName(u"btnEditText"_s);
     btnEditText->setAutoDefault(false);
     form->addRow(QString(), btnEditText);
@@ -112,19 +114,19 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     // Edits from the panel, each one undo step.
     connect(edtName, &QLineEdit::editingFinished, this, [this] {
         const QString name = edtName->text().trimmed();
-        applyProperty(u"名称"_s, [name](ReportObject &o) { o.name = name; });
+        applyProperty(Tr(u"名称"_s), [name](ReportObject &o) { o.name = name; });
     });
     for (QDoubleSpinBox *box : {spnX, spnY, spnW, spnH})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { applyGeometry(box); });
     connect(spnFontSize, &QDoubleSpinBox::valueChanged, this, [this](double size) {
-        applyProperty(u"字号"_s, [size](ReportObject &o) { o.font.size = size; });
+        applyProperty(Tr(u"字号"_s), [size](ReportObject &o) { o.font.size = size; });
     });
     connect(chkBold, &QCheckBox::clicked, this, [this](bool bold) {
-        applyProperty(u"粗体"_s, [bold](ReportObject &o) { o.font.bold = bold; });
+        applyProperty(Tr(u"粗体"_s), [bold](ReportObject &o) { o.font.bold = bold; });
     });
     connect(cbbAlign, &QComboBox::activated, this, [this] {
         const auto align = HAlign(cbbAlign->currentData().toInt());
-        applyProperty(u"对齐"_s, [align](ReportObject &o) { o.halign = align; });
+        applyProperty(Tr(u"对齐"_s), [align](ReportObject &o) { o.halign = align; });
     });
     for (QCheckBox *box : {chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom}) {
         connect(box, &QCheckBox::clicked, this, [this](bool checked) {
@@ -141,7 +143,7 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
                         frame += letter;
                 }
             }
-            applyProperty(u"边框"_s, [frame](ReportObject &o) { o.frame = frame; });
+            applyProperty(Tr(u"边框"_s), [frame](ReportObject &o) { o.frame = frame; });
         });
     }
 
@@ -159,7 +161,7 @@ void ReportPropertyPanel::refresh()
     for (QWidget *w : all)
         w->setEnabled(o != nullptr);
     if (!o) {
-        lblKind->setText(u"（未选择对象）"_s);
+        lblKind->setText(Tr(u"（未选择对象）"_s));
         edtName->clear();
         for (QDoubleSpinBox *box : {spnX, spnY, spnW, spnH, spnFontSize})
             box->setValue(box->minimum() > 0 ? box->minimum() : 0);

@@ -3,6 +3,7 @@
 // written back as it was.
 
 #include "printing/report/ReportTemplate.h"
+#include "helpers/LanguageText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -190,7 +192,7 @@ XmlNode readNode(QXmlStreamReader &xml)
     const NestingGuard guard;
     XmlNode node;
     if (keptNesting > MaxNesting) {
-        xml.raiseError(u"模板的元素嵌套过深（超过 %1 层），不能读取"_s.arg(MaxNesting));
+        xml.raiseError(Tr(u"模板的元素嵌套过深（超过 %1 层），不能读取"_s).arg(MaxNesting));
         return node;
     }
     node.name = xml.qualifiedName().toString();
@@ -571,15 +573,15 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xmlText, QString *error
         return ReportTemplate();
     };
     if (xmlText.trimmed().isEmpty())
-        return fail(u"文件是空的"_s);
+        return fail(Tr(u"文件是空的"_s));
 
     QXmlStreamReader xml(xmlText);
     if (!xml.readNextStartElement()) {
-        return fail(xml.hasError() ? u"第 %1 行第 %2 列：%3"_s.arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString())
-                                   : u"没有内容"_s);
+        return fail(xml.hasError() ? Tr(u"第 %1 行第 %2 列：%3"_s).arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString())
+                                   : Tr(u"没有内容"_s));
     }
     if (xml.name() != u"Report"_s)
-        return fail(u"不是报表模板（根元素是 %1，应为 Report）"_s.arg(xml.name().toString()));
+        return fail(Tr(u"不是报表模板（根元素是 %1，应为 Report）"_s).arg(xml.name().toString()));
 
     ReportTemplate result;
     Attributes rootAttributes(xml.attributes());
@@ -599,9 +601,9 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xmlText, QString *error
         }
     }
     if (xml.hasError())
-        return fail(u"第 %1 行第 %2 列：%3"_s.arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString()));
+        return fail(Tr(u"第 %1 行第 %2 列：%3"_s).arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString()));
     if (result.pages.isEmpty())
-        return fail(u"模板中没有报表页"_s);
+        return fail(Tr(u"模板中没有报表页"_s));
     if (!haveDataPage)
         result.dataPage = emptyDataPage();
     if (error)
@@ -618,14 +620,14 @@ ReportTemplate ReportTemplate::fromFile(const QString &fileName, QString *error)
     };
     const QString shown = QFileInfo(fileName).absoluteFilePath();
     if (!QFileInfo(fileName).isFile())
-        return fail(u"找不到打印模板文件：%1"_s.arg(shown));
+        return fail(Tr(u"找不到打印模板文件：%1"_s).arg(shown));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(u"无法读取打印模板文件：%1（%2）"_s.arg(shown, file.errorString()));
+        return fail(Tr(u"无法读取打印模板文件：%1（%2）"_s).arg(shown, file.errorString()));
     QString why;
     ReportTemplate t = fromXml(file.readAll(), &why);
     if (t.pages.isEmpty())
-        return fail(u"无法读取打印模板文件：%1（%2）"_s.arg(shown, why));
+        return fail(Tr(u"无法读取打印模板文件：%1（%2）"_s).arg(shown, why));
     if (error)
         error->clear();
     return t;
@@ -657,7 +659,7 @@ bool ReportTemplate::save(const QString &fileName, QString *error) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit()) {
         if (error)
-            *error = u"无法写入打印模板文件：%1（%2）"_s.arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+            *error = Tr(u"无法写入打印模板文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         return false;
     }
     return true;

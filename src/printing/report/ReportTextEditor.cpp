@@ -1,4 +1,5 @@
 #include "printing/report/ReportTextEditor.h"
+#include "helpers/LanguageText.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,12 +14,13 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataSetFields> &fields, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(u"frmTextEditor"_s);
-    setWindowTitle(object.name.isEmpty() ? u"编辑文本"_s : u"编辑文本 - %1"_s.arg(object.name));
+    setWindowTitle(object.name.isEmpty() ? Tr(u"编辑文本"_s) : Tr(u"编辑文本 - %1"_s).arg(object.name));
     setModal(true);
     resize(720, 420);
 
@@ -29,28 +31,28 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto *lblText = new QLabel(u"文本（可混排字段，如 [Main.\"ReceiptNO\"]）："_s, left);
+    auto *lblText = new QLabel(Tr(u"文本（可混排字段，如 [Main.\"ReceiptNO\"]）："_s), left);
     edtText = new QPlainTextEdit(left);
     edtText->setObjectName(u"edtText"_s);
     edtText->setPlainText(object.text);
     edtText->setTabChangesFocus(true);
     lblText->setBuddy(edtText);
-    edtText->setAccessibleName(u"文本"_s);
+    edtText->setAccessibleName(Tr(u"文本"_s));
     leftLayout->addWidget(lblText);
     leftLayout->addWidget(edtText, 1);
     auto *formatRow = new QHBoxLayout;
-    auto *lblFormat = new QLabel(u"字段显示格式："_s, left);
+    auto *lblFormat = new QLabel(Tr(u"字段显示格式："_s), left);
     cbbFormat = new QComboBox(left);
     cbbFormat->setObjectName(u"cbbFormat"_s);
     cbbFormat->setEditable(true);
     cbbFormat->setInsertPolicy(QComboBox::NoInsert);
     const std::pair<QString, QString> formats[] = {
-        {QString(), u"原样显示"_s},
-        {u"money"_s, u"金额：两位小数"_s},
-        {u"number:0"_s, u"整数"_s},
-        {u"number:2"_s, u"两位小数"_s},
-        {u"date:yyyy-MM-dd"_s, u"日期"_s},
-        {u"date:yyyy-MM-dd HH:mm"_s, u"日期和时间"_s},
+        {QString(), Tr(u"原样显示"_s)},
+        {u"money"_s, Tr(u"金额：两位小数"_s)},
+        {u"number:0"_s, Tr(u"整数"_s)},
+        {u"number:2"_s, Tr(u"两位小数"_s)},
+        {u"date:yyyy-MM-dd"_s, Tr(u"日期"_s)},
+        {u"date:yyyy-MM-dd HH:mm"_s, Tr(u"日期和时间"_s)},
     };
     for (const auto &[format, meaning] : formats) {
         cbbFormat->addItem(format);
@@ -65,12 +67,12 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    auto *lblFields = new QLabel(u"字段（双击插入）："_s, right);
+    auto *lblFields = new QLabel(Tr(u"字段（双击插入）："_s), right);
     tvFields = new QTreeWidget(right);
     tvFields->setObjectName(u"tvFields"_s);
     tvFields->setHeaderHidden(true);
     lblFields->setBuddy(tvFields);
-    tvFields->setAccessibleName(u"字段"_s);
+    tvFields->setAccessibleName(Tr(u"字段"_s));
     for (const DataSetFields &ds : fields) {
         auto *top = new QTreeWidgetItem(tvFields, {ds.dataSet});
         for (const QString &field : ds.fields) {
@@ -78,15 +80,15 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
             item->setData(0, Qt::UserRole, ds.dataSet);
         }
     }
-    auto *variables = new QTreeWidgetItem(tvFields, {u"变量"_s});
-    for (const auto &[variable, meaning] : {std::pair{u"[Line#]"_s, u"行号"_s}, std::pair{u"[Page#]"_s, u"页码"_s},
-                                            std::pair{u"[TotalPages#]"_s, u"总页数"_s}}) {
+    auto *variables = new QTreeWidgetItem(tvFields, {Tr(u"变量"_s)});
+    for (const auto &[variable, meaning] : {std::pair{u"[Line#]"_s, Tr(u"行号"_s)}, std::pair{u"[Page#]"_s, Tr(u"页码"_s)},
+                                            std::pair{u"[TotalPages#]"_s, Tr(u"总页数"_s)}}) {
         auto *item = new QTreeWidgetItem(variables, {variable + u"　"_s + meaning});
         item->setData(0, Qt::UserRole + 1, variable);
     }
     if (tvFields->topLevelItemCount() > 0)
         tvFields->topLevelItem(0)->setExpanded(true);
-    btnInsertField = new QPushButton(u"插入字段"_s, right);
+    btnInsertField = new QPushButton(Tr(u"插入字段"_s), right);
     btnInsertField->setObjectName(u"btnInsertField"_s);
     btnInsertField->setAutoDefault(false);
     rightLayout->addWidget(lblFields);
@@ -99,8 +101,8 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
     connect(btnInsertField, &QPushButton::clicked, this, [this] { insertCurrentField(tvFields->currentItem()); });
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr(u"确定"_s));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr(u"取消"_s));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

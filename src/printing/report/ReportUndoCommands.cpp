@@ -1,6 +1,8 @@
 #include "printing/report/ReportUndoCommands.h"
+#include "helpers/LanguageText.h"
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 // ---- ChangeObjectGeometry ----
 
@@ -14,7 +16,7 @@ ChangeObjectGeometry::ChangeObjectGeometry(ReportDocument *document, const Objec
 {
     if (const ReportObject *o = document->object(ref))
         m_before = ObjectGeometry::of(*o);
-    setText(burst == KeyboardResize ? u"调整大小"_s : u"移动"_s);
+    setText(burst == KeyboardResize ? Tr(u"调整大小"_s) : Tr(u"移动"_s));
 }
 
 void ChangeObjectGeometry::undo()
@@ -50,7 +52,7 @@ bool ChangeObjectGeometry::mergeWith(const QUndoCommand *other)
 
 ChangeObjectText::ChangeObjectText(ReportDocument *document, const ObjectRef &ref, const QString &text,
                                    const QString &format, QUndoCommand *parent)
-    : QUndoCommand(u"编辑文本"_s, parent)
+    : QUndoCommand(Tr(u"编辑文本"_s), parent)
     , m_document(document)
     , m_ref(ref)
     , m_textAfter(text)
@@ -86,7 +88,7 @@ void ChangeObjectText::redo()
 
 ChangeObjectProperties::ChangeObjectProperties(ReportDocument *document, const ObjectRef &ref, const ReportObject &after,
                                                const QString &propertyName, QUndoCommand *parent)
-    : QUndoCommand(u"修改%1"_s.arg(propertyName), parent)
+    : QUndoCommand(Tr(u"修改%1"_s).arg(propertyName), parent)
     , m_document(document)
     , m_ref(ref)
     , m_after(after)
@@ -108,7 +110,7 @@ void ChangeObjectProperties::redo()
 // ---- InsertObject ----
 
 InsertObject::InsertObject(ReportDocument *document, const ObjectRef &ref, const ReportObject &object, QUndoCommand *parent)
-    : QUndoCommand(u"插入对象"_s, parent)
+    : QUndoCommand(Tr(u"插入对象"_s), parent)
     , m_document(document)
     , m_ref(ref)
     , m_object(object)
@@ -128,7 +130,7 @@ void InsertObject::redo()
 // ---- RemoveObject ----
 
 RemoveObject::RemoveObject(ReportDocument *document, const ObjectRef &ref, QUndoCommand *parent)
-    : QUndoCommand(u"删除对象"_s, parent)
+    : QUndoCommand(Tr(u"删除对象"_s), parent)
     , m_document(document)
     , m_ref(ref)
 {
