@@ -142,12 +142,13 @@ QByteArray encodeUtf8Keeping(const QString &text)
     return out;
 }
 
-// A text as reads hand it out: a byte held as an escape shows as U+FFFD.
+// A text as reads hand it out: a byte held as an escape shows as U+FFFD. The second half of a
+// character beyond the BMP (💰 is U+D83D U+DCB0) lies in the escapes' range too and stays.
 QString shown(QString text)
 {
-    for (QChar &c : text)
-        if (c.isLowSurrogate() && isEscape(c))
-            c = QChar(QChar::ReplacementCharacter);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isEscape(text.at(i)) && !(i > 0 && text.at(i - 1).isHighSurrogate()))
+            text[i] = QChar(QChar::ReplacementCharacter);
     return text;
 }
 

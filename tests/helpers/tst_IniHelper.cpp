@@ -114,6 +114,8 @@ private slots:
         QTest::newRow("0x alone") << true << QByteArray("[Main]\nKey=0x\n") << u"0x"_s << 7 << true << false;
         QTest::newRow("blank inside number") << true << QByteArray("[Main]\nKey=1 000\n") << u"1 000"_s << 7 << true << false;
         QTest::newRow("full-width digits") << true << u"[Main]\nKey=１２\n"_s.toUtf8() << u"１２"_s << 7 << true << false;
+        QTest::newRow("characters beyond the BMP") << true << u"[Main]\nKey=学费💰💩\n"_s.toUtf8() << u"学费💰💩"_s << 7
+                                                   << true << false;
     }
 
     void reads()
