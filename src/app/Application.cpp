@@ -133,6 +133,8 @@ int run(QApplication &app)
         return 1;
     }
     installQtTranslations(app);
+    // The login window already speaks the chosen language; the main window reads it again.
+    CurrentLanguageName = Settings::CurrentLanguage.read();
 
     {
         TfrmLogin login;

@@ -6,6 +6,8 @@
 #include "helpers/MyHelper.h"
 #include "session/Login.h"
 #include "session/Session.h"
+#include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -111,8 +114,8 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     edtPWD = new QLineEdit(spnlLoginUI);
     edtPWD->setObjectName(u"edtPWD"_s);
     edtPWD->setEchoMode(QLineEdit::Password);
-    edtPWD->setToolTip(u"初始密码为空"_s);
-    edtPWD->setPlaceholderText(u"初始密码为空"_s);
+    edtPWD->setToolTip(Tr(u"初始密码为空"_s));
+    edtPWD->setPlaceholderText(Tr(u"初始密码为空"_s));
     edtPWD->setGeometry(100, 134, 240, 32);
     edtPWD->setStyleSheet(fieldStyle);
     sLabel3->setBuddy(edtPWD);
@@ -150,6 +153,9 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     // Cover the screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+    // In the language of the settings file when the program start has read it (no language yet:
+    // the built-in texts).
+    LanguageHelper::TranslateForm(this);
 }
 
 void TfrmLogin::showEvent(QShowEvent *event)
@@ -220,7 +226,7 @@ void TfrmLogin::actLoginExecute()
     }
     if (result.outcome != Login::Outcome::Accepted) {
         if (result.outcome == Login::Outcome::Rejected)
-            MyHelper::ShowTipMsg(u"登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"_s);
+            MyHelper::ShowTipMsg(Tr(u"登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"_s));
         edtPWD->clear();
         edtPWD->setFocus();
         return;

@@ -340,9 +340,9 @@ Result calibrationPage(const QString &file)
     engine.addDataSet(data.setting);
     engine.addDataSet(data.main);
     engine.addDataSet(data.detail);
-    engine.prepare(PrepareMode::Discard, u"打印校准页"_s);
+    engine.prepare(PrepareMode::Discard, Tr(u"打印校准页"_s));
     if (engine.prepared().pages.isEmpty()) {
-        result.error = u"模板没有可打印的页面"_s;
+        result.error = Tr(u"模板没有可打印的页面"_s);
         return result;
     }
     const PreparedPage &receipt = engine.prepared().pages.constFirst();
@@ -373,11 +373,11 @@ Result calibrationPage(const QString &file)
             page.items.append(box);
         }
     }
-    page.items.append(label(u"打印校准页（毫米）：叠放在收据纸上，对齐红色数字格，读出水平和垂直偏移"_s,
+    page.items.append(label(Tr(u"打印校准页（毫米）：叠放在收据纸上，对齐红色数字格，读出水平和垂直偏移"_s),
                             QRectF(12, h - 12, w - 24, 5), 9, HAlign::Center, red));
 
     result.report.pages = {page};
-    result.report.outline = {{u"打印校准页"_s, 0, 1}};
+    result.report.outline = {{Tr(u"打印校准页"_s), 0, 1}};
     result.warnings = engine.warnings();
     return result;
 }
@@ -390,13 +390,13 @@ Result prepareBatch(const QString &file, const QStringList &receiptNOs, const Pr
     for (int i = 0; i < receiptNOs.size(); ++i) {
         if (progress && !progress(i)) {
             result.report.clear();
-            result.error = u"已取消批量打印"_s;
+            result.error = Tr(u"已取消批量打印"_s);
             return result;
         }
         const QString &number = receiptNOs.at(i);
         ReceiptData data;
         if (!loadReceipt(number, data) || data.main.rowCount() == 0) {
-            result.warnings << u"找不到收据 %1，已跳过"_s.arg(number);
+            result.warnings << Tr(u"找不到收据 %1，已跳过"_s).arg(number);
             continue;
         }
         Result one = prepare(file, data, options);

@@ -10,6 +10,7 @@
 #include "admin/ufrmUser.h"
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
+#include "app/ufrmLogin.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
@@ -292,9 +293,9 @@ const QList<TranslatedWindow> &translatedWindows()
         {"TfrmDatabaseBackup", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseBackup); }},
         {"TfrmDatabaseRestore", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseRestore); }},
         {"TfrmAbout", [] { return std::unique_ptr<QWidget>(new TfrmAbout); }},
+        {"TfrmLogin", [] { return std::unique_ptr<QWidget>(new TfrmLogin); }},
         // ---- Add every further window here as it is written. ----
-        // (The login window is created before a language is chosen and is not listed;
-        // TfrmTranslate keeps its built-in texts.)
+        // (TfrmTranslate keeps its built-in texts.)
     };
     return list;
 }
