@@ -30,6 +30,9 @@ TfrmUser::TfrmUser(QWidget *parent)
     , ui(new Ui::TfrmUser)
 {
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->edtPWD->setToolTip(Tr(u"修改帐号时两栏都不填写，则保留原密码"_s));
+    ui->edtConfPWD->setToolTip(Tr(u"修改帐号时两栏都不填写，则保留原密码"_s));
     setObjectName(u"frmUser"_s);
     gbCtrl = ui->gbCtrl;
     edtUserName = ui->edtUserName;

@@ -34,6 +34,9 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     , m_model(new StudentListModel(this))
 {
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->edtStudentNO->setToolTip(Tr(u"【学生编号】必须唯一"_s));
+    ui->edtStudentName->setToolTip(Tr(u"【学生姓名】必填"_s));
     setObjectName(u"frmStudent"_s);
     grpCtrl = ui->grpCtrl;
     edtStudentNO = ui->edtStudentNO;

@@ -74,6 +74,9 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
     , ui(new Ui::TfrmPrintSetting)
 {
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->chkLian1->setToolTip(Tr(u"第一联是必须的"_s));
+    ui->edtLian1->setToolTip(Tr(u"第一联是必须的"_s));
     setObjectName(u"frmPrintSetting"_s);
     setFixedSize(514, 442);
 

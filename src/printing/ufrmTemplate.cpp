@@ -33,6 +33,8 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
     , ui(new Ui::TfrmTemplate)
 {
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->sg->setToolTip(Tr(u"双击修改"_s));
     setObjectName(u"frmTemplate"_s);
     lbl4 = ui->lbl4;
     btnOpenFolder = ui->btnOpenFolder;

@@ -70,6 +70,9 @@ ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     setObjectName(u"tsEdit"_s);
     // the form, then the lines, then the buttons: the tab order is the .ui file's
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->chkUpdateCurTime->setToolTip(Tr(u"选择后将会自动更新当前时间！"_s));
+    ui->cbbRemarkMain->setToolTip(Tr(u"当收据模板不支持每个产品分别备注时使用"_s));
     takeControls();
     wireForm();
     wireLineGrid();

@@ -2,6 +2,7 @@
 
 #include "helpers/MyHelperWidgets.h"
 #include "ui_StatConditionPanel.h"
+#include "helpers/LanguageText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,12 +13,15 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 TStatConditionPanel::TStatConditionPanel(QWidget *parent)
     : QGroupBox(parent)
     , ui(new Ui::TStatConditionPanel)
 {
     ui->setupUi(this);
+    // hints of controls the window translation leaves alone (it translates buttons' hints only)
+    ui->edtReceiptNO->setToolTip(Tr(u"收据编号中包含的文字"_s));
     chkReceiptDate = ui->chkReceiptDate;
     deBegein = ui->deBegein;
     deEnd = ui->deEnd;
