@@ -243,6 +243,26 @@ Checked<QString> NextFreeReceiptNO(const QDate &day)
     return Checked<QString>::success(numbering->number(day, counter ? *counter : numbering->value));
 }
 
+QString SameDayDuplicate(const Receipt &entered)
+{
+    const Receipt receipt = normalized(entered);
+    const GlobalHelper::StudentRecord &s = receipt.student;
+    if (s.studentNO.isEmpty() && s.studentName.isEmpty())
+        return {};
+    const QString day = receipt.receiptDate.date().toString(u"yyyy-MM-dd"_s);
+    QSqlQuery *q = nullptr;
+    QString number;
+    if (ADOHelper::selectPrepared(q, u"select ReceiptNO from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
+                                      "and Total = ? and ReceiptDate between ? and ? limit 1"_s,
+                                  {s.studentNO, s.studentName, money(receipt.total), QString(day + u" 00:00:00"_s),
+                                   QString(day + u" 23:59:59"_s)})
+        && q->next())
+        number = q->value(0).toString();
+    if (q)
+        q->finish();
+    return number;
+}
+
 QString EmptyReceiptMessage()
 {
     return Tr(u"收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。"_s);

@@ -572,6 +572,32 @@ private slots:
         QCOMPARE(textColumn(u"select Total || '' from tb_ReceiptMain"_s), QStringList{u"-10.0"_s});
     }
 
+    void samePaymentTwiceIsAskedAbout()
+    {
+        MainFixture f;
+        f.show();
+        auto fill = [&] {
+            f.edit->cbbStudentName->setEditText(u"李四"_s);
+            setCell(f.edit->sgAdd, 0, ColQuantity, u"2"_s);
+            setCell(f.edit->sgAdd, 0, ColPrice, u"150"_s);
+            setCell(f.edit->sgAdd, 0, ColAmount, u"300.00"_s);
+            f.edit->edtTotalMoney->setText(u"300.00"_s);
+        };
+        fill();
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"NO-0001"_s});
+        QVERIFY(f.sink.messages.isEmpty());
+        fill();
+        f.sink.answers = {MessageSink::Answer::No};
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(f.sink.lastText(), u"学生“李四”当天已有一张合计 300.00 元的收据“NO-0001”，可能是重复录入。仍要保存这张收据吗？"_s);
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
+        // the form is kept for a second thought; saying yes stores it
+        f.sink.answers = {MessageSink::Answer::Yes};
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"2"_s});
+    }
+
     void arrowsAndEnterPickFromThePopupAfterASave()
     {
         MainFixture f;

@@ -182,6 +182,39 @@ private slots:
                  (QStringList{u"A002"_s, u"A003"_s}));
     }
 
+    void sameDayDuplicateIsFound_data()
+    {
+        QTest::addColumn<QString>("studentNO");
+        QTest::addColumn<QString>("studentName");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<double>("extra");  // added to the first line's amount and the total
+        QTest::addColumn<QString>("found");
+        QTest::newRow("same student, total, day") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << u"A001"_s;
+        QTest::newRow("number in other letters") << u"s01"_s << u"张三"_s << u"2026-12-12 08:00:00"_s << 0.0 << u"A001"_s;
+        QTest::newRow("next day") << u"S01"_s << u"张三"_s << u"2026-12-13 10:00:00"_s << 0.0 << QString();
+        QTest::newRow("a cent more") << u"S01"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.01 << QString();
+        QTest::newRow("another student") << u"S02"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.0 << QString();
+        QTest::newRow("no student") << QString() << QString() << u"2026-12-12 10:00:00"_s << 0.0 << QString();
+    }
+
+    void sameDayDuplicateIsFound()
+    {
+        QFETCH(QString, studentNO);
+        QFETCH(QString, studentName);
+        QFETCH(QString, date);
+        QFETCH(double, extra);
+        QFETCH(QString, found);
+        TempDataDir data;
+        setCounter(u"001"_s);
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A001"_s)));
+        Receipt second = sampleReceipt(u"A002"_s, date);
+        second.student.studentNO = studentNO;
+        second.student.studentName = studentName;
+        second.lines[0].subTotal += extra;
+        second.total += extra;
+        QCOMPARE(ReceiptStore::SameDayDuplicate(second), found);
+    }
+
     void receiptWhoseLinesCannotBeReadIsNotLoaded()
     {
         TempDataDir data;
