@@ -8,7 +8,9 @@
 #include "ui_ufrmUser.h"
 #include "helpers/LanguageText.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QTableWidgetItem>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,22 @@ QTableWidgetItem *cell(const QString &text)
     return new QTableWidgetItem(text);
 }
 
+// A role or state: shown translated, the stored text kept as the item's data.
+QTableWidgetItem *storedCell(const QString &stored)
+{
+    QTableWidgetItem *item = cell(Tr(stored));
+    item->setData(Qt::UserRole, stored);
+    return item;
+}
+
+// Chooses the item that carries stored, as SetComboBoxItemIndex chooses by text: the first item
+// when none does (and stored is not empty), none when stored is empty.
+void selectStored(QComboBox *combo, const QString &stored)
+{
+    const int index = combo->findData(stored);
+    combo->setCurrentIndex(index >= 0 || stored.isEmpty() || combo->count() == 0 ? index : 0);
+}
+
 } // namespace
 
 TfrmUser::TfrmUser(QWidget *parent)
@@ -33,6 +51,16 @@ TfrmUser::TfrmUser(QWidget *parent)
     // hints of controls the window translation leaves alone (it translates buttons' hints only)
     ui->edtPWD->setToolTip(Tr(u"修改帐号时两栏都不填写，则保留原密码"_s));
     ui->edtConfPWD->setToolTip(Tr(u"修改帐号时两栏都不填写，则保留原密码"_s));
+    ui->lbl6->setText(Tr(u"用户帐号管理提示:\n\n1、admin（最高级管理员）\n可以管理所有的用户帐号\n\n2、普通管理员\n"
+                         u"可以管理除 admin 外的用户帐号\n\n3、普通用户\n只能管理自己的帐号"_s));
+    // Roles and states are stored as built (管理员, 有效 …): each item shows its translation and
+    // carries the stored text.
+    for (QComboBox *box : {ui->cbPower, ui->cbStatus}) {
+        for (int i = 0; i < box->count(); ++i) {
+            box->setItemData(i, box->itemText(i));
+            box->setItemText(i, Tr(box->itemText(i)));
+        }
+    }
     setObjectName(u"frmUser"_s);
     gbCtrl = ui->gbCtrl;
     edtUserName = ui->edtUserName;
@@ -111,8 +139,8 @@ void TfrmUser::LoadList()
         sgList->setItem(r, ColID, cell(QString::number(a.id)));
         sgList->setItem(r, ColUserName, cell(a.userName));
         sgList->setItem(r, ColRealName, cell(a.realName));
-        sgList->setItem(r, ColPower, cell(a.power));
-        sgList->setItem(r, ColStatus, cell(a.status));
+        sgList->setItem(r, ColPower, storedCell(a.power));
+        sgList->setItem(r, ColStatus, storedCell(a.status));
     }
 }
 
@@ -124,7 +152,7 @@ void TfrmUser::ShowMsg(const QString &text)
 UserStore::Input TfrmUser::typedInput() const
 {
     return {edtUserName->text(), edtRealName->text(), edtPWD->text(),
-            edtConfPWD->text(), cbPower->currentText(), cbStatus->currentText()};
+            edtConfPWD->text(), cbPower->currentData().toString(), cbStatus->currentData().toString()};
 }
 
 void TfrmUser::showOutcome(Outcome outcome, const QString &action)
@@ -214,8 +242,12 @@ void TfrmUser::sgListClick(int row)
     const QString userName = text(ColUserName);
     edtUserName->setText(userName);
     edtRealName->setText(text(ColRealName));
-    ADOHelper::SetComboBoxItemIndex(cbPower, text(ColPower));
-    ADOHelper::SetComboBoxItemIndex(cbStatus, text(ColStatus));
+    auto stored = [this, row](int column) {
+        const QTableWidgetItem *item = sgList->item(row, column);
+        return item ? item->data(Qt::UserRole).toString() : QString();
+    };
+    selectStored(cbPower, stored(ColPower));
+    selectStored(cbStatus, stored(ColStatus));
 
     btnAdd->setEnabled(false);
     const UserStore::Rights rights = UserStore::RightsFor(UserStore::SignedInActor(), userName);

@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
@@ -156,6 +158,12 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     // In the language of the settings file when the program start has read it (no language yet:
     // the built-in texts).
     LanguageHelper::TranslateForm(this);
+    // A translated caption longer than its place grows to the left, into the panel's margin.
+    for (QLabel *label : {sLabel2, sLabel3}) {
+        const int extra = std::min(label->sizeHint().width() - label->width(), label->x());
+        if (extra > 0)
+            label->setGeometry(label->geometry().adjusted(-extra, 0, 0, 0));
+    }
 }
 
 void TfrmLogin::showEvent(QShowEvent *event)
