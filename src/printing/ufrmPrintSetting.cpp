@@ -77,6 +77,9 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
     // hints of controls the window translation leaves alone (it translates buttons' hints only)
     ui->chkLian1->setToolTip(Tr(u"第一联是必须的"_s));
     ui->edtLian1->setToolTip(Tr(u"第一联是必须的"_s));
+    // the pictures' empty frames, captions of two lines (which cannot be keys of their own)
+    ui->lblLogoPreview->setText(Tr(u"LOGO\n预览图"_s));
+    ui->lblQRCodePreview->setText(Tr(u"二维码\n预览图"_s));
     setObjectName(u"frmPrintSetting"_s);
     setFixedSize(514, 442);
 
