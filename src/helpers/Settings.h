@@ -90,6 +90,8 @@ inline const Setting<bool> StatAccount{Main, u"StatAccount", true};
 inline const Setting<bool> StatRecheck{Main, u"StatRecheck", true};
 inline const Setting<bool> StatCashier{Main, u"StatCashier", true};
 inline const Setting<bool> StatPayType{Main, u"StatPayType", true};
+inline const Setting<bool> StatStudent{Main, u"StatStudent", true};
+inline const Setting<bool> StatCourse{Main, u"StatCourse", true};
 
 // The backup folder (by default a folder in the user's documents, DatabaseBackup::DefaultBackupDir).
 inline const Setting<QString> DatabaseBackupPath{Main, u"DatabaseBackupPath", QString()};

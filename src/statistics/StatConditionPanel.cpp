@@ -22,6 +22,8 @@ TStatConditionPanel::TStatConditionPanel(QWidget *parent)
     ui->setupUi(this);
     // hints of controls the window translation leaves alone (it translates buttons' hints only)
     ui->edtReceiptNO->setToolTip(Tr(u"收据编号中包含的文字"_s));
+    ui->edtStudent->setToolTip(Tr(u"学号或姓名中包含的文字"_s));
+    ui->edtCourse->setToolTip(Tr(u"课程编号或内容中包含的文字"_s));
     chkReceiptDate = ui->chkReceiptDate;
     deBegein = ui->deBegein;
     deEnd = ui->deEnd;
@@ -39,6 +41,10 @@ TStatConditionPanel::TStatConditionPanel(QWidget *parent)
     chkCashier = ui->chkCashier;
     cbCashier = ui->cbCashier;
     imgRefreshCashier = ui->imgRefreshCashier;
+    chkStudent = ui->chkStudent;
+    edtStudent = ui->edtStudent;
+    chkCourse = ui->chkCourse;
+    edtCourse = ui->edtCourse;
     cbShowStyle = ui->cbShowStyle;
     btnStat = ui->btnStat;
     btnExportExcel = ui->btnExportExcel;
@@ -75,7 +81,9 @@ QList<TStatConditionPanel::Condition> TStatConditionPanel::allConditions() const
             {chkAccountant, {cbAccountant, imgRefreshAccountant}, &Settings::StatAccount, cbAccountant,
              imgRefreshAccountant, u"tb_Accountant"_s},
             {chkRecheck, {cbRecheck, imgRefreshRecheck}, &Settings::StatRecheck, cbRecheck, imgRefreshRecheck, u"tb_Recheck"_s},
-            {chkCashier, {cbCashier, imgRefreshCashier}, &Settings::StatCashier, cbCashier, imgRefreshCashier, u"tb_Cashier"_s}};
+            {chkCashier, {cbCashier, imgRefreshCashier}, &Settings::StatCashier, cbCashier, imgRefreshCashier, u"tb_Cashier"_s},
+            {chkStudent, {edtStudent}, &Settings::StatStudent},
+            {chkCourse, {edtCourse}, &Settings::StatCourse}};
 }
 
 void TStatConditionPanel::FormShow(const QDate &today)
@@ -146,5 +154,9 @@ StatConditions::Conditions TStatConditionPanel::conditions() const
         c.recheck = cbRecheck->currentText();
     if (chkCashier->isChecked())
         c.cashier = cbCashier->currentText();
+    if (chkStudent->isChecked())
+        c.student = edtStudent->text().trimmed();
+    if (chkCourse->isChecked())
+        c.course = edtCourse->text().trimmed();
     return c;
 }

@@ -19,7 +19,7 @@ namespace Ui {
 class TStatConditionPanel;
 }
 
-// The condition panel "统计条件" both statistics windows share: the six conditions with their
+// The condition panel "统计条件" both statistics windows share: the eight conditions with their
 // inputs, the four refresh icons, the display-mode list and the 统计 / export buttons.
 //
 // The ticks and the display mode are remembered in the shared settings keys the moment they
@@ -51,6 +51,10 @@ public:
     QCheckBox *chkCashier;
     QComboBox *cbCashier;
     QToolButton *imgRefreshCashier;
+    QCheckBox *chkStudent;
+    QLineEdit *edtStudent;
+    QCheckBox *chkCourse;
+    QLineEdit *edtCourse;
     QComboBox *cbShowStyle;
     QPushButton *btnStat;
     QPushButton *btnExportExcel;

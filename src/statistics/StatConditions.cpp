@@ -29,16 +29,20 @@ void WriteShowStyle(int style)
 
 QString Check(const Conditions &conditions)
 {
-    // The number part becomes a LIKE pattern: SQLite ends a pattern at a NUL (so the rest would
-    // match everything) and refuses long ones.
-    const QString number = conditions.receiptNO.trimmed();
-    for (const QChar c : number)
-        if (c.category() == QChar::Other_Control)
-            return Tr(u"收据编号条件中不能含有控制字符。"_s);
-    if (number.size() > MaxReceiptNOLength)
-        return Tr(u"收据编号条件最多 %1 个字符。"_s).arg(MaxReceiptNOLength);
-    if (const QString why = TextCheck::UnstorableReason(number); !why.isEmpty())
-        return why;
+    // The texts become LIKE patterns: SQLite ends a pattern at a NUL (so the rest would match
+    // everything) and refuses long ones.
+    const std::pair<QString, QString> texts[] = {{conditions.receiptNO.trimmed(), Tr(u"收据编号"_s)},
+                                                 {conditions.student.trimmed(), Tr(u"学生"_s)},
+                                                 {conditions.course.trimmed(), Tr(u"课程"_s)}};
+    for (const auto &[text, name] : texts) {
+        for (const QChar c : text)
+            if (c.category() == QChar::Other_Control)
+                return Tr(u"%1条件中不能含有控制字符。"_s).arg(name);
+        if (text.size() > MaxReceiptNOLength)
+            return Tr(u"%1条件最多 %2 个字符。"_s).arg(name).arg(MaxReceiptNOLength);
+        if (const QString why = TextCheck::UnstorableReason(text); !why.isEmpty())
+            return why;
+    }
     if (!conditions.byDate)
         return {};
     if (!conditions.from.isValid() || !conditions.to.isValid())
@@ -57,7 +61,8 @@ std::pair<QString, QString> DateRange(const QDate &from, const QDate &to)
 bool DateOnly(const Conditions &conditions)
 {
     return conditions.receiptNO.trimmed().isEmpty() && conditions.payType.isEmpty() && conditions.accountant.isEmpty()
-           && conditions.recheck.isEmpty() && conditions.cashier.isEmpty();
+           && conditions.recheck.isEmpty() && conditions.cashier.isEmpty() && conditions.student.trimmed().isEmpty()
+           && conditions.course.trimmed().isEmpty();
 }
 
 bool SummariesAnswer(const Conditions &conditions)
@@ -70,7 +75,7 @@ bool SummariesAnswer(const Conditions &conditions)
     return !conditions.byDate || !q.value(0).toBool();
 }
 
-Filter ReceiptFilter(const Conditions &conditions, const QString &alias)
+Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const QString &lineAlias)
 {
     const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
     QStringList terms;
@@ -93,6 +98,22 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias)
             continue;
         terms << prefix + column + u" = ?"_s;
         filter.values << *value;
+    }
+    if (const QString student = conditions.student.trimmed(); !student.isEmpty()) {
+        terms << u"("_s + prefix + u"StudentNO like ? escape '\\' or "_s + prefix + u"StudentName like ? escape '\\')"_s;
+        const QString pattern = u'%' + ADOHelper::likeLiteral(student) + u'%';
+        filter.values << pattern << pattern;
+    }
+    if (const QString course = conditions.course.trimmed(); !course.isEmpty()) {
+        const QString line = lineAlias.isEmpty() ? u"cd"_s : lineAlias;
+        const QString match = u"("_s + line + u".Code like ? escape '\\' or "_s + line + u".Major like ? escape '\\')"_s;
+        if (lineAlias.isEmpty())
+            terms << u"exists (select 1 from tb_ReceiptDetail cd where cd.ReceiptNO = "_s + prefix + u"ReceiptNO and "_s
+                         + match + u')';
+        else
+            terms << match;
+        const QString pattern = u'%' + ADOHelper::likeLiteral(course) + u'%';
+        filter.values << pattern << pattern;
     }
     if (!terms.isEmpty())
         filter.where = u" where "_s + terms.join(u" and "_s);

@@ -30,14 +30,16 @@ struct Conditions
     QString accountant;
     QString recheck;
     QString cashier;
+    QString student;     // part of the student's number or name, plain text
+    QString course;      // part of a line's course code or content, plain text
 };
 
-// The longest receipt-number condition, in characters.
+// The longest receipt-number, student or course condition, in characters.
 inline constexpr int MaxReceiptNOLength = 100;
 
 // The reason the conditions cannot run, as a sentence for the user; empty when they can: an
-// invalid or reversed date range, a receipt-number condition with a control character, longer
-// than MaxReceiptNOLength or with a character that cannot be stored.
+// invalid or reversed date range, a receipt-number, student or course condition with a control
+// character, longer than MaxReceiptNOLength or with a character that cannot be stored.
 QString Check(const Conditions &conditions);
 
 // A where clause over the receipt headers and the values it binds, in order.
@@ -48,8 +50,11 @@ struct Filter
 };
 
 // The filter on tb_ReceiptMain known in the statement as alias (e.g. "m"; empty for none).
-// Every value is bound; "%", "_" and "\" in the receipt-number text match only themselves.
-Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString());
+// Every value is bound; "%", "_" and "\" in the receipt-number, student and course texts match
+// only themselves. The course condition keeps the receipts that have such a line; when the
+// statement reads the lines too (lineAlias, e.g. "d"), it keeps those lines instead.
+Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString(),
+                     const QString &lineAlias = QString());
 
 // True when nothing but the date range (if ticked) restricts the selection.
 bool DateOnly(const Conditions &conditions);

@@ -121,7 +121,7 @@ int StatSaleModel::run(const StatConditions::Conditions &conditions)
         std::tie(sql, values) = summaryStatement(conditions);
     } else {
         // The lines of the receipts that meet the conditions, found from the receipts.
-        const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
+        const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s, u"d"_s);
         sql = u"select d.Major, d.ProductUnit, d.Price, coalesce(sum(d.Num), 0), coalesce(sum(d.SubTotal), 0)"
               " from tb_ReceiptMain m "_s + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
               + filter.where + u" group by d.Major, d.ProductUnit, d.Price"_s

@@ -110,6 +110,10 @@ void insertFixture()
                                 " values (?, ?, ?, ?, '', '', ?, ?)"_s,
                                 {r.number, r.date, r.payType, r.accountant, total, r.remark}));
     }
+    // two students, one of them on two receipts
+    QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S01', StudentName = '张三' "
+                             "where ReceiptNO in ('QH160501001', 'QH160531001')"_s));
+    QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S02', StudentName = '李四' where ReceiptNO = 'QH_0515'"_s));
     // Oldest first: the newest name is what the lists select first.
     for (const QString &name : {u"O'Brien 100%"_s, u"王会计"_s})
         QVERIFY(ADOHelper::exec(u"insert into tb_Accountant(Name) values (?)"_s, {name}));
@@ -131,6 +135,8 @@ struct ConditionSet
     std::optional<QString> receiptNO;
     std::optional<QString> payType;
     std::optional<QString> accountant;
+    std::optional<QString> student;
+    std::optional<QString> course;
 };
 
 } // namespace
@@ -155,6 +161,10 @@ void apply(TStatConditionPanel *panel, const ConditionSet &s)
     panel->chkAccountant->setChecked(s.accountant.has_value());
     if (s.accountant)
         panel->cbAccountant->setCurrentIndex(panel->cbAccountant->findText(*s.accountant));
+    panel->chkStudent->setChecked(s.student.has_value());
+    panel->edtStudent->setText(s.student.value_or(QString()));
+    panel->chkCourse->setChecked(s.course.has_value());
+    panel->edtCourse->setText(s.course.value_or(QString()));
     // The lists of these two are empty in the fixture; ticking them restricts nothing.
     panel->chkRecheck->setChecked(true);
     panel->chkCashier->setChecked(true);
@@ -327,6 +337,8 @@ private slots:
         QTest::newRow("收据编号, sale -> receipt") << u"chkReceiptNO"_s << u"edtReceiptNO"_s << false;
         QTest::newRow("复核老师, receipt -> sale") << u"chkRecheck"_s << u"cbRecheck"_s << true;
         QTest::newRow("出纳老师, sale -> receipt") << u"chkCashier"_s << u"cbCashier"_s << false;
+        QTest::newRow("学生, receipt -> sale") << u"chkStudent"_s << u"edtStudent"_s << true;
+        QTest::newRow("课程, sale -> receipt") << u"chkCourse"_s << u"edtCourse"_s << false;
     }
     void tickSharedBetweenWindows()
     {
@@ -440,6 +452,16 @@ private slots:
                                         << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
         QTest::newRow("accountant with quote and percent")
             << ConditionSet{{}, {}, {}, u"O'Brien 100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("student by name") << ConditionSet{{}, {}, {}, {}, u"张三"_s}
+                                         << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
+        QTest::newRow("student by number, other letters") << ConditionSet{{}, {}, {}, {}, u"s02"_s}
+                                                          << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("course: receipts with such a line") << ConditionSet{{}, {}, {}, {}, {}, u"钢琴"_s}
+            << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH160531001"_s} << u"340.00"_s;
+        QTest::newRow("course, '%' only itself") << ConditionSet{{}, {}, {}, {}, {}, u"100%"_s}
+                                                 << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("student and course and date") << ConditionSet{May.dates, {}, {}, {}, u"张三"_s, u"教材"_s}
+                                                     << QStringList{u"QH160501001"_s} << u"180.00"_s;
     }
     void receiptSelection()
     {
@@ -569,6 +591,17 @@ private slots:
             << QList<QStringList>{{u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
                                   {{}, u"合计"_s, {}, {}, {}, u"300.00"_s}};
         QTest::newRow("no match") << ConditionSet{{}, u"none"_s, {}, {}} << QList<QStringList>{};
+        // a course condition keeps the lines of that course, not every line of their receipts
+        QTest::newRow("course in May") << ConditionSet{May.dates, {}, {}, {}, {}, u"钢琴"_s}
+                                       << QList<QStringList>{{u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
+                                                             {u"2"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
+                                                             {{}, u"合计"_s, {}, {}, {}, u"210.00"_s}};
+        QTest::newRow("student: every line of their receipts")
+            << ConditionSet{{}, {}, {}, {}, u"张三"_s}
+            << QList<QStringList>{{u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
+                                  {u"2"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
+                                  {u"3"_s, u"教材"_s, u"本"_s, u"1"_s, u"30.00"_s, u"30.00"_s},
+                                  {{}, u"合计"_s, {}, {}, {}, u"240.00"_s}};
     }
     void salesPerCourse()
     {
