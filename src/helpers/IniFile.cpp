@@ -106,6 +106,13 @@ struct LenientUtf8
     QList<qsizetype> badOffsets;   // offsets of the bytes held as escapes
 };
 
+// Decodes bytes that are valid UTF-8; a U+FEFF at their start stays (QString::fromUtf8 would drop it).
+QString decodeValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, WholeInput);
+    return decoder(bytes);
+}
+
 LenientUtf8 decodeUtf8Keeping(QByteArrayView bytes)
 {
     LenientUtf8 result;
@@ -118,12 +125,12 @@ LenientUtf8 decodeUtf8Keeping(QByteArrayView bytes)
             i += length;
             continue;
         }
-        result.text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        result.text += decodeValidUtf8(bytes.sliced(runStart, i - runStart));
         result.text += QChar(char16_t(EscapeBase + uchar(bytes[i])));
         result.badOffsets << i;
         runStart = ++i;
     }
-    result.text += QString::fromUtf8(bytes.sliced(runStart));
+    result.text += decodeValidUtf8(bytes.sliced(runStart));
     return result;
 }
 

@@ -304,6 +304,11 @@ private slots:
         const QStringList keys = file->keys(u"Main"_s);
         QCOMPARE(keys.value(2), u"ReceiptNOPr\uFFFDCustom"_s);
         QCOMPARE(file->value(u"Main"_s, keys.value(2)).value_or(u"<none>"_s), u"A"_s);
+        // a byte order mark right after bad bytes (two files run together) survives a rewrite too
+        const QByteArray joined = head + QByteArray("\xE9\x9D" "\xEF\xBB\xBF" "\n[Other]\nA=1\n");
+        QVERIFY(writeFile(path(), joined));
+        QVERIFY(WriteIniString(u"Other"_s, u"A"_s, u"2"_s, path()));
+        QCOMPARE(readFile(path()), head + QByteArray("\xE9\x9D" "\xEF\xBB\xBF" "\n[Other]\nA=2\n"));
     }
 
     void writeKeepsLayout_data()
