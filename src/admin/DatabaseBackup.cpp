@@ -3,6 +3,7 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/Settings.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace DatabaseBackup {
 namespace {
@@ -144,17 +146,17 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
     if (ADOHelper::isServer())
         return failure(ServerKindMessage());
     if (folder.trimmed().isEmpty())
-        return failure(u"没有设置备份目录。"_s);
+        return failure(Tr(u"没有设置备份目录。"_s));
     const QDir dir(folder);
     if (!makeFolder(folder))
-        return failure(u"无法创建备份目录：%1"_s.arg(QDir::toNativeSeparators(folder)));
+        return failure(Tr(u"无法创建备份目录：%1"_s).arg(QDir::toNativeSeparators(folder)));
 
     const QString target = dir.filePath(fileName);
     if (QFileInfo::exists(target))
-        return failure(u"备份文件已存在：%1"_s.arg(QDir::toNativeSeparators(target)));
+        return failure(Tr(u"备份文件已存在：%1"_s).arg(QDir::toNativeSeparators(target)));
 
     if (!QFileInfo(AppPaths::databaseFile()).isFile())
-        return failure(u"数据库文件不存在：%1"_s.arg(QDir::toNativeSeparators(AppPaths::databaseFile())));
+        return failure(Tr(u"数据库文件不存在：%1"_s).arg(QDir::toNativeSeparators(AppPaths::databaseFile())));
 
     // VACUUM INTO writes into a file that is missing or empty. An empty file made here first
     // carries the owner-only permissions before any data goes in.
@@ -162,7 +164,7 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
     {
         QFile file(temp);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return failure(u"无法写入备份目录：%1"_s.arg(file.errorString()));
+            return failure(Tr(u"无法写入备份目录：%1"_s).arg(file.errorString()));
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -173,13 +175,13 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
     }
     if (!error.isEmpty()) {
         QFile::remove(temp);
-        return failure(u"无法复制数据库：%1"_s.arg(error));
+        return failure(Tr(u"无法复制数据库：%1"_s).arg(error));
     }
     // QFile::rename never replaces an existing file, so a backup of the same second made
     // meanwhile stays as it is.
     if (!QFile::rename(temp, target)) {
         QFile::remove(temp);
-        return failure(u"备份文件已存在或无法命名：%1"_s.arg(QDir::toNativeSeparators(target)));
+        return failure(Tr(u"备份文件已存在或无法命名：%1"_s).arg(QDir::toNativeSeparators(target)));
     }
     return {true, target, QString()};
 }
@@ -188,8 +190,7 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
 
 QString ServerKindMessage()
 {
-    return u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具"
-            "（pg_dump 和 pg_restore）定时备份、需要时还原。"_s.arg(ADOHelper::ServerLocation());
+    return Tr(u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具（pg_dump 和 pg_restore）定时备份、需要时还原。"_s).arg(ADOHelper::ServerLocation());
 }
 
 Outcome Backup(const QString &folder, const QDateTime &when)
@@ -217,7 +218,7 @@ Outcome SafetyCopy(const QString &folder, const QDateTime &when)
 
 QString BackupMessage(bool ok, const QTime &time)
 {
-    return (ok ? u"提示：备份数据成功 "_s : u"提示：备份数据失败 "_s) + LongTimeText(time);
+    return (ok ? Tr(u"提示：备份数据成功 "_s) : Tr(u"提示：备份数据失败 "_s)) + LongTimeText(time);
 }
 
 bool BackupOnClose(QString *message, QString *error)

@@ -4,6 +4,7 @@
 #include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ServerCopy {
 namespace {
@@ -45,7 +47,7 @@ std::optional<qint64> integer(QSqlDatabase &db, const QString &sql, QString *err
     bool ok = false;
     const qint64 value = q.value(0).toString().toLongLong(&ok);
     if (!ok) {
-        *error = u"无法读取 %1 的结果"_s.arg(sql);
+        *error = Tr(u"无法读取 %1 的结果"_s).arg(sql);
         return std::nullopt;
     }
     return value;
@@ -58,7 +60,7 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
     QSqlQuery read(local);
     read.setForwardOnly(true);
     if (!read.exec(select)) {
-        *error = u"读取本机数据表 %1 失败：%2"_s.arg(table, read.lastError().text());
+        *error = Tr(u"读取本机数据表 %1 失败：%2"_s).arg(table, read.lastError().text());
         return false;
     }
     QStringList names;
@@ -72,7 +74,7 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
     };
     QSqlQuery full(server);
     if (!full.prepare(statement(perStatement))) {
-        *error = u"无法在服务器上写入数据表 %1：%2"_s.arg(table, full.lastError().text());
+        *error = Tr(u"无法在服务器上写入数据表 %1：%2"_s).arg(table, full.lastError().text());
         return false;
     }
     QVariantList pending;
@@ -81,7 +83,7 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
         for (int i = 0; i < pending.size(); ++i)
             q.bindValue(i, pending.at(i));
         if (!q.exec()) {
-            *error = u"写入服务器数据表 %1 失败：%2"_s.arg(table, q.lastError().text());
+            *error = Tr(u"写入服务器数据表 %1 失败：%2"_s).arg(table, q.lastError().text());
             return false;
         }
         pending.clear();
@@ -93,7 +95,7 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
             const QVariant v = read.value(i);
             if (v.typeId() == QMetaType::QString) {
                 if (const QString why = TextCheck::UnstorableReason(v.toString(), true); !why.isEmpty()) {
-                    *error = u"本机数据表 %1 第 %2 行的 %3 不能存到服务器：%4"_s.arg(table).arg(row).arg(columns.at(i), why);
+                    *error = Tr(u"本机数据表 %1 第 %2 行的 %3 不能存到服务器：%4"_s).arg(table).arg(row).arg(columns.at(i), why);
                     return false;
                 }
             }
@@ -103,13 +105,13 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
             return false;
     }
     if (read.lastError().isValid()) {
-        *error = u"读取本机数据表 %1 失败：%2"_s.arg(table, read.lastError().text());
+        *error = Tr(u"读取本机数据表 %1 失败：%2"_s).arg(table, read.lastError().text());
         return false;
     }
     if (!pending.isEmpty()) {
         QSqlQuery rest(server);
         if (!rest.prepare(statement(int(pending.size() / columns.size())))) {
-            *error = u"无法在服务器上写入数据表 %1：%2"_s.arg(table, rest.lastError().text());
+            *error = Tr(u"无法在服务器上写入数据表 %1：%2"_s).arg(table, rest.lastError().text());
             return false;
         }
         if (!flush(rest))
@@ -160,10 +162,10 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
         if (!rows)
             return false;
         if (*rows > 0)
-            occupied << u"%1 有 %2 行"_s.arg(table).arg(*rows);
+            occupied << Tr(u"%1 有 %2 行"_s).arg(table).arg(*rows);
     }
     if (!occupied.isEmpty()) {
-        *error = u"服务器上的数据库不是空的（%1），没有复制任何内容。"_s.arg(occupied.join(u"，"_s));
+        *error = Tr(u"服务器上的数据库不是空的（%1），没有复制任何内容。"_s).arg(occupied.join(u"，"_s));
         return false;
     }
 
@@ -203,14 +205,14 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
                 server, u"SELECT coalesce(sum(round(%1 * 100)), 0)::bigint FROM %2"_s.arg(column, p.table), error);
             if (!localCents || !serverCents)
                 return false;
-            check.sums << u"%1 合计 %2 = %3"_s.arg(column, yuan(*localCents), yuan(*serverCents));
+            check.sums << Tr(u"%1 合计：本机 %2，服务器 %3"_s).arg(column, yuan(*localCents), yuan(*serverCents));
             check.matches = check.matches && *localCents == *serverCents;
         }
         allMatch = allMatch && check.matches;
         report.tables << check;
     }
     if (!allMatch) {
-        *error = u"复制后两边的数据不一致，已撤销服务器上的全部写入。"_s;
+        *error = Tr(u"复制后两边的数据不一致，已撤销服务器上的全部写入。"_s);
         return false;
     }
     return true;
@@ -221,13 +223,13 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
 QString Report::text() const
 {
     QStringList lines;
-    lines << (ok ? u"已把本机数据库复制到数据库服务器 %1（用时 %2 秒）。"_s.arg(server).arg(milliseconds / 1000.0, 0, 'f', 1)
-                 : u"没有复制到数据库服务器 %1：%2"_s.arg(server, error));
+    lines << (ok ? Tr(u"已把本机数据库复制到数据库服务器 %1（用时 %2 秒）。"_s).arg(server).arg(milliseconds / 1000.0, 0, 'f', 1)
+                 : Tr(u"没有复制到数据库服务器 %1：%2"_s).arg(server, error));
     for (const TableCheck &t : tables) {
-        QString line = u"  %1：本机 %2 行，服务器 %3 行"_s.arg(t.table).arg(t.localRows).arg(t.serverRows);
+        QString line = Tr(u"  %1：本机 %2 行，服务器 %3 行"_s).arg(t.table).arg(t.localRows).arg(t.serverRows);
         if (!t.sums.isEmpty())
-            line += u"；"_s + t.sums.join(u"；"_s);
-        line += t.matches ? u"，一致"_s : u"，不一致"_s;
+            line += Tr(u"；"_s) + t.sums.join(u"；"_s);
+        line += t.matches ? Tr(u"，一致"_s) : Tr(u"，不一致"_s);
         lines << line;
     }
     return lines.join(u'\n');
@@ -240,11 +242,11 @@ Report CopyDataToServer(bool switchKind)
     timer.start();
     report.server = ADOHelper::ServerLocation();
     if (ADOHelper::configuredKind() != ADOHelper::access()) {
-        report.error = u"本程序已在使用数据库服务器，没有本机数据库可复制。"_s;
+        report.error = Tr(u"本程序已在使用数据库服务器，没有本机数据库可复制。"_s);
         return report;
     }
     if (!ADOHelper::TryConnect(5, ADOHelper::access())) {
-        report.error = u"无法打开本机数据库：%1"_s.arg(ADOHelper::connectionError());
+        report.error = Tr(u"无法打开本机数据库：%1"_s).arg(ADOHelper::connectionError());
         return report;
     }
     const QString name = QString::fromUtf16(ConnectionName);
@@ -282,7 +284,7 @@ Report CopyDataToServer(bool switchKind)
     if (report.ok && switchKind) {
         if (!Settings::DatabaseKind.write(QString::fromUtf16(ADOHelper::KindPostgresql))) {
             report.ok = false;
-            report.error = u"数据已复制，但设置文件 Config.ini 无法写入：请把 [Main] DatabaseKind 改为 postgresql。"_s;
+            report.error = Tr(u"数据已复制，但设置文件 Config.ini 无法写入：请把 [Main] DatabaseKind 改为 postgresql。"_s);
         }
         ADOHelper::closeDatabase();
     }

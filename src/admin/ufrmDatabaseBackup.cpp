@@ -7,6 +7,7 @@
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmDatabaseBackup.h"
+#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,12 +16,13 @@
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 void OpenBackupFolder(const std::function<bool(const QUrl &)> &openUrl)
 {
     const QString folder = DatabaseBackup::CurrentBackupDir();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        MyHelper::ShowTipMsg(u"尚未备份，目录不存在！"_s);
+        MyHelper::ShowTipMsg(Tr(u"尚未备份，目录不存在！"_s));
         return;
     }
     openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
@@ -46,7 +48,7 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     imgSelect->setAccessibleName(imgSelect->toolTip());
 
     chooseFolder = [this](const QString &start) {
-        return QFileDialog::getExistingDirectory(this, u"选择备份目录"_s, start);
+        return QFileDialog::getExistingDirectory(this, Tr(u"选择备份目录"_s), start);
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -104,7 +106,7 @@ void TfrmDatabaseBackup::imgSelectClick()
     const bool saved = DatabaseBackup::SetBackupDir(chosen);
     ShowPath();
     if (!saved)
-        MyHelper::ShowTipMsg(u"无法保存备份目录的设置，请检查设置文件 Config.ini 是否可写。"_s);
+        MyHelper::ShowTipMsg(Tr(u"无法保存备份目录的设置，请检查设置文件 Config.ini 是否可写。"_s));
 }
 
 void TfrmDatabaseBackup::btnOpenClick()
@@ -119,15 +121,14 @@ void TfrmDatabaseBackup::btnCloseClick()
 
 void TfrmDatabaseBackup::btnCopyToServerClick()
 {
-    if (!MyHelper::ShowConfirmMsg(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。"
-                                  "服务器上的数据库必须是空的。继续吗？"_s.arg(ADOHelper::ServerLocation())))
+    if (!MyHelper::ShowConfirmMsg(Tr(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。服务器上的数据库必须是空的。继续吗？"_s).arg(ADOHelper::ServerLocation())))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServerCopy::Report report = ServerCopy::CopyDataToServer();
     QApplication::restoreOverrideCursor();
     if (report.ok) {
         btnCopyToServer->hide();
-        MyHelper::ShowDoneMsg(report.text() + u"\n\n两边一致，本程序已改用数据库服务器。其他前台在 Config.ini 中填写同样的 [postgresql] 设置即可共用。"_s);
+        MyHelper::ShowDoneMsg(report.text() + u"\n\n"_s + Tr(u"两边一致，本程序已改用数据库服务器。其他前台在 Config.ini 中填写同样的 [postgresql] 设置即可共用。"_s));
     } else {
         MyHelper::ShowTipMsg(report.text());
     }

@@ -7,6 +7,7 @@
 #include "helpers/SqlErrorText.h"
 #include "helpers/TextCheck.h"
 #include "schema/Schema.h"
+#include "helpers/LanguageText.h"
 
 #include <QDir>
 
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace ADOHelper {
 namespace {
@@ -168,13 +170,13 @@ bool makeReady(QSqlDatabase &db, const QString &where)
                                             : SqlErrorText::Kind::Other;
         const bool unreadable = kind == SqlErrorText::Kind::Locked || kind == SqlErrorText::Kind::IoError;
         lastConnectError() = unreadable
-                                 ? QString(u"无法读取数据库："_s + where + u"\n"_s + errorText(readError))
-                                 : u"不是本程序的数据库："_s + where + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
+                                 ? QString(Tr(u"无法读取数据库：%1"_s).arg(where) + u"\n"_s + errorText(readError))
+                                 : Tr(u"不是本程序的数据库：%1"_s).arg(where) + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
         return false;
     }
     if (QString error; !Schema::upgrade(db, &error)) {
         db.close();
-        lastConnectError() = u"数据库升级失败："_s + error;
+        lastConnectError() = Tr(u"数据库升级失败：%1"_s).arg(error);
         return false;
     }
     lastConnectError().clear();
@@ -203,7 +205,7 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
         sslMode = u"prefer"_s;
     const QString where = ServerLocation();
     if (name.isEmpty() || user.isEmpty()) {
-        lastConnectError() = u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）："_s + where;
+        lastConnectError() = Tr(u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：%1"_s).arg(where);
         return false;
     }
     db.setHostName(host);
@@ -215,8 +217,7 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
                              .arg(std::max(1, timeoutSeconds))
                              .arg(sslMode));
     if (!db.open()) {
-        lastConnectError() = u"无法连接数据库服务器 "_s + where + u"："_s
-                             + db.lastError().text().trimmed();
+        lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, db.lastError().text().trimmed());
         return false;
     }
     return makeReady(db, where);
@@ -230,7 +231,7 @@ bool openShared(QSqlDatabase &db)
 {
     const QString path = AppPaths::databaseFile();
     if (!QFileInfo(path).isFile()) {
-        lastConnectError() = u"数据库文件不存在："_s + QDir::toNativeSeparators(path);
+        lastConnectError() = Tr(u"数据库文件不存在：%1"_s).arg(QDir::toNativeSeparators(path));
         return false;
     }
     // A writer waits while another program (a second window, another desk on a shared folder)
@@ -282,7 +283,7 @@ bool OpenServerConnection(const QString &connectionName, int timeoutSeconds)
     QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
                                                              : QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
     if (!db.isValid()) {
-        lastConnectError() = u"缺少 PostgreSQL 数据库驱动（QPSQL）"_s;
+        lastConnectError() = Tr(u"缺少 PostgreSQL 数据库驱动（QPSQL）"_s);
         return false;
     }
     return db.isOpen() || openServer(db, timeoutSeconds);
@@ -384,7 +385,7 @@ bool TryConnect(int timeoutSeconds, const QString &kind)
         if (QFileInfo(AppPaths::databaseFile()).isFile())
             return true;
         closeDatabase(); // the file went away under an open connection
-        lastConnectError() = u"数据库文件不存在："_s + QDir::toNativeSeparators(AppPaths::databaseFile());
+        lastConnectError() = Tr(u"数据库文件不存在：%1"_s).arg(QDir::toNativeSeparators(AppPaths::databaseFile()));
         return false;
     }
     return database().isOpen();

@@ -78,7 +78,7 @@ private slots:
 
         const ServerCopy::Report report = ServerCopy::CopyDataToServer();
         QVERIFY2(report.ok, qPrintable(report.text()));
-        QVERIFY2(report.text().contains(u"tb_ReceiptMain：本机 3 行，服务器 3 行；Total 合计 803.91 = 803.91"_s),
+        QVERIFY2(report.text().contains(u"tb_ReceiptMain：本机 3 行，服务器 3 行；Total 合计：本机 803.91，服务器 803.91"_s),
                  qPrintable(report.text()));
         for (const ServerCopy::TableCheck &t : report.tables)
             QVERIFY2(t.matches && t.localRows == t.serverRows, qPrintable(t.table));
