@@ -212,6 +212,63 @@ bool hasLineBreak(QStringView text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
+// What load() makes of a file's bytes: the text, its encoding and BOM, and the offsets of the
+// bytes held as escapes. Empty when the bytes are refused.
+struct Decoded
+{
+    QString text;
+    IniFile::Encoding encoding = IniFile::Encoding::Utf8;
+    bool bom = false;
+    QList<qsizetype> badOffsets;
+};
+
+std::optional<Decoded> decodeFile(const QByteArray &bytes)
+{
+    Decoded result;
+    // UTF-8, strictly or with bytes kept as escapes (offsets counted in the whole file)
+    const auto lenientUtf8 = [&result](qsizetype skip, const LenientUtf8 &lenient) {
+        for (const qsizetype offset : lenient.badOffsets)
+            result.badOffsets.append(skip + offset);
+        result.text = lenient.text;
+        return result;
+    };
+    if (bytes.startsWith(Utf8Bom)) {
+        result.bom = true;
+        return lenientUtf8(3, decodeUtf8Keeping(QByteArrayView(bytes).sliced(3)));
+    }
+    if (bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom)) {
+        const bool le = bytes.startsWith(Utf16LeBom);
+        result.bom = true;
+        result.encoding = le ? IniFile::Encoding::Utf16LE : IniFile::Encoding::Utf16BE;
+        QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, WholeInput);
+        const std::optional<QString> text = decodeAll(decoder, QByteArrayView(bytes).sliced(2));
+        if (!text)
+            return std::nullopt;
+        result.text = *text;
+        return result;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, WholeInput);
+    if (const std::optional<QString> text = decodeAll(utf8, bytes)) {
+        result.text = *text;
+        return result;
+    }
+    // GB18030 only for a file that is no UTF-8 at all: at least as many bytes outside UTF-8
+    // sequences as inside multi-byte ones (Chinese GB text has few of the latter), and clean
+    // GB18030 throughout. A file of UTF-8 text with a few bad bytes stays UTF-8.
+    const LenientUtf8 lenient = decodeUtf8Keeping(bytes);
+    if (qsizetype(lenient.badOffsets.size()) >= lenient.multiByteBytes) {
+        if (const std::optional<QString> legacy = decodeGb18030(bytes)) {
+            result.encoding = IniFile::Encoding::Gb18030;
+            result.text = *legacy;
+            return result;
+        }
+    }
+    if (lenient.multiByteBytes > 0)
+        return lenientUtf8(0, lenient);
+    // Refuse bytes that do not decode cleanly rather than read garbage and write it back later.
+    return std::nullopt;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -261,46 +318,15 @@ std::optional<IniFile> IniFile::load(const QString &path, QString *error)
         return fail(Tr(u"无法读取 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
     file.close();
 
-    IniFile doc(path);
-    std::optional<QString> text;
-    // UTF-8, strictly or with bytes kept as escapes; the escapes' offsets in the file are noted.
-    const auto readUtf8 = [&doc, &bytes](qsizetype skip, const LenientUtf8 &lenient) {
-        for (const qsizetype offset : lenient.badOffsets)
-            doc.m_badLines.append(int(bytes.left(skip + offset).count('\n')) + 1);
-        return lenient.text;
-    };
-    if (bytes.startsWith(Utf8Bom)) {
-        doc.m_bom = true;
-        text = readUtf8(3, decodeUtf8Keeping(QByteArrayView(bytes).sliced(3)));
-    } else if (bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom)) {
-        const bool le = bytes.startsWith(Utf16LeBom);
-        doc.m_bom = true;
-        doc.m_encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
-        QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, WholeInput);
-        text = decodeAll(decoder, QByteArrayView(bytes).sliced(2));
-    } else {
-        QStringDecoder utf8(QStringConverter::Utf8, WholeInput);
-        text = decodeAll(utf8, bytes);
-        if (!text) {
-            // GB18030 only for a file that is no UTF-8 at all: at least as many bytes outside
-            // UTF-8 sequences as inside multi-byte ones (Chinese GB text has few of the latter),
-            // and clean GB18030 throughout. A file of UTF-8 text with a few bad bytes stays UTF-8.
-            const LenientUtf8 lenient = decodeUtf8Keeping(bytes);
-            std::optional<QString> legacy;
-            if (qsizetype(lenient.badOffsets.size()) >= lenient.multiByteBytes)
-                legacy = decodeGb18030(bytes);
-            if (legacy) {
-                doc.m_encoding = Encoding::Gb18030;
-                text = legacy;
-            } else if (lenient.multiByteBytes > 0) {
-                text = readUtf8(0, lenient);
-            }
-        }
-    }
-    // Refuse bytes that do not decode cleanly rather than read garbage and write it back later.
-    if (!text)
+    const std::optional<Decoded> decoded = decodeFile(bytes);
+    if (!decoded)
         return fail(Tr(u"%1 不是可识别编码的文本文件"_s).arg(QDir::toNativeSeparators(path)));
-    doc.parse(*text);
+    IniFile doc(path);
+    doc.m_encoding = decoded->encoding;
+    doc.m_bom = decoded->bom;
+    for (const qsizetype offset : decoded->badOffsets)
+        doc.m_badLines.append(int(bytes.left(offset).count('\n')) + 1);
+    doc.parse(decoded->text);
     return doc;
 }
 
@@ -448,13 +474,28 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
     if (hasLoneSurrogate(sectionName) || hasLoneSurrogate(keyName) || hasLoneSurrogate(value))
         return false;
 
+    // The file written must read again as this text: a UTF-8 file with bad bytes whose last other
+    // non-ASCII text a write replaces would no longer pass for UTF-8 (nor a GB18030 file whose new
+    // text looks like UTF-8 for GB18030).
+    const QStringList before = m_lines;
+    const auto readsBack = [this, &before] {
+        const std::optional<Decoded> again = decodeFile(toBytes());
+        QString text = m_lines.join(m_eol);
+        if (m_finalEol && !m_lines.isEmpty())
+            text += m_eol;
+        if (again && again->text == text)
+            return true;
+        m_lines = before;
+        return false;
+    };
+
     const std::optional<Block> block = findSection(sectionName);
     if (!block) {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
             m_lines.append(QString());
         m_lines.append(u'[' + sectionName + u']');
         m_lines.append(keyName + u'=' + value);
-        return true;
+        return readsBack();
     }
 
     if (const std::optional<qsizetype> row = findKey(*block, keyName)) {
@@ -467,14 +508,14 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         if (start == line.size())
             start = eq + 1; // there was no old value, so no spacing to keep
         line = line.left(start) + value;
-        return true;
+        return readsBack();
     }
 
     qsizetype at = block->end;
     while (at > block->header + 1 && m_lines.at(at - 1).trimmed().isEmpty())
         --at;
     m_lines.insert(at, keyName + u'=' + value);
-    return true;
+    return readsBack();
 }
 
 QByteArray IniFile::toBytes() const

@@ -309,6 +309,14 @@ private slots:
         QVERIFY(writeFile(path(), joined));
         QVERIFY(WriteIniString(u"Other"_s, u"A"_s, u"2"_s, path()));
         QCOMPARE(readFile(path()), head + QByteArray("\xE9\x9D" "\xEF\xBB\xBF" "\n[Other]\nA=2\n"));
+        // a write that would leave the bad bytes without any other non-ASCII text is refused: the
+        // file would no longer read as UTF-8, nor as anything else
+        const QByteArray lastChinese = QByteArray("[Main]\nA=\xFF\nName=") + u"青禾"_s.toUtf8() + "\n";
+        QVERIFY(writeFile(path(), lastChinese));
+        QVERIFY(!WriteIniString(u"Main"_s, u"Name"_s, u"x"_s, path()));
+        QCOMPARE(readFile(path()), lastChinese);
+        QVERIFY(WriteIniString(u"Main"_s, u"Name"_s, u"青"_s, path()));
+        QCOMPARE(ReadIniString(u"Main"_s, u"Name"_s, QString(), path()), u"青"_s);
     }
 
     void writeKeepsLayout_data()
