@@ -72,7 +72,9 @@ public:
     // section, or adds the section with the key at the end of the document. Refuses (returns
     // false, document unchanged) names and values that could not be read back as written: an
     // empty section or key, a section containing ']', a key containing '=' or starting with
-    // '[', ';' or '#', and any line break or unpaired surrogate in section, key or value.
+    // '[', ';' or '#', and any line break or unpaired surrogate in section, key or value; and a
+    // change after which the file's bytes would not read again as this text (a UTF-8 file with
+    // bytes that are not UTF-8 losing its last other non-ASCII text).
     bool setValue(const QString &section, const QString &key, const QString &value);
 
     // Writes the whole document to path() atomically: the file is either fully replaced or left
