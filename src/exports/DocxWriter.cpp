@@ -119,6 +119,18 @@ void writeValue(QXmlStreamWriter &xml, const QString &element, const QString &va
 }
 
 // One run; line breaks in the text become breaks in the run.
+// Opens a centred paragraph with room after it; the caller writes its runs and closes it.
+void startCentredParagraph(QXmlStreamWriter &xml)
+{
+    xml.writeStartElement(W, u"p"_s);
+    xml.writeStartElement(W, u"pPr"_s);
+    xml.writeStartElement(W, u"spacing"_s);
+    xml.writeAttribute(W, u"after"_s, u"200"_s);
+    xml.writeEndElement();
+    writeValue(xml, u"jc"_s, u"center"_s);
+    xml.writeEndElement();
+}
+
 void writeRun(QXmlStreamWriter &xml, const QString &text, bool bold, int halfPoints = 0)
 {
     xml.writeStartElement(W, u"r"_s);
@@ -187,13 +199,7 @@ void writePicture(QXmlStreamWriter &xml, const QSize &pixels, int width)
     const QString cxText = QString::number(cx);
     const QString cyText = QString::number(cy);
 
-    xml.writeStartElement(W, u"p"_s);
-    xml.writeStartElement(W, u"pPr"_s);
-    xml.writeStartElement(W, u"spacing"_s);
-    xml.writeAttribute(W, u"after"_s, u"200"_s);
-    xml.writeEndElement();
-    writeValue(xml, u"jc"_s, u"center"_s);
-    xml.writeEndElement();
+    startCentredParagraph(xml);
     xml.writeStartElement(W, u"r"_s);
     xml.writeStartElement(W, u"drawing"_s);
     xml.writeStartElement(WP, u"inline"_s);
@@ -348,13 +354,7 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
         xml.writeStartElement(W, u"body"_s);
 
         if (!title.isEmpty()) {
-            xml.writeStartElement(W, u"p"_s);
-            xml.writeStartElement(W, u"pPr"_s);
-            xml.writeStartElement(W, u"spacing"_s);
-            xml.writeAttribute(W, u"after"_s, u"200"_s);
-            xml.writeEndElement();
-            writeValue(xml, u"jc"_s, u"center"_s);
-            xml.writeEndElement();
+            startCentredParagraph(xml);
             writeRun(xml, title, true, 28);
             xml.writeEndElement();
         }
