@@ -1,18 +1,20 @@
-# The C libraries outside Qt: libsodium (password hashes), libxlsxwriter (Excel export), libzip
-# (the Word export's container) and SQLite's C API (the benchmark's references).
+# The C libraries outside Qt: libsodium (password hashes, receipt signatures), libxlsxwriter (Excel
+# export), libzip (the Word export's container), libqrencode (QR codes of printed receipts) and
+# SQLite's C API (the benchmark's references).
 #
 # On Debian pkg-config finds them. Where there is no pkg-config (Windows with vcpkg, or a configure
 # with -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON) each is found through its own CMake package or
 # by its header and library file (find_path/find_library); CMAKE_PREFIX_PATH or the vcpkg
 # toolchain tell where to look. Either way the build links the same targets, named as
 # pkg-config's IMPORTED_TARGET names them:
-# PkgConfig::SODIUM, PkgConfig::XLSXWRITER, PkgConfig::LIBZIP, PkgConfig::SQLITE3.
+# PkgConfig::SODIUM, PkgConfig::XLSXWRITER, PkgConfig::LIBZIP, PkgConfig::QRENCODE, PkgConfig::SQLITE3.
 
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND AND NOT CMAKE_DISABLE_FIND_PACKAGE_PkgConfig)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
   pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
   set(QINGHE_LIBRARIES_FOUND_BY "pkg-config")
   return()
@@ -59,6 +61,9 @@ else()
   find_package(libzip CONFIG REQUIRED)
   qinghe_library_from_package(LIBZIP libzip::zip)
 endif()
+
+# libqrencode ships no CMake package of its own (vcpkg: port libqrencode).
+qinghe_library_from_files(QRENCODE qrencode.h NAMES qrencode libqrencode)
 
 # SQLite: CMake's own FindSQLite3.
 find_package(SQLite3 REQUIRED)

@@ -19,7 +19,7 @@ if ! "$CMAKE" "${args[@]}" > "$BUILD_DIR/configure.log" 2>&1; then
 fi
 
 status=0
-for library in SODIUM XLSXWRITER LIBZIP SQLITE3; do
+for library in SODIUM XLSXWRITER LIBZIP QRENCODE SQLITE3; do
   line=$(grep -E "^-- $library: " "$BUILD_DIR/configure.log" || true)
   if [ -z "$line" ]; then
     echo "FAIL: $library was not found without pkg-config"

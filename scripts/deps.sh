@@ -15,14 +15,16 @@ PACKAGES=(
   postgresql-15
   # Qt's own dialogs (print, page setup, files) in Chinese: qtbase_zh_CN.qm
   qt6-translations-l10n
-  # exports, password hashing
-  libxlsxwriter-dev libzip-dev libsodium-dev
+  # exports, password hashing and receipt signatures, QR codes on receipts
+  libxlsxwriter-dev libzip-dev libsodium-dev libqrencode-dev
   # the benchmark's reference measurements through the SQLite C API and libpq
   libsqlite3-dev libpq-dev
   # Chinese glyphs on screen and in PDFs
   fonts-noto-cjk
   # headless runs, screenshots, reading PDFs, inspecting the database
   xvfb xauth libxcb-cursor0 imagemagick poppler-utils sqlite3
+  # reading the QR code of a printed receipt back (the printing tests)
+  zbar-tools
   # the Debian package (scripts/package.sh): dpkg-shlibdeps, CPack's file type check; checking
   # the desktop entry and the metainfo (.ci/run)
   dpkg-dev file desktop-file-utils appstream

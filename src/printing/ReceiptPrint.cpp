@@ -7,6 +7,7 @@
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
 #include "schema/Schema.h"
+#include "signing/ReceiptSignature.h"
 #include "helpers/LanguageText.h"
 
 #include <QDir>
@@ -70,6 +71,21 @@ void setCaptions(ReportEngine &engine, const QString &c1, const QString &c2, con
         if (ReportObject *o = engine.findObject(u"mmLian%1"_s.arg(i + 1)))
             o->text = captions[i];
     }
+}
+
+// Field ReceiptQR of "Main": the signed text a QR code object shows ([Main."ReceiptQR"]); empty
+// when there is no receipt or no key to sign with.
+void addReceiptQR(ReportDataSet &main, const QByteArray &secretKey = {})
+{
+    QString text;
+    if (main.rowCount() > 0) {
+        const ReceiptSignature::Claim claim{
+            main.value(0, u"ReceiptNO"_s).toString(),
+            QDate::fromString(main.value(0, u"ReceiptDate"_s).toString().left(10), u"yyyy-MM-dd"_s),
+            std::llround(main.value(0, u"Total"_s).toDouble() * 100)};
+        text = secretKey.isEmpty() ? ReceiptSignature::sign(claim) : ReceiptSignature::sign(claim, secretKey);
+    }
+    main.addField(u"ReceiptQR"_s, text);
 }
 
 struct SampleLine
@@ -155,7 +171,8 @@ bool loadReceipt(const QString &receiptNO, ReceiptData &data)
     return openDataSet(u"Setting"_s, u"select * from tb_PrintSetting where id = 1"_s, {}, data.setting)
            && openDataSet(u"Main"_s, u"select * from tb_ReceiptMain where ReceiptNO = ?"_s, {receiptNO}, data.main)
            && openDataSet(u"Detail"_s, u"select * from tb_ReceiptDetail where ReceiptNO = ? order by ID"_s, {receiptNO},
-                          data.detail);
+                          data.detail)
+           && (addReceiptQR(data.main), true);
 }
 
 QStringList receiptsOfDay(const QDate &day)
@@ -230,6 +247,7 @@ ReceiptData sampleReceipt(int lineCount)
 
     ReceiptData data;
     data.main = ReportDataSet(u"Main"_s, mainColumns, {rowOf(mainColumns, m)});
+    addReceiptQR(data.main, ReceiptSignature::sampleSecretKey());
     data.detail = std::move(detail);
     const QStringList settingColumns = columnsOf(u"tb_PrintSetting"_s);
     data.setting = ReportDataSet(

@@ -32,7 +32,8 @@ struct PrintOptions
 };
 
 // The datasets a template addresses: "Setting" (the print settings row), "Main" (the receipt
-// header) and "Detail" (its lines).
+// header, and field ReceiptQR: its signed text for a QR code, see signing/ReceiptSignature.h)
+// and "Detail" (its lines).
 struct ReceiptData
 {
     ReportDataSet setting;

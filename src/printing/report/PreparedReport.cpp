@@ -31,6 +31,8 @@ QDataStream &operator<<(QDataStream &s, const DrawItem &item)
     for (const TextLine &l : item.lines)
         s << l.text << l.box << l.baseline;
     s << item.penWidth << item.penColor << quint8(item.penStyle) << item.fill << item.image;
+    if (item.kind == DrawItem::QRCode)
+        s << qint32(item.moduleCount) << item.modules;
     return s;
 }
 
@@ -39,7 +41,7 @@ QDataStream &operator>>(QDataStream &s, DrawItem &item)
     quint8 kind = 0, halign = 0, style = 0;
     qint32 lineCount = 0;
     s >> kind >> item.objectName >> item.rect >> item.line >> item.font >> item.color >> halign >> lineCount;
-    if (kind > DrawItem::Image || halign > quint8(HAlign::Right) || lineCount < 0 || lineCount > 100000) {
+    if (kind > DrawItem::QRCode || halign > quint8(HAlign::Right) || lineCount < 0 || lineCount > 100000) {
         s.setStatus(QDataStream::ReadCorruptData);
         return s;
     }
@@ -54,6 +56,13 @@ QDataStream &operator>>(QDataStream &s, DrawItem &item)
     if (style > quint8(LineStyle::Dot))
         s.setStatus(QDataStream::ReadCorruptData);
     item.penStyle = LineStyle(style);
+    if (item.kind == DrawItem::QRCode) {
+        qint32 count = 0;
+        s >> count >> item.modules;
+        item.moduleCount = count;
+        if (count < 0 || count > 177 || item.modules.size() != qsizetype(count) * count)
+            s.setStatus(QDataStream::ReadCorruptData);
+    }
     return s;
 }
 

@@ -25,11 +25,12 @@ struct TextLine
 
 struct DrawItem
 {
-    enum Kind : quint8 { Text, Line, Rect, Image };
+    enum Kind : quint8 { Text, Line, Rect, Image, QRCode };
 
     Kind kind = Text;
     QString objectName;  // the template object it comes from (empty for none)
-    QRectF rect;         // Text: the object's box; Rect; Image: where the image goes
+    QRectF rect;         // Text: the object's box; Rect; Image: where the image goes; QRCode: the
+                         // object's box (the symbol is the largest square centred in it)
     QLineF line;         // Line
 
     // Text
@@ -45,6 +46,10 @@ struct DrawItem
     QColor fill;            // Rect: invalid means no fill
 
     QImage image;
+
+    // QRCode: modules per side and the modules, row by row (1 = dark); see ReportQrCode.
+    int moduleCount = 0;
+    QByteArray modules;
 
     // The text lines joined by line breaks.
     QString plainText() const;

@@ -46,6 +46,14 @@ QVariant ReportDataSet::value(int row, int column) const
     return column < values.size() ? values.at(column) : QVariant();
 }
 
+void ReportDataSet::addField(const QString &field, const QVariant &value)
+{
+    if (fieldIndex(field) < 0)
+        m_fields.append(field);
+    for (int row = 0; row < m_rows.size(); ++row)
+        setValue(row, field, value);
+}
+
 bool ReportDataSet::setValue(int row, const QString &field, const QVariant &value)
 {
     const int column = fieldIndex(field);

@@ -31,6 +31,8 @@ public:
     QVariant value(int row, const QString &field) const { return value(row, fieldIndex(field)); }
 
     void appendRow(QVariantList row) { m_rows.append(std::move(row)); }
+    // Adds a field (or, when there is one of that name, sets it) holding value in every row.
+    void addField(const QString &field, const QVariant &value);
     // Sets a value of an existing row and field; false when there is no such row or field.
     bool setValue(int row, const QString &field, const QVariant &value);
 

@@ -69,7 +69,7 @@ PreparedPage layoutDesignPage(const ReportPage &page, double designHeight)
         shown.height = band.height;
         for (ReportObject o : band.objects) {
             o.grow = false;
-            if (o.kind == ObjectKind::Memo && o.text.contains(u'[')) {
+            if ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::QRCode) && o.text.contains(u'[')) {
                 // The whole text becomes the value of one field, so it is shown as written. Page
                 // variables would still be filled in after the layout: their brackets are
                 // shown full-width.
@@ -625,6 +625,7 @@ QString ReportDesignCanvas::kindName(ObjectKind kind)
     case ObjectKind::Cells: return Tr(u"格子文本"_s);
     case ObjectKind::Line: return Tr(u"线条"_s);
     case ObjectKind::Rect: return Tr(u"矩形"_s);
+    case ObjectKind::QRCode: return Tr(u"二维码"_s);
     }
     return {};
 }

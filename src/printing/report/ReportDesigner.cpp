@@ -162,6 +162,8 @@ void ReportDesigner::buildUi()
     toolbar->addSeparator();
     add(actInsertText, u"actInsertText"_s, Tr(u"插入文本"_s));
     connect(actInsertText, &QAction::triggered, this, &ReportDesigner::insertText);
+    add(actInsertQRCode, u"actInsertQRCode"_s, Tr(u"插入二维码"_s));
+    connect(actInsertQRCode, &QAction::triggered, this, &ReportDesigner::insertQRCode);
     add(actEditText, u"actEditText"_s, Tr(u"编辑文本"_s));
     actEditText->setToolTip(Tr(u"编辑文本 (Enter / 双击)"_s));
     connect(actEditText, &QAction::triggered, this, [this] { editText(selectedObject()); });
@@ -264,6 +266,7 @@ void ReportDesigner::updateActions()
     const ReportObject *o = m_document->object(selectedObject());
     actSave->setEnabled(pages && !m_document->fileName().isEmpty());
     actInsertText->setEnabled(pages && m_document->page(currentPage()) && !m_document->page(currentPage())->bands.isEmpty());
+    actInsertQRCode->setEnabled(actInsertText->isEnabled());
     actDelete->setEnabled(o != nullptr);
     actEditText->setEnabled(o && o->hasText());
     actPreview->setEnabled(pages);
@@ -379,6 +382,22 @@ void ReportDesigner::insertText()
     memo.text = u"文本"_s;
     const int at = int(page->bands.at(band).objects.size());
     m_document->undoStack()->push(new InsertObject(m_document, {currentPage(), band, at}, memo));
+}
+
+void ReportDesigner::insertQRCode()
+{
+    const ReportPage *page = m_document->page(currentPage());
+    if (!page || page->bands.isEmpty())
+        return;
+    const ObjectRef selected = selectedObject();
+    const int band = selected.isValid() ? selected.band : 0;
+    ReportObject code;
+    code.kind = ObjectKind::QRCode;
+    code.name = unusedName(m_document->reportTemplate(), u"QRCode"_s);
+    code.rect = QRectF(0, 0, 20, 20);
+    code.text = u"[Main.\"ReceiptQR\"]"_s;
+    const int at = int(page->bands.at(band).objects.size());
+    m_document->undoStack()->push(new InsertObject(m_document, {currentPage(), band, at}, code));
 }
 
 void ReportDesigner::deleteSelection()

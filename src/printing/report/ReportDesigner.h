@@ -23,7 +23,7 @@ class ReportPropertyPanel;
 
 // The report engine's designer, modal over one template: page tabs for the report pages (the
 // data page is left alone), the design canvas, a property panel for the selected object, undo
-// and redo, inserting texts and deleting objects, a preview with the data sets given, and
+// and redo, inserting texts and QR codes and deleting objects, a preview with the data sets given, and
 // saving to the template file (atomically; whatever the engine does not know is written back
 // as it was read).
 // The caption carries an asterisk while there are unsaved changes; closing then asks whether to
@@ -70,6 +70,7 @@ public:
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
     QAction *actInsertText = nullptr;
+    QAction *actInsertQRCode = nullptr;
     QAction *actDelete = nullptr;
     QAction *actEditText = nullptr;
     QAction *actZoomIn = nullptr;
@@ -97,6 +98,8 @@ private:
     void objectChanged(const ObjectRef &ref);
     void objectInserted(const ObjectRef &ref);
     void insertText();
+    // A QR code of the receipt's signed text ([Main."ReceiptQR"]), its content edited like a text.
+    void insertQRCode();
     void deleteSelection();
     void preview();
     QList<DataSetFields> pickerFields() const;

@@ -1,6 +1,7 @@
 #include "printing/report/ReportEngine.h"
 
 #include "printing/report/ReportExpression.h"
+#include "printing/report/ReportQrCode.h"
 #include "printing/report/ReportTextLayout.h"
 #include "helpers/LanguageText.h"
 
@@ -388,6 +389,25 @@ private:
                     image.rect = pictureTarget(o, r);
                     image.image = o.image;
                     items.append(image);
+                }
+                appendFrame(items, o, r);
+                break;
+            }
+            case ObjectKind::QRCode: {
+                if (o.fill.isValid())
+                    items.append(fillItem(o, r));
+                const ReportQrCode::Symbol symbol = ReportQrCode::encode(p.text.trimmed(), o.qrLevel);
+                if (!symbol.isNull()) {
+                    DrawItem code;
+                    code.kind = DrawItem::QRCode;
+                    code.objectName = o.name;
+                    code.rect = r;
+                    code.color = o.color;
+                    code.moduleCount = symbol.size;
+                    code.modules = symbol.modules;
+                    items.append(code);
+                } else if (!p.text.trimmed().isEmpty()) {
+                    m_engine.warn(Tr(u"对象 %1 的内容太长，无法做成二维码"_s).arg(o.name));
                 }
                 appendFrame(items, o, r);
                 break;

@@ -2,6 +2,7 @@
 
 #include "printing/report/PdfTextRepair.h"
 #include "printing/report/ReportFont.h"
+#include "printing/report/ReportQrCode.h"
 #include "helpers/LanguageText.h"
 
 #include <QBuffer>
@@ -84,6 +85,9 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
         case DrawItem::Image:
             if (!item.image.isNull())
                 painter.drawImage(map.rect(item.rect), item.image);
+            break;
+        case DrawItem::QRCode:
+            ReportQrCode::paint(painter, map.rect(item.rect), {item.moduleCount, item.modules}, item.color);
             break;
         case DrawItem::Text: {
             if (options.highlightedItems.contains(index)) {

@@ -29,6 +29,7 @@ QRectF bounds(const DrawItem &item)
     }
     case DrawItem::Rect:
     case DrawItem::Image:
+    case DrawItem::QRCode:
         return item.rect;
     }
     return {};

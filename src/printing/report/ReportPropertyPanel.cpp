@@ -189,11 +189,11 @@ void ReportPropertyPanel::refresh()
         spnH->setValue(o->rect.height());
     }
     const bool text = o->hasText();
-    spnFontSize->setEnabled(text);
-    chkBold->setEnabled(text);
+    spnFontSize->setEnabled(o->hasFont());
+    chkBold->setEnabled(o->hasFont());
     spnFontSize->setValue(o->font.size);
     chkBold->setChecked(o->font.bold);
-    const bool aligned = text || o->kind == ObjectKind::Picture;
+    const bool aligned = o->hasFont() || o->kind == ObjectKind::Picture;
     cbbAlign->setEnabled(aligned);
     cbbAlign->setCurrentIndex(aligned ? cbbAlign->findData(int(o->halign)) : -1);
     const bool framed = text || o->kind == ObjectKind::Picture;

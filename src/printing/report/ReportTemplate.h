@@ -28,10 +28,12 @@ struct XmlNode
     bool isText() const { return name.isEmpty(); }
 };
 
-enum class ObjectKind { Memo, Picture, Cells, Line, Rect };
+enum class ObjectKind { Memo, Picture, Cells, Line, Rect, QRCode };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 enum class LineStyle { Solid, Dash, Dot };
+// Error correction of a QR code: about 7, 15, 25 and 30 % of the symbol may be lost.
+enum class QrLevel : quint8 { L, M, Q, H };
 
 // Every font list ends in this family, so Chinese text has glyphs on any machine that has the
 // Noto CJK fonts, whatever family a template names.
@@ -54,6 +56,8 @@ struct FontSpec
 // - Cells: one character of the expanded text per box; count boxes of cellWidth, cellGap apart.
 // - Picture: an image from the file named at run time or embedded in the template.
 // - Line: from line.p1() to line.p2(). Rect: a rectangle with frameWidth and optional fill.
+// - QRCode: a QR code of the expanded text (expressions as in a memo), in color, the largest
+//   square centred in rect, with qrLevel error correction; frame sides as a memo's.
 struct ReportObject
 {
     ObjectKind kind = ObjectKind::Memo;
@@ -90,12 +94,15 @@ struct ReportObject
     QByteArray embedded;   // Picture: image bytes stored in the template (written back on save)
     QImage image;          // Picture: what is shown; set from embedded/file or at run time
     bool keepAspect = true;
+    QrLevel qrLevel = QrLevel::M;  // QRCode only
 
     XmlNode extra;         // attributes and child elements this version does not know
 
     bool isVisual() const { return kind != ObjectKind::Line; }
-    // Memo and Cells objects show a text, with field expressions, that the designer edits.
-    bool hasText() const { return kind == ObjectKind::Memo || kind == ObjectKind::Cells; }
+    // Memo, Cells and QRCode objects show a text, with field expressions, that the designer edits.
+    bool hasText() const { return kind == ObjectKind::Memo || kind == ObjectKind::Cells || kind == ObjectKind::QRCode; }
+    // Memo and Cells objects draw their text in a font.
+    bool hasFont() const { return kind == ObjectKind::Memo || kind == ObjectKind::Cells; }
     // Loads the picture from an image file; false (picture unchanged) when it cannot be read.
     bool loadPicture(const QString &fileName);
 };

@@ -41,7 +41,7 @@ constexpr EnumName<BandType> BandTypeNames[] = {
 };
 constexpr EnumName<ObjectKind> ObjectKindNames[] = {
     {ObjectKind::Memo, u"Memo"}, {ObjectKind::Picture, u"Picture"}, {ObjectKind::Cells, u"Cells"},
-    {ObjectKind::Line, u"Line"}, {ObjectKind::Rect, u"Rect"},
+    {ObjectKind::Line, u"Line"}, {ObjectKind::Rect, u"Rect"}, {ObjectKind::QRCode, u"QRCode"},
 };
 // Alignments and line styles are written in lower case and read in any case.
 constexpr EnumName<HAlign> HAlignNames[] = {
@@ -50,6 +50,8 @@ constexpr EnumName<VAlign> VAlignNames[] = {
     {VAlign::Top, u"top"}, {VAlign::Center, u"center"}, {VAlign::Bottom, u"bottom"}};
 constexpr EnumName<LineStyle> LineStyleNames[] = {
     {LineStyle::Solid, u"solid"}, {LineStyle::Dash, u"dash"}, {LineStyle::Dot, u"dot"}};
+constexpr EnumName<QrLevel> QrLevelNames[] = {
+    {QrLevel::L, u"L"}, {QrLevel::M, u"M"}, {QrLevel::Q, u"Q"}, {QrLevel::H, u"H"}};
 
 template <typename Enum, std::size_t N>
 QString nameOf(const EnumName<Enum> (&names)[N], Enum value)
@@ -305,6 +307,16 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
             o.loadPicture(o.file);
         break;
     }
+    case ObjectKind::QRCode:
+        o.color = a.color(u"color"_s, o.color);
+        o.fill = a.color(u"fill"_s, QColor());
+        o.qrLevel = valueOf(QrLevelNames, a.text(u"level"_s).trimmed().toUpper()).value_or(QrLevel::M);
+        o.frame = a.text(u"frame"_s);
+        o.frameWidth = a.number(u"frameWidth"_s, o.frameWidth);
+        o.frameColor = a.color(u"frameColor"_s, o.frameColor);
+        o.extra.attributes = a.unknown();
+        o.text = readTextContent(xml, o.extra);
+        break;
     case ObjectKind::Line:
     case ObjectKind::Rect:
         o.frameWidth = a.number(u"width"_s, o.frameWidth);
@@ -498,6 +510,18 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
         xml.writeAttributes(o.extra.attributes);
         if (!o.embedded.isEmpty())
             xml.writeCharacters(QString::fromLatin1(o.embedded.toBase64()));
+        break;
+    case ObjectKind::QRCode:
+        if (o.color != d.color)
+            xml.writeAttribute(u"color"_s, colorText(o.color));
+        if (o.fill.isValid())
+            xml.writeAttribute(u"fill"_s, colorText(o.fill));
+        if (o.qrLevel != d.qrLevel)
+            xml.writeAttribute(u"level"_s, nameOf(QrLevelNames, o.qrLevel));
+        writeFrame();
+        xml.writeAttributes(o.extra.attributes);
+        if (!o.text.isEmpty())
+            xml.writeCharacters(o.text);
         break;
     case ObjectKind::Line:
     case ObjectKind::Rect:
