@@ -157,7 +157,7 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
     // a database that already holds a school's data is never overwritten
     QStringList occupied;
     for (const QString &table : {u"tb_ReceiptMain"_s, u"tb_ReceiptDetail"_s, u"tb_Student"_s, u"tb_Product"_s,
-                                 u"tb_ReceiptCounter"_s}) {
+                                 u"tb_ReceiptCounter"_s, u"tb_AuditLog"_s, u"tb_DayClose"_s}) {
         const auto rows = integer(server, u"SELECT count(*) FROM "_s + table, error);
         if (!rows)
             return false;
@@ -173,7 +173,8 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
         QStringList names;
         for (const QString &c : p.columns)
             names << quoted(c);
-        if (!exec(server, u"DELETE FROM "_s + p.table, error))
+        // the audit trail takes no delete, and was found empty above
+        if (p.table != QLatin1String("tb_AuditLog") && !exec(server, u"DELETE FROM "_s + p.table, error))
             return false;
         // the receipts in the order they were stored: the server numbers them in that order
         if (!copyRows(local, server, p.table, p.columns,

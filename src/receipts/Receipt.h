@@ -34,6 +34,22 @@ struct Receipt
     QString remark;
     GlobalHelper::StudentRecord student;  // its tuition is the receipt's Tuition
     QList<ReceiptLine> lines;
+
+    // Kept by the store, not entered: who saved the receipt and when ('yyyy-MM-dd hh:mm:ss'),
+    // whether it is void (status "作废") with who voided it, when and why, how many times it was
+    // printed, and for a refund the number of the receipt it refunds and why.
+    QString operatorName;
+    QString createdTime;
+    QString status;
+    QString voidReason;
+    QString voidUser;
+    QString voidTime;
+    int printCount = 0;
+    QString originalNO;
+    QString refundReason;
+
+    bool isVoid() const { return status == VoidStatus(); }
+    static QString VoidStatus() { return QStringLiteral("作废"); }
 };
 
 // The text form of a receipt date in the database.

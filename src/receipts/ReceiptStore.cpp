@@ -1,12 +1,15 @@
 #include "receipts/ReceiptStore.h"
 
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
 #include "helpers/TextCheck.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "schema/Schema.h"
+#include "session/Session.h"
 #include "helpers/LanguageText.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,6 +51,8 @@ QString headerColumns()
         columns << u"TotalBig%1"_s.arg(i);
     // the header keeps a copy of the student's fields
     columns << u"Remark"_s << GlobalHelper::StudentColumns();
+    columns << u"Operator"_s << u"CreatedTime"_s << u"Status"_s << u"VoidReason"_s << u"VoidUser"_s
+            << u"VoidTime"_s << u"PrintCount"_s << u"OriginalNO"_s << u"RefundReason"_s;
     return columns.join(u", "_s);
 }
 
@@ -67,6 +72,8 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
     for (int i = 8; i >= 0; --i)  // TotalBig9 .. TotalBig1
         values << digits[std::size_t(i)];
     values << r.remark << GlobalHelper::StudentValues(r.student);
+    values << r.operatorName << r.createdTime << r.status << r.voidReason << r.voidUser << r.voidTime
+           << r.printCount << r.originalNO << r.refundReason;
     static const QString sql = u" insert into tb_ReceiptMain ( "_s + headerColumns()
                                + u" ) values( "_s + placeholders(int(values.size())) + u")"_s;
     return ADOHelper::execPrepared(sql, values);
@@ -230,6 +237,57 @@ Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
     return r;
 }
 
+// What the audit trail keeps of a receipt: its student, total and lines.
+QString summaryOf(const Receipt &r)
+{
+    QString text = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
+                                                      GlobalHelper::MoneyText(r.total))
+                       .arg(r.lines.size());
+    if (!r.originalNO.isEmpty())
+        text += u"；原收据编号：%1"_s.arg(r.originalNO);
+    return text;
+}
+
+QString lineText(const ReceiptLine &l)
+{
+    return u"%1 %2 %3 %4×%5=%6 %7"_s.arg(l.code, l.major, l.productUnit, QString::number(l.num),
+                                        GlobalHelper::MoneyText(l.price), GlobalHelper::MoneyText(l.subTotal),
+                                        l.remark)
+        .simplified();
+}
+
+// What an edit changed, field by field and line by line ("名称：之前 → 之后"), joined by "；".
+QString changesBetween(const Receipt &before, const Receipt &after)
+{
+    QStringList changes;
+    auto compare = [&changes](const QString &caption, const QString &a, const QString &b) {
+        if (a != b)
+            changes << u"%1：%2 → %3"_s.arg(caption, a, b);
+    };
+    compare(u"收据编号"_s, before.receiptNO, after.receiptNO);
+    compare(u"日期"_s, ReceiptDateText(before.receiptDate), ReceiptDateText(after.receiptDate));
+    compare(u"付款方式"_s, before.payType, after.payType);
+    compare(u"会计"_s, before.accountant, after.accountant);
+    compare(u"复核"_s, before.recheck, after.recheck);
+    compare(u"出纳"_s, before.cashier, after.cashier);
+    compare(u"合计"_s, GlobalHelper::MoneyText(before.total), GlobalHelper::MoneyText(after.total));
+    compare(u"备注"_s, before.remark, after.remark);
+    for (const GlobalHelper::StudentField &f : GlobalHelper::StudentFields()) {
+        if (f.text)
+            compare(f.caption.toString(), before.student.*f.text, after.student.*f.text);
+        else
+            compare(f.caption.toString(), GlobalHelper::MoneyText(before.student.tuition),
+                    GlobalHelper::MoneyText(after.student.tuition));
+    }
+    const qsizetype lines = std::max(before.lines.size(), after.lines.size());
+    for (qsizetype i = 0; i < lines; ++i) {
+        const QString a = i < before.lines.size() ? lineText(before.lines[i]) : u"（无）"_s;
+        const QString b = i < after.lines.size() ? lineText(after.lines[i]) : u"（无）"_s;
+        compare(u"第%1行"_s.arg(i + 1), a, b);
+    }
+    return changes.join(u"；"_s);
+}
+
 } // namespace
 
 Checked<QString> NextFreeReceiptNO(const QDate &day)
@@ -271,7 +329,11 @@ QString EmptyReceiptMessage()
 Outcome SaveNewReceipt(const Receipt &entered)
 {
     // Everything that can refuse the receipt is checked before anything is written.
-    const Receipt receipt = normalized(entered);
+    Receipt receipt = normalized(entered);
+    receipt.operatorName = CurrentUserName;
+    receipt.createdTime = QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    receipt.status.clear();
+    receipt.printCount = 0;
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
     if (receipt.receiptNO.isEmpty())
@@ -318,6 +380,10 @@ Outcome SaveNewReceipt(const Receipt &entered)
         r = registerStudent(receipt.student, outcome.studentAdded);
         if (!r)
             return r;
+        r = AuditTrail::Append(receipt.originalNO.isEmpty() ? AuditTrail::ActionSave() : AuditTrail::ActionRefund(),
+                               outcome.receiptNO, summaryOf(receipt));
+        if (!r)
+            return r;
         // The counter moves with the receipt: one on, and on past the numbers already stored, so
         // that it names the next free number of the receipt's day.
         ReceiptNOHelper::Numbering after = current;
@@ -341,7 +407,7 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
     const QString remembered = rememberedNO.trimmed();
     if (remembered.isEmpty() || remembered == QLatin1String("0"))
         return failed(Tr(u"没有要修改的收据：请先在【收据记录】中双击要修改的收据。"_s));
-    const Receipt receipt = normalized(entered);
+    Receipt receipt = normalized(entered);
     if (receipt.receiptNO.isEmpty())
         return failed(Tr(u"收据编号不能为空！"_s));
     if (const QString problem = TextCheck::ReceiptNumberProblem(receipt.receiptNO); !problem.isEmpty())
@@ -355,6 +421,21 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
     const Result stored = ADOHelper::transaction([&]() -> Result {
+        // what the store keeps of the receipt (who saved it, its state, prints) stays as it was
+        const auto before = LoadReceipt(remembered);
+        if (!before)
+            return fail(Tr(u"没有找到收据“%1”，它可能已被删除。"_s).arg(remembered));
+        if (before->isVoid())
+            return fail(Tr(u"收据“%1”已作废，不能修改。"_s).arg(before->receiptNO));
+        receipt.operatorName = before->operatorName;
+        receipt.createdTime = before->createdTime;
+        receipt.status = before->status;
+        receipt.voidReason = before->voidReason;
+        receipt.voidUser = before->voidUser;
+        receipt.voidTime = before->voidTime;
+        receipt.printCount = before->printCount;
+        receipt.originalNO = before->originalNO;
+        receipt.refundReason = before->refundReason;
         Result r = deleteByNumber(remembered);
         if (!r)
             return r;
@@ -363,7 +444,12 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         r = insertHeader(receipt, receipt.receiptNO, *capital);
         if (!r)
             return r;
-        return insertLines(receipt, receipt.receiptNO);
+        r = insertLines(receipt, receipt.receiptNO);
+        if (!r)
+            return r;
+        Receipt after = receipt;
+        after.total = money(receipt.total);
+        return AuditTrail::Append(AuditTrail::ActionEdit(), receipt.receiptNO, changesBetween(*before, after));
     });
     if (!stored)
         return failed(Tr(u"收据未修改，原收据保持不变。\r\r%1"_s).arg(databaseError(stored)));
@@ -373,7 +459,14 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
 
 Outcome DeleteReceipt(const QString &receiptNO)
 {
-    return fromResult(ADOHelper::transaction([&] { return deleteByNumber(receiptNO); }),
+    return fromResult(ADOHelper::transaction([&]() -> Result {
+                          const auto receipt = LoadReceipt(receiptNO);
+                          Result r = deleteByNumber(receiptNO);
+                          if (!r || !receipt)
+                              return r;
+                          return AuditTrail::Append(AuditTrail::ActionDelete(), receipt->receiptNO,
+                                                    summaryOf(*receipt));
+                      }),
                       Tr(u"收据未删除。"_s));
 }
 
@@ -383,11 +476,20 @@ Outcome DeleteAllReceipts()
     // summaries' triggers and every index.
     return fromResult(ADOHelper::transaction([] {
                           QSqlDatabase db = ADOHelper::database();
+                          QSqlQuery q;
+                          const Result read = ADOHelper::select(q, u" select count(*) from tb_ReceiptMain"_s);
+                          if (!read || !q.next())
+                              return read;
+                          const qint64 receipts = q.value(0).toLongLong();
+                          q.finish();
                           Result r;
                           r.ok = Schema::emptyReceiptTables(db, &r.error);
-                          if (!r.ok)
+                          if (!r.ok) {
                               r.errorType = u"StatementError"_s;
-                          return r;
+                              return r;
+                          }
+                          return AuditTrail::Append(AuditTrail::ActionDeleteAll(), {},
+                                                    u"共删除 %1 张收据"_s.arg(receipts));
                       }),
                       Tr(u"收据未删除。"_s));
 }
@@ -409,6 +511,15 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
     r.remark = text("Remark");
     r.student = GlobalHelper::StudentFromValues(
         [&q](int field) { return q.value(QString(GlobalHelper::StudentFields()[std::size_t(field)].column)); });
+    r.operatorName = text("Operator");
+    r.createdTime = text("CreatedTime");
+    r.status = text("Status");
+    r.voidReason = text("VoidReason");
+    r.voidUser = text("VoidUser");
+    r.voidTime = text("VoidTime");
+    r.printCount = q.value(u"PrintCount"_s).toInt();
+    r.originalNO = text("OriginalNO");
+    r.refundReason = text("RefundReason");
 
     // A receipt shown without its lines would lose them on the next 修改: no lines read, no receipt.
     const auto lines = LoadLines(r.receiptNO);

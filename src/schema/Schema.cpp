@@ -44,6 +44,11 @@ QList<Table> buildTables()
                                  u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School",
                                  u"Grade", u"Major", u"Teacher", u"Classtime", u"Classroom"});
     main.columns << Column{u"Tuition"_s, T::Real};
+    // Who saved the receipt and when; its state (Status '' or "作废", with who voided it, when and
+    // why); how often it was printed; for a refund, the number of the receipt it refunds.
+    main.columns << textColumns({u"Operator", u"CreatedTime", u"Status", u"VoidReason", u"VoidUser", u"VoidTime"});
+    main.columns << Column{u"PrintCount"_s, T::Integer};
+    main.columns << textColumns({u"OriginalNO", u"RefundReason"});
     all << main;
 
     Table detail{u"tb_ReceiptDetail"_s, {}};
@@ -78,6 +83,24 @@ QList<Table> buildTables()
 
     for (const QString &name : lookupTables())
         all << Table{name, {{u"ID"_s, T::AutoId}, {u"Name"_s, T::Text}}};
+
+    // Append-only: one row per recorded action, chained by hashes (see audit/AuditTrail.h).
+    Table audit{u"tb_AuditLog"_s, {{u"ID"_s, T::AutoId}}};
+    audit.columns << textColumns({u"Time", u"UserName", u"Action", u"ReceiptNO", u"Detail", u"PrevHash", u"Hash"});
+    all << audit;
+
+    // One row per daily close: the day, the operator it was limited to ('' for all), who closed
+    // it and when, and the figures it showed.
+    Table close{u"tb_DayClose"_s, {{u"ID"_s, T::AutoId}}};
+    close.columns << textColumns({u"Day", u"Operator", u"ClosedBy", u"ClosedTime"});
+    close.columns << Column{u"Receipts"_s, T::Integer} << Column{u"Total"_s, T::Real}
+                  << Column{u"Detail"_s, T::Text};
+    all << close;
+
+    // The public keys receipts are signed with, one per desk that signs.
+    Table keys{u"tb_SigningKey"_s, {{u"ID"_s, T::AutoId}}};
+    keys.columns << textColumns({u"PublicKey", u"CreatedTime"});
+    all << keys;
     return all;
 }
 
@@ -89,7 +112,7 @@ QString columnSql(const Table &table, const Column &c)
     case T::Integer:
         // tb_PrintSetting.id addresses its single row
         return table.name == QLatin1String("tb_PrintSetting") ? name + u" INTEGER PRIMARY KEY"_s
-                                                               : name + u" INTEGER"_s;
+                                                               : name + u" INTEGER DEFAULT 0"_s;
     case T::Real: return name + u" REAL DEFAULT 0"_s;
     case T::Text: return name + u" TEXT COLLATE NOCASE DEFAULT ''"_s;
     }
@@ -253,68 +276,76 @@ QString amount(const QString &x)
     return u"(coalesce(%1, 0) + 0)"_s.arg(x);
 }
 
-// Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth.
-QString addLinesOfReceipt(const QString &number, const QString &month)
+// True when the receipt (row alias r) is not void: only such receipts count in the summaries.
+QString counts(const QString &r)
+{
+    return u"(%1.Status IS NOT '作废')"_s.arg(r);
+}
+
+// Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth, when
+// `when` holds.
+QString addLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
     return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
             "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-            "WHERE d.ReceiptNO = %1 GROUP BY %4 "
+            "WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4 "
             "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
             "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s
-        .arg(number, month, saleKey(u"d"_s), saleGroup(u"d"_s));
+        .arg(number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when);
 }
 
-// Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth.
-// A group left without lines keeps its row with exact zeros (reads skip Lines = 0).
-QString removeLinesOfReceipt(const QString &number, const QString &month)
+// Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth,
+// when `when` holds. A group left without lines keeps its row with exact zeros (reads skip
+// Lines = 0).
+QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
             "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
             "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
             "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
             "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
-            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 GROUP BY %4) AS x "
+            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4) AS x "
             "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
             "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
             "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s
-        .arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s));
+        .arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when);
 }
 
-// Adds / takes out one line (row alias r) when its receipt exists.
+// Adds / takes out one line (row alias r) when its receipt exists and is not void.
 QString addLine(const QString &r)
 {
     return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-            "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO "
+            "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
             "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
             "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s
         .arg(r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s),
-             amount(r + u".SubTotal"_s));
+             amount(r + u".SubTotal"_s), counts(u"m"_s));
 }
 QString removeLine(const QString &r)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
             "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
             "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
-            "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO) "
+            "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
             "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s
         .arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
-             monthOf(u"m.ReceiptDate"_s), saleKey(r));
+             monthOf(u"m.ReceiptDate"_s), saleKey(r), counts(u"m"_s));
 }
 
-// Adds / takes out one receipt (row alias r) in tb_StatReceiptDay.
+// Adds / takes out one receipt (row alias r) in tb_StatReceiptDay, when it is not void.
 QString addReceiptDay(const QString &r)
 {
-    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) VALUES (%1, %2, 1, %3) "
+    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, 1, %3 WHERE %4 "
             "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s
         .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
-             amount(r + u".Total"_s));
+             amount(r + u".Total"_s), counts(r));
 }
 QString removeReceiptDay(const QString &r)
 {
     return u"UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
-            "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2;"_s
+            "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2 AND %4;"_s
         .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
-             amount(r + u".Total"_s));
+             amount(r + u".Total"_s), counts(r));
 }
 
 // A trigger's name and the statement that makes it.
@@ -332,16 +363,16 @@ QList<std::pair<QString, QString>> summaryTriggers()
     const QString o = u"old"_s, n = u"new"_s;
     return {
         trigger("tr_ReceiptMain_Insert", u"AFTER INSERT ON tb_ReceiptMain"_s,
-                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth)),
+                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptMain_Delete", u"AFTER DELETE ON tb_ReceiptMain"_s,
-                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth)),
-        trigger("tr_ReceiptMain_UpdateDay", u"AFTER UPDATE OF ReceiptDate, Total ON tb_ReceiptMain"_s,
+                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, counts(o))),
+        trigger("tr_ReceiptMain_UpdateDay", u"AFTER UPDATE OF ReceiptDate, Total, Status ON tb_ReceiptMain"_s,
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
-                u"AFTER UPDATE OF ReceiptNO, ReceiptDate ON tb_ReceiptMain "
-                 "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2"_s
-                    .arg(oldMonth, newMonth),
-                removeLinesOfReceipt(oldNO, oldMonth) + addLinesOfReceipt(newNO, newMonth)),
+                u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status ON tb_ReceiptMain "
+                 "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4"_s
+                    .arg(oldMonth, newMonth, counts(o), counts(n)),
+                removeLinesOfReceipt(oldNO, oldMonth, counts(o)) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptDetail_Insert", u"AFTER INSERT ON tb_ReceiptDetail"_s, addLine(n)),
         trigger("tr_ReceiptDetail_Delete", u"AFTER DELETE ON tb_ReceiptDetail"_s, removeLine(o)),
         trigger("tr_ReceiptDetail_Update",
@@ -386,6 +417,48 @@ bool upgradeTo3(QSqlDatabase &db, QString *error)
                {}, error);
 }
 
+// ---- Version 4: who saved a receipt, void receipts, refunds, print counts, the audit trail,
+// daily closes and signing keys ----
+
+// The audit trail is written by appending only: an update or delete of a row is refused.
+QStringList auditGuard(bool server)
+{
+    if (server)
+        return {u"CREATE OR REPLACE FUNCTION qinghe_audit_append_only() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$ BEGIN RAISE EXCEPTION 'tb_AuditLog is append-only'; END $$"_s,
+                u"DROP TRIGGER IF EXISTS tr_AuditLog_AppendOnly ON tb_AuditLog"_s,
+                u"CREATE TRIGGER tr_AuditLog_AppendOnly BEFORE UPDATE OR DELETE OR TRUNCATE ON tb_AuditLog "
+                 "FOR EACH STATEMENT EXECUTE FUNCTION qinghe_audit_append_only()"_s};
+    return {u"CREATE TRIGGER IF NOT EXISTS tr_AuditLog_NoUpdate BEFORE UPDATE ON tb_AuditLog "
+             "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s,
+            u"CREATE TRIGGER IF NOT EXISTS tr_AuditLog_NoDelete BEFORE DELETE ON tb_AuditLog "
+             "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s};
+}
+
+// The indexes of version 4, the same on both engines.
+QStringList version4Indexes()
+{
+    return {u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_OriginalNO ON tb_ReceiptMain(OriginalNO)"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_AuditLog_Time ON tb_AuditLog(Time)"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_AuditLog_ReceiptNO ON tb_AuditLog(ReceiptNO)"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_DayClose_Day ON tb_DayClose(Day)"_s};
+}
+
+bool upgradeTo4(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables())
+        if (!run(db, createTableSql(t), {}, error) || !addMissingColumns(db, t, error))
+            return false;
+    for (const QString &sql : version4Indexes() + auditGuard(false))
+        if (!run(db, sql, {}, error))
+            return false;
+    // the summaries leave void receipts out; every stored receipt is still valid, so they hold
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, u"DROP TRIGGER IF EXISTS "_s + trigger.first, {}, error) || !run(db, trigger.second, {}, error))
+            return false;
+    return true;
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -407,7 +480,7 @@ QString serverColumnSql(const Table &table, const Column &c)
     case T::AutoId: return name + u" bigserial PRIMARY KEY"_s;
     case T::Integer:
         return table.name == QLatin1String("tb_PrintSetting") ? name + u" integer PRIMARY KEY"_s
-                                                               : name + u" integer"_s;
+                                                               : name + u" integer DEFAULT 0"_s;
     case T::Real:
         return isMoneyColumn(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s
                                       : name + u" double precision DEFAULT 0"_s;
@@ -416,17 +489,21 @@ QString serverColumnSql(const Table &table, const Column &c)
     return name;
 }
 
+QString createServerTableSql(const Table &t)
+{
+    QStringList cols;
+    if (t.name == QLatin1String("tb_ReceiptMain"))
+        cols << u"rowid bigserial"_s;
+    for (const Column &c : t.columns)
+        cols << serverColumnSql(t, c);
+    return u"CREATE TABLE IF NOT EXISTS "_s + t.name + u" ("_s + cols.join(u", "_s) + u')';
+}
+
 bool createServerTables(QSqlDatabase &db, QString *error)
 {
     QStringList statements = {u"CREATE EXTENSION IF NOT EXISTS citext"_s};
-    for (const Table &t : tables()) {
-        QStringList cols;
-        if (t.name == QLatin1String("tb_ReceiptMain"))
-            cols << u"rowid bigserial"_s;
-        for (const Column &c : t.columns)
-            cols << serverColumnSql(t, c);
-        statements << u"CREATE TABLE "_s + t.name + u" ("_s + cols.join(u", "_s) + u')';
-    }
+    for (const Table &t : tables())
+        statements << createServerTableSql(t);
     statements << u"CREATE UNIQUE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain(ReceiptNO)"_s
                << u"CREATE UNIQUE INDEX ix_ReceiptMain_rowid ON tb_ReceiptMain(rowid)"_s
                << u"CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail(ReceiptNO)"_s;
@@ -437,6 +514,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
                << u"CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)"_s
                << u"CREATE TABLE qinghe_schema (Version integer NOT NULL)"_s
                << u"INSERT INTO qinghe_schema(Version) VALUES (0)"_s;
+    statements << version4Indexes() << auditGuard(true);
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -458,8 +536,20 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
             *error = db.lastError().text();
         return false;
     }
-    // Newer versions add their steps here; version 0 is an empty database.
+    // Version 0 is an empty database; newer versions add their steps here.
     bool ok = from != 0 || createServerTables(db, error);
+    if (ok && from != 0 && from < 4) {
+        // version 4: new tables and columns, their indexes, the audit trail's guard
+        for (const Table &t : tables()) {
+            ok = ok && run(db, createServerTableSql(t), {}, error);
+            for (const Column &c : t.columns)
+                if (c.type != T::AutoId)
+                    ok = ok && run(db, u"ALTER TABLE "_s + t.name + u" ADD COLUMN IF NOT EXISTS "_s
+                                           + serverColumnSql(t, c), {}, error);
+        }
+        for (const QString &sql : version4Indexes() + auditGuard(true))
+            ok = ok && run(db, sql, {}, error);
+    }
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -475,8 +565,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3};
-    static_assert(CurrentVersion == 3, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4};
+    static_assert(CurrentVersion == 4, "add an upgrade step for every new version");
     return all;
 }
 
@@ -515,13 +605,13 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
     const QStringList statements = {
         u"DELETE FROM tb_StatReceiptDay"_s,
         u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
-         "FROM tb_ReceiptMain GROUP BY 1, 2"_s
-            .arg(oddDate(date), dayOf(date)),
+         "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2"_s
+            .arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s)),
         u"DELETE FROM tb_StatSaleMonth"_s,
         u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
          "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-         "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO GROUP BY %1, %3"_s
-            .arg(monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s)),
+         "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %3"_s
+            .arg(monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s)),
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))

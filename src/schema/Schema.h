@@ -11,7 +11,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 3;
+inline constexpr int CurrentVersion = 4;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 

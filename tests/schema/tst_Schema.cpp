@@ -1,3 +1,4 @@
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
@@ -92,7 +93,7 @@ private slots:
                               "Address", "School", "Grade", "Major", "Teacher", "Classtime", "Classroom", "Tuition"})
             QVERIFY2(main.contains(QString::fromLatin1(c).toLower()), c);
         // the server numbers the rows in a column of their own (SQLite's rowid is built in)
-        QCOMPARE(main.size(), onServer() ? 36 : 35);
+        QCOMPARE(main.size(), onServer() ? 45 : 44);
         const QStringList detail = columnsOf(u"tb_ReceiptDetail"_s);
         for (const char *c : {"ID", "index", "ReceiptNO", "Code", "Major", "Teacher", "Classtime", "Classroom",
                               "ProductUnit", "Num", "Price", "SubTotal", "SubTotal9", "SubTotal1", "Remark"})
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(scalar(u"select group_concat(UserName) from tb_User"_s), u"boss"_s);
         QCOMPARE(scalar(u"select count(*) from tb_Student"_s), u"0"_s);
         // tables that lacked columns have them now
-        QCOMPARE(columnsOf(u"tb_ReceiptMain"_s).size(), 35);
+        QCOMPARE(columnsOf(u"tb_ReceiptMain"_s).size(), 44);
         QVERIFY(columnsOf(u"tb_ReceiptDetail"_s).contains(u"subtotal9"_s));
     }
 
@@ -277,7 +278,7 @@ private slots:
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)"_s));
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
         const QString triggers = scalar(u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
-        QCOMPARE(triggers.count(u','), 6);
+        QCOMPARE(triggers.count(u','), 8);
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             QSqlDatabase db = ADOHelper::database();
@@ -294,6 +295,50 @@ private slots:
         QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptDetail where ReceiptNO = 'A2'"_s));
         QCOMPARE(scalar(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s), u"2024-02-01:1:15.0"_s);
         QCOMPARE(scalar(u"select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth"_s), u"2024-02:0:0.0"_s);
+    }
+
+    // A void receipt leaves both summaries at once, and stays out of them when rebuilt or deleted.
+    void voidReceiptsLeaveTheSummaries()
+    {
+        if (onServer())
+            QSKIP("the server keeps no summaries");
+        TempDataDir data;
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values"
+                                 "('A1', '2024-01-31 10:00:00', 30), ('A2', '2024-01-31 11:00:00', 15)"_s));
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values"
+                                 "(1, 'A1', '钢琴', 2, 15, 30), (1, 'A2', '钢琴', 1, 15, 15)"_s));
+        const QString day = u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s;
+        const QString sale = u"select Month || ':' || Num || ':' || SubTotal || ':' || Lines from tb_StatSaleMonth"_s;
+        QCOMPARE(scalar(day), u"2024-01-31:2:45.0"_s);
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = '作废' where ReceiptNO = 'A1'"_s));
+        QCOMPARE(scalar(day), u"2024-01-31:1:15.0"_s);
+        QCOMPARE(scalar(sale), u"2024-01:1.0:15.0:1"_s);
+        // editing a void receipt's date or total changes nothing counted
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Total = 99, ReceiptDate = '2024-03-01 09:00:00' where ReceiptNO = 'A1'"_s));
+        QCOMPARE(textColumn(day + u" where Receipts > 0"_s), QStringList{u"2024-01-31:1:15.0"_s});
+        QCOMPARE(textColumn(sale + u" where Lines > 0"_s), QStringList{u"2024-01:1.0:15.0:1"_s});
+        QVERIFY(ADOHelper::transaction([] {
+            ADOHelper::Result r;
+            QSqlDatabase db = ADOHelper::database();
+            r.ok = Schema::rebuildStatSummaries(db, &r.error);
+            return r;
+        }));
+        QCOMPARE(textColumn(day), QStringList{u"2024-01-31:1:15.0"_s});
+        QCOMPARE(textColumn(sale), QStringList{u"2024-01:1.0:15.0:1"_s});
+        QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptDetail where ReceiptNO = 'A1'"_s));
+        QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO = 'A1'"_s));
+        QCOMPARE(textColumn(day), QStringList{u"2024-01-31:1:15.0"_s});
+        QCOMPARE(textColumn(sale), QStringList{u"2024-01:1.0:15.0:1"_s});
+    }
+
+    // The audit trail takes new rows only: the database itself refuses to change or remove one.
+    void auditRowsAreNeverChanged()
+    {
+        TempDataDir data;
+        QVERIFY(ADOHelper::transaction([] { return AuditTrail::Append(AuditTrail::ActionSave(), u"A1"_s, u"x"_s); }));
+        QVERIFY(!ADOHelper::exec(u"update tb_AuditLog set Detail = 'y'"_s));
+        QVERIFY(!ADOHelper::exec(u"delete from tb_AuditLog"_s));
+        QCOMPARE(scalar(u"select count(*) || Detail from tb_AuditLog group by Detail"_s), u"1x"_s);
     }
 };
 

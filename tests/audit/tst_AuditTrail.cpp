@@ -1,0 +1,152 @@
+#include "audit/AuditTrail.h"
+#include "helpers/ADOHelper.h"
+#include "helpers/AppPaths.h"
+#include "receipts/ReceiptStore.h"
+#include "session/Session.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Receipt sampleReceipt(const QString &number, double price)
+{
+    Receipt r;
+    r.receiptNO = number;
+    r.receiptDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    r.payType = u"现金"_s;
+    r.student.studentNO = u"S1"_s;
+    r.student.studentName = u"张三"_s;
+    ReceiptLine line;
+    line.major = u"钢琴"_s;
+    line.num = 2;
+    line.price = price;
+    line.subTotal = 2 * price;
+    r.lines << line;
+    r.total = line.subTotal;
+    return r;
+}
+
+// Runs statements on Data.db through a connection of its own, as a tool outside the program
+// would (the append-only triggers dropped first, as such a tool can).
+void tamper(const QStringList &statements)
+{
+    ADOHelper::closeDatabase();
+    const QString name = u"outside"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(AppPaths::databaseFile());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : QStringList{u"drop trigger tr_AuditLog_NoUpdate"_s,
+                                            u"drop trigger tr_AuditLog_NoDelete"_s} + statements)
+            QVERIFY2(q.exec(s), qPrintable(q.lastError().text() + u" "_s + s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+class TestAuditTrail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CurrentUserName = u"admin"_s; }
+    void cleanup() { CurrentUserName.clear(); }
+
+    // Save, edit and delete each leave one row, by the signed-in user, chained to the one before;
+    // an edit names what changed, before and after.
+    void receiptActionsAreRecorded()
+    {
+        TempDataDir data;
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A1"_s, 100)));
+        QVERIFY(ReceiptStore::ReplaceReceipt(u"A1"_s, sampleReceipt(u"A1"_s, 120)));
+        QVERIFY(ReceiptStore::DeleteReceipt(u"A1"_s));
+        QCOMPARE(textColumn(u"select UserName || '|' || Action || '|' || ReceiptNO from tb_AuditLog order by ID"_s),
+                 (QStringList{u"admin|保存|A1"_s, u"admin|修改|A1"_s, u"admin|删除|A1"_s}));
+        const QString edit = textColumn(u"select Detail from tb_AuditLog where Action = '修改'"_s).value(0);
+        QVERIFY2(edit.contains(u"合计：200.00 → 240.00"_s), qPrintable(edit));
+        QVERIFY2(edit.contains(u"第1行：钢琴 2×100.00=200.00 → 钢琴 2×120.00=240.00"_s), qPrintable(edit));
+        QVERIFY(!edit.contains(u"学生"_s));
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY(check.whole());
+        QCOMPARE(check.rows, 3);
+        // the operator and the time of the save stay with the receipt through the edit
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A2"_s, 100)));
+        CurrentUserName = u"other"_s;
+        QVERIFY(ReceiptStore::ReplaceReceipt(u"A2"_s, sampleReceipt(u"A2"_s, 50)));
+        QCOMPARE(textColumn(u"select Operator from tb_ReceiptMain where ReceiptNO = 'A2'"_s), QStringList{u"admin"_s});
+    }
+
+    // The row is written in the save's own transaction: a save that fails after it leaves no row
+    // (nor the receipt).
+    void failedSaveLeavesNoRow()
+    {
+        if (onServer())
+            QSKIP("the failure is made with an SQLite trigger");
+        TempDataDir data;
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A1"_s, 100)));
+        // the counter moves last, after the row is appended
+        QVERIFY(ADOHelper::exec(u"create trigger tr_Test_Refuse before update on tb_ReceiptCounter "
+                                 "begin select raise(abort, 'refused'); end"_s));
+        RecordingSink sink;
+        QVERIFY(!ReceiptStore::SaveNewReceipt(sampleReceipt(u"A2"_s, 100)));
+        QCOMPARE(textColumn(u"select count(*) from tb_AuditLog"_s), QStringList{u"1"_s});
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
+    }
+
+    // The check names the first row that does not fit the chain, whatever was done to it outside
+    // the program.
+    void checkFindsTampering_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<qint64>("badId");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("edited") << QStringList{u"update tb_AuditLog set Detail = replace(Detail, '200.00', '20.00') where ID = 2"_s}
+                                << qint64(2) << u"被修改"_s;
+        QTest::newRow("removed") << QStringList{u"delete from tb_AuditLog where ID = 2"_s} << qint64(3)
+                                 << u"被删除"_s;
+        // a row slipped in between 2 and 3, with a hash made to fit the row before it
+        QTest::newRow("inserted") << QStringList{u"update tb_AuditLog set ID = ID + 10 where ID >= 3"_s,
+                                                 u"insert into tb_AuditLog(ID, Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                                                  "select 3, Time, UserName, Action, ReceiptNO, 'forged', Hash, '%HASH%' from tb_AuditLog where ID = 2"_s}
+                                  << qint64(3) << u"插入"_s;
+    }
+    void checkFindsTampering()
+    {
+        if (onServer())
+            QSKIP("the rows are changed in the SQLite file");
+        QFETCH(QStringList, statements);
+        QFETCH(qint64, badId);
+        QFETCH(QString, why);
+        TempDataDir data;
+        for (const QString &number : {u"A1"_s, u"A2"_s, u"A3"_s})
+            QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(number, 100)));
+        QVERIFY(AuditTrail::Check().whole());
+        // the forged row's hash as the program would compute it
+        QSqlQuery q;
+        QVERIFY(ADOHelper::select(q, u"select Time, UserName, Action, ReceiptNO, Hash from tb_AuditLog where ID = 2"_s));
+        QVERIFY(q.next());
+        AuditTrail::Row forged{3, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString(), u"forged"_s, q.value(4).toString(), {}};
+        q.finish();
+        for (QString &s : statements)
+            s.replace(u"%HASH%"_s, AuditTrail::RowHash(forged));
+        tamper(statements);
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY(check.readable);
+        QCOMPARE(check.badId, badId);
+        QVERIFY2(check.why.contains(why), qPrintable(check.why));
+    }
+};
+
+QINGHE_TEST_CLASS(TestAuditTrail)
+#include "tst_AuditTrail.moc"
