@@ -12,10 +12,12 @@
 // - every desk finished, none saw an error or a message;
 // - the numbers the desks were given are distinct (without regard to letter case), and the
 //   database holds exactly those receipts;
-// - every receipt is complete: its three lines, adding up to its total.
+// - every receipt is complete: its three lines, adding up to its total;
+// - the audit trail holds one 保存 row per receipt, in one unbroken hash chain.
 //
 // Prints the counts; exit code 1 on any violation.
 
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/MessageSink.h"
@@ -184,11 +186,18 @@ int runParent(int processes, int saves)
                         .arg(given.size());
     for (const QString &bad : stored.incomplete)
         problems << u"incomplete receipt: "_s + bad;
+    const AuditTrail::CheckResult chain = AuditTrail::Check();
+    if (!chain.whole())
+        problems << u"the audit trail is broken at row %1: %2%3"_s.arg(chain.badId).arg(chain.why, chain.error);
+    else if (chain.rows != stored.numbers.size())
+        problems << u"the audit trail holds %1 rows for %2 receipts"_s.arg(chain.rows).arg(stored.numbers.size());
 
     std::printf("%s: %d processes x %d saves: %lld receipts stored, %lld distinct numbers, "
-                "%lld complete; %d proposed numbers were taken by another desk and replaced in the save\n",
+                "%lld complete, %lld audit rows in one chain; %d proposed numbers were taken by another desk and "
+                "replaced in the save\n",
                 engine.toUtf8().constData(), processes, saves, qlonglong(stored.numbers.size()),
-                qlonglong(distinct.size()), qlonglong(stored.numbers.size() - stored.incomplete.size()), replaced);
+                qlonglong(distinct.size()), qlonglong(stored.numbers.size() - stored.incomplete.size()),
+                qlonglong(chain.whole() ? chain.rows : 0), replaced);
     if (given.size() != processes * saves)
         problems << u"%1 saves reported, %2 expected"_s.arg(given.size()).arg(processes * saves);
     for (const QString &p : std::as_const(problems))
