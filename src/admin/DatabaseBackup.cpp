@@ -4,6 +4,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/Settings.h"
 #include "helpers/LanguageText.h"
+#include "signing/ReceiptSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +196,23 @@ QString ServerKindMessage()
 
 Outcome Backup(const QString &folder, const QDateTime &when)
 {
-    return backupAs(folder, BackupFileName(when), false);
+    Outcome outcome = backupAs(folder, BackupFileName(when), false);
+    // The desk's signing key goes beside it, owner-only from the start, never over a file.
+    QFile key(ReceiptSignature::keyFile());
+    if (!outcome.ok || !key.exists())
+        return outcome;
+    const QString copy = QFileInfo(outcome.file).path() + u'/' + QFileInfo(outcome.file).completeBaseName() + u".key"_s;
+    QFile target(copy);
+    const bool copied = key.open(QIODevice::ReadOnly)
+                        && target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+                        && target.write(key.readAll()) >= 0 && target.flush();
+    if (!copied) {
+        if (target.isOpen())
+            target.remove();
+        return failure(Tr(u"数据已备份到 %1，但无法把签名密钥复制到 %2"_s)
+                           .arg(QDir::toNativeSeparators(outcome.file), QDir::toNativeSeparators(copy)));
+    }
+    return outcome;
 }
 
 QString SafetyCopyFileName(const QDateTime &when)

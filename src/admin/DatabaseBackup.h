@@ -50,6 +50,10 @@ struct Outcome
 // folder, which gets the backup's name only when complete, so the folder never holds a
 // half-written backup under that name. The backup is readable by its owner only, and so is a
 // folder made for it.
+// The desk's receipt signing key (Data/SigningKey.key, see signing/ReceiptSignature.h), when
+// there is one, is copied beside the backup under the same base name with ".key"
+// ("Data_<time>.key"), also readable by its owner only; the backup fails (the database copy stays)
+// when that copy cannot be written.
 Outcome Backup(const QString &folder, const QDateTime &when);
 
 // "Data_" + when as "yyyy_MM_dd_HH：mm：ss" + "_还原前.bak": the copy of the database a restore

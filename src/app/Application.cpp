@@ -10,6 +10,7 @@
 #include "helpers/MessageBoxSink.h"
 #include "helpers/MessageSink.h"
 #include "schema/DataFolder.h"
+#include "signing/ReceiptSignature.h"
 #include "helpers/LanguageText.h"
 
 #include <QDir>
@@ -141,6 +142,10 @@ int run(QApplication &app)
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
+
+    // The desk's signing key, made at the first start and registered in the (now open) database.
+    if (QString error; !ReceiptSignature::ensureKey(&error))
+        MessageSink::showGeneralError(Tr(u"无法准备收据签名密钥：%1"_s).arg(error));
 
     auto main = std::make_unique<TfrmMain>();
     main->show();

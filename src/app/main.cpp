@@ -5,6 +5,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/Settings.h"
 #include "schema/DataFolder.h"
+#include "signing/ReceiptSignature.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -65,17 +66,22 @@ int main(int argc, char **argv)
         std::printf("Usage: qinghe-receipts [--version | --help]\n"
                     "       qinghe-receipts --copy-data-to-server [DATA_FOLDER]\n"
                     "       qinghe-receipts --set-server-password [DATA_FOLDER]\n"
+                    "       qinghe-receipts --verify TEXT [DATA_FOLDER]\n"
                     "Fee receipts for training schools. Starts the program's windows;\n"
                     "its data live in the per-user Data folder (see qinghe-receipts(1)).\n"
                     "--copy-data-to-server copies Data.db into the empty PostgreSQL database that\n"
                     "Config.ini's [postgresql] section names and switches to it when both sides match.\n"
                     "--set-server-password reads the server's password from the standard input and\n"
-                    "writes it, encoded, into Config.ini.\n");
+                    "writes it, encoded, into Config.ini.\n"
+                    "--verify checks the text of a receipt's QR code; exit status 0 when it is\n"
+                    "genuine and matches the stored receipt, 1 void, 2 differs, 3 not ours.\n");
         return 0;
     }
     if ((argc == 2 || argc == 3)
         && (std::strcmp(argv[1], "--copy-data-to-server") == 0 || std::strcmp(argv[1], "--set-server-password") == 0))
         return runCommand(argc, argv);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--verify") == 0)
+        return ReceiptSignature::runVerifyCommand(argc, argv);
     TApplication app(argc, argv);
     Program::setUp(app);
     return Program::run(app);

@@ -25,6 +25,7 @@
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "session/Session.h"
+#include "signing/ufrmVerifyReceipt.h"
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
 
@@ -129,6 +130,10 @@ void TfrmMain::buildMenus()
     mniPrintSetting->setObjectName(u"mniPrintSetting"_s);
     m_windows.bind(mniPrintSetting, TfrmPrintSetting::staticMetaObject);
     connect(mniPrintSetting, &QAction::triggered, this, [this] { m_windows.showFor(mniPrintSetting); });
+    QAction *mniVerifyReceipt = bar->addAction(u"验证收据"_s);
+    mniVerifyReceipt->setObjectName(u"mniVerifyReceipt"_s);
+    m_windows.bind(mniVerifyReceipt, TfrmVerifyReceipt::staticMetaObject);
+    connect(mniVerifyReceipt, &QAction::triggered, this, [this, mniVerifyReceipt] { m_windows.showFor(mniVerifyReceipt); });
 
     mniStat = topMenu("mniStat", u"销售统计"_s, 0);
     addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", &TfrmStatReceipt::staticMetaObject},
@@ -345,6 +350,7 @@ void TfrmMain::CreateWindows()
     add(new TfrmDatabaseRestore(this));
     add(new TfrmHelp(this));
     add(new TfrmAbout(this));
+    add(new TfrmVerifyReceipt(this));
     m_windows.add(new TfrmTranslate(this));  // keeps its built-in texts
     LanguageHelper::TranslateForm(frmReceiptNO());
 }

@@ -332,6 +332,8 @@ int runVerifyCommand(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qUtf8Printable(ADOHelper::connectionError()));
         return 4;
     }
+    if (QString error; !ensureKey(&error))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
     const Answer answer = verify(args.size() > 2 ? args.at(2) : QString());
     std::printf("%s\n", qUtf8Printable(answer.text));
     return answer.exitCode();

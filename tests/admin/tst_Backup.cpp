@@ -8,6 +8,7 @@
 #include "helpers/AppPaths.h"
 #include "schema/DataFolder.h"
 #include "schema/Schema.h"
+#include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -347,10 +348,18 @@ private slots:
         QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"a"_s, u"1"_s, other));
         QCOMPARE(mode(other), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
+        QVERIFY(ReceiptSignature::ensureKey());
+        QCOMPARE(mode(ReceiptSignature::keyFile()), file);
         const DatabaseBackup::Outcome backup = DatabaseBackup::Backup(root.filePath(u"backups"_s), MayDay);
         QVERIFY2(backup.ok, qPrintable(backup.error));
         QCOMPARE(mode(root.filePath(u"backups"_s)), folder);
         QCOMPARE(mode(backup.file), file);
+        // the signing key beside it, under the same base name
+        const QString key = backup.file.chopped(4) + u".key"_s;
+        QCOMPARE(mode(key), file);
+        QFile copied(key), original(ReceiptSignature::keyFile());
+        QVERIFY(copied.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), original.readAll());
     }
 #endif
 };

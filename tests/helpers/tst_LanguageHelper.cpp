@@ -20,6 +20,7 @@
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
 #include "receipts/ufrmReceiptNO.h"
+#include "signing/ufrmVerifyReceipt.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -294,6 +295,7 @@ const QList<TranslatedWindow> &translatedWindows()
         {"TfrmDatabaseRestore", [] { return std::unique_ptr<QWidget>(new TfrmDatabaseRestore); }},
         {"TfrmAbout", [] { return std::unique_ptr<QWidget>(new TfrmAbout); }},
         {"TfrmLogin", [] { return std::unique_ptr<QWidget>(new TfrmLogin); }},
+        {"TfrmVerifyReceipt", [] { return std::unique_ptr<QWidget>(new TfrmVerifyReceipt); }},
         // ---- Add every further window here as it is written. ----
         // (TfrmTranslate keeps its built-in texts.)
     };
