@@ -3,15 +3,18 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/GlobalHelper.h"
+#include "printing/PrintRecord.h"
 #include "printing/PrintSettingStore.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
 #include "schema/Schema.h"
+#include "receipts/Receipt.h"
 #include "signing/ReceiptSignature.h"
 #include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +89,44 @@ void addReceiptQR(ReportDataSet &main, const QByteArray &secretKey = {})
         text = secretKey.isEmpty() ? ReceiptSignature::sign(claim) : ReceiptSignature::sign(claim, secretKey);
     }
     main.addField(u"ReceiptQR"_s, text);
+}
+
+// Field ReprintMark of "Main": what a print made on day carries near the title, from the prints
+// stored so far (PrintCount): nothing for the first print, "补打（第 N 次打印 …）" for later ones.
+void addReprintMark(ReportDataSet &main, const QDate &day)
+{
+    QString mark;
+    if (main.rowCount() > 0)
+        mark = PrintRecord::ReprintMark(main.value(0, u"PrintCount"_s).toInt() + 1, day);
+    main.addField(u"ReprintMark"_s, mark);
+}
+
+// A void receipt's pages: a large diagonal "作废" across each part. A page holding several parts
+// (one caption object mmLian1..3 each) is split into that many equal bands, one mark each; any
+// other page gets one mark across the whole paper.
+void stampVoid(PreparedReport &report, const QString &text)
+{
+    for (PreparedPage &page : report.pages) {
+        static const QStringList captionObjects{u"mmLian1"_s, u"mmLian2"_s, u"mmLian3"_s};
+        QSet<QString> captions;
+        for (const DrawItem &item : std::as_const(page.items)) {
+            if (captionObjects.contains(item.objectName))
+                captions.insert(item.objectName);
+        }
+        const int parts = std::max(1, int(captions.size()));
+        const double height = page.size.height() / parts;
+        for (int i = 0; i < parts; ++i) {
+            DrawItem stamp;
+            stamp.kind = DrawItem::Stamp;
+            stamp.objectName = u"#voidStamp"_s;
+            stamp.rect = QRectF(0, i * height, page.size.width(), height);
+            stamp.font.family = QString::fromUtf16(FallbackFontFamily);
+            stamp.font.bold = true;
+            stamp.color = QColor(220, 0, 0, 110);
+            stamp.lines = {TextLine{text, stamp.rect, stamp.rect.bottom()}};
+            page.items.append(stamp);
+        }
+    }
 }
 
 struct SampleLine
@@ -166,13 +207,18 @@ PrintOptions PrintOptions::fromSettings()
     return o;
 }
 
-bool loadReceipt(const QString &receiptNO, ReceiptData &data)
+bool loadReceipt(const QString &receiptNO, ReceiptData &data, const QDate &printDay)
 {
     return openDataSet(u"Setting"_s, u"select * from tb_PrintSetting where id = 1"_s, {}, data.setting)
            && openDataSet(u"Main"_s, u"select * from tb_ReceiptMain where ReceiptNO = ?"_s, {receiptNO}, data.main)
            && openDataSet(u"Detail"_s, u"select * from tb_ReceiptDetail where ReceiptNO = ? order by ID"_s, {receiptNO},
                           data.detail)
-           && (addReceiptQR(data.main), true);
+           && (addReceiptQR(data.main), addReprintMark(data.main, printDay), true);
+}
+
+bool isVoid(const ReceiptData &data)
+{
+    return data.main.rowCount() > 0 && data.main.value(0, u"Status"_s).toString() == Receipt::VoidStatus();
 }
 
 QStringList receiptsOfDay(const QDate &day)
@@ -248,6 +294,7 @@ ReceiptData sampleReceipt(int lineCount)
     ReceiptData data;
     data.main = ReportDataSet(u"Main"_s, mainColumns, {rowOf(mainColumns, m)});
     addReceiptQR(data.main, ReceiptSignature::sampleSecretKey());
+    addReprintMark(data.main, QDate::currentDate());
     data.detail = std::move(detail);
     const QStringList settingColumns = columnsOf(u"tb_PrintSetting"_s);
     data.setting = ReportDataSet(
@@ -299,6 +346,12 @@ Result prepare(const QString &file, const ReceiptData &data, const PrintOptions 
         engine.prepare(PrepareMode::Discard, u"%1 / %2 / %3"_s.arg(options.caption1, options.caption2, options.caption3));
     }
     result.report = engine.prepared();
+    if (data.main.rowCount() > 0) {
+        const int parts = options.onePaperOneLian ? 1 + int(options.lian2) + int(options.lian3) : 3;
+        result.receipts = {{data.main.value(0, u"ReceiptNO"_s).toString(), 0, int(result.report.pages.size()), parts}};
+    }
+    if (isVoid(data))
+        stampVoid(result.report, Receipt::VoidStatus());
     result.warnings = engine.warnings();
     return result;
 }
@@ -401,7 +454,7 @@ Result calibrationPage(const QString &file)
 }
 
 Result prepareBatch(const QString &file, const QStringList &receiptNOs, const PrintOptions &options,
-                    const std::function<bool(int done)> &progress)
+                    const std::function<bool(int done)> &progress, const QDate &printDay)
 {
     Result result;
     result.report.copies = options.copies;
@@ -413,7 +466,7 @@ Result prepareBatch(const QString &file, const QStringList &receiptNOs, const Pr
         }
         const QString &number = receiptNOs.at(i);
         ReceiptData data;
-        if (!loadReceipt(number, data) || data.main.rowCount() == 0) {
+        if (!loadReceipt(number, data, printDay) || data.main.rowCount() == 0) {
             result.warnings << Tr(u"找不到收据 %1，已跳过"_s).arg(number);
             continue;
         }
@@ -425,6 +478,10 @@ Result prepareBatch(const QString &file, const QStringList &receiptNOs, const Pr
         }
         const int offset = int(result.report.pages.size());
         result.report.pages += one.report.pages;
+        for (ReceiptPages pages : std::as_const(one.receipts)) {
+            pages.firstPage += offset;
+            result.receipts << pages;
+        }
         for (OutlineEntry entry : std::as_const(one.report.outline)) {
             entry.title = u"%1 %2"_s.arg(number, entry.title);
             entry.firstPage += offset;

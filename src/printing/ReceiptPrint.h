@@ -32,8 +32,8 @@ struct PrintOptions
 };
 
 // The datasets a template addresses: "Setting" (the print settings row), "Main" (the receipt
-// header, and field ReceiptQR: its signed text for a QR code, see signing/ReceiptSignature.h)
-// and "Detail" (its lines).
+// header, field ReceiptQR: its signed text for a QR code, see signing/ReceiptSignature.h, and
+// field ReprintMark: the reprint mark, see loadReceipt) and "Detail" (its lines).
 struct ReceiptData
 {
     ReportDataSet setting;
@@ -44,8 +44,12 @@ struct ReceiptData
 // Loads the datasets of one receipt, values bound: the print settings row 1, the header with
 // that number, and its lines in the order they were stored. False when a query failed; the
 // database layer has then shown its error report. A number that is not stored gives an empty
-// "Main".
-bool loadReceipt(const QString &receiptNO, ReceiptData &data);
+// "Main". "Main" also gets field ReprintMark: what a print made on printDay carries near the
+// title after the prints stored so far (PrintRecord::ReprintMark; empty for the first print).
+bool loadReceipt(const QString &receiptNO, ReceiptData &data, const QDate &printDay = QDate::currentDate());
+
+// Whether the receipt is void (Status 作废): its prepared pages carry a large diagonal "作废".
+bool isVoid(const ReceiptData &data);
 
 // The numbers of the receipts stored for a day (its ReceiptDate), in number order.
 QStringList receiptsOfDay(const QDate &day);
@@ -62,11 +66,21 @@ inline constexpr char16_t SampleReceiptNO[] = u"A2612120001";
 // The template file of a template name: Data/Template/<name>.fr3.
 QString templateFile(const QString &templateName);
 
+// The pages of one receipt in a prepared document, and how many copy parts it printed.
+struct ReceiptPages
+{
+    QString receiptNO;
+    int firstPage = 0;
+    int pageCount = 0;
+    int parts = 1;
+};
+
 struct Result
 {
     PreparedReport report;  // no pages when the template could not be read
     QString error;          // which template file could not be read, and why
     QStringList warnings;   // problems of the template found while preparing
+    QList<ReceiptPages> receipts;  // the stored receipts on the pages, in page order
 };
 
 // Loads the template and prepares the receipt as printing does:
@@ -77,16 +91,19 @@ struct Result
 // 4. onePaperOneLian: mmLian1..3 all show caption1 for a first page set, then caption2 and
 //    caption3 for further page sets when lian2 / lian3; otherwise one page set with mmLian1..3
 //    showing caption1..3 (lian2 and lian3 play no part).
-// Each page set is one outline entry titled with its caption.
+// Each page set is one outline entry titled with its caption. The pages of a void receipt carry
+// a large diagonal "作废" (a DrawItem::Stamp) across each part: one per page, or one per caption
+// object mmLian1..3 on a page that holds several parts.
 Result prepare(const QString &templateFile, const ReceiptData &data, const PrintOptions &options);
 
 // Several stored receipts as one document: each receipt prepared as prepare() does (its parts
 // one after another), the receipts in the order given; each outline entry is titled with the
 // receipt's number and the part. progress(done) is called before each receipt (done receipts so
 // far) and cancels the whole when it returns false (error then says so and there are no pages).
-// A number that is not stored is skipped with a warning.
+// A number that is not stored is skipped with a warning. Each receipt's reprint mark is that of a
+// print on printDay.
 Result prepareBatch(const QString &templateFile, const QStringList &receiptNOs, const PrintOptions &options,
-                    const std::function<bool(int done)> &progress = {});
+                    const std::function<bool(int done)> &progress = {}, const QDate &printDay = QDate::currentDate());
 
 // The calibration page of a template: on the template's paper, a millimetre grid (a line every
 // mm, stronger every 5 and 10 mm, numbered every 10 mm from the paper's corner) and, in red, the

@@ -1,6 +1,7 @@
 #include "printing/ReceiptPrinter.h"
 
 #include "helpers/MyHelper.h"
+#include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +67,45 @@ std::unique_ptr<QPrinter> choosePrinterFor(const QString &docName, int copies, Q
 {
     const PrinterChoice choice = choosePrinter(PrintSettingStore::PrinterName.read(), QPrinterInfo::availablePrinterNames());
     return setUpPrinter(choice, docName, copies, parent);
+}
+
+// Records the print of the receipts on the printed pages (indexes; all receipts when empty):
+// their print count and audit rows. The paper is out already, so a record that cannot be
+// written is only said.
+void recordPrint(const QList<ReceiptPrint::ReceiptPages> &receipts, const QList<int> &pages, int copies)
+{
+    QList<PrintRecord::Printed> job;
+    for (const ReceiptPrint::ReceiptPages &r : receipts) {
+        const bool printed = pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(), [&](int p) {
+            return p >= r.firstPage && p < r.firstPage + r.pageCount;
+        });
+        if (printed)
+            job << PrintRecord::Printed{r.receiptNO, r.parts};
+    }
+    if (job.isEmpty())
+        return;
+    const PrintRecord::Outcome outcome = PrintRecord::Record(job, copies);
+    if (!outcome.result) {
+        QStringList numbers;
+        for (const PrintRecord::Printed &p : std::as_const(job))
+            numbers << p.receiptNO;
+        MyHelper::ShowTipMsg(Tr(u"收据 %1 已送去打印，但打印次数和操作日志没能记下：%2"_s)
+                                 .arg(numbers.join(u"、"_s), outcome.result.error));
+    }
+}
+
+// Sends prepared receipts to a printer that is set up and records the print.
+bool sendToPrinter(const ReceiptPrint::Result &result, QPrinter &printer)
+{
+    ReportPrinter::Options options;
+    options.calibration = calibrationFor(printer);
+    QString error;
+    if (!ReportPrinter::print(result.report, printer, options, nullptr, &error)) {
+        MyHelper::ShowTipMsg(error);
+        return false;
+    }
+    recordPrint(result.receipts, {}, result.report.copies);
+    return true;
 }
 
 } // namespace
@@ -125,6 +166,22 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
         return again.error.isEmpty() ? std::optional<PreparedReport>(std::move(again.report)) : std::nullopt;
     });
     preview->setCalibration(&calibrationFor);
+    // A print from the preview is counted; the preview then shows what the next print carries.
+    // Whatever pages went out, they are this receipt's.
+    preview->setPrintedHandler([window = preview.get(), receipts = result.receipts, receiptNO,
+                                templateName](const QList<int> &) {
+        recordPrint(receipts, {}, window->report().copies);
+        ReceiptPrint::ReceiptData again;
+        if (!ReceiptPrint::loadReceipt(receiptNO, again) || again.main.rowCount() == 0)
+            return;
+        ReceiptPrint::Result next = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), again,
+                                                          ReceiptPrint::PrintOptions::fromSettings());
+        if (next.error.isEmpty()) {
+            const int page = window->currentPage();
+            window->setReport(std::move(next.report));
+            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+        }
+    });
     return preview;
 }
 
@@ -134,28 +191,39 @@ void preview(const QString &receiptNO, const QString &templateName, QWidget *par
         window->exec();
 }
 
-bool print(const QString &receiptNO, const QString &templateName)
+namespace {
+
+// The receipt prepared for printing; nothing when there is no receipt or no template (the user
+// was told).
+std::optional<ReceiptPrint::Result> prepareToPrint(const QString &receiptNO, const QString &templateName)
 {
     const auto data = receiptData(receiptNO);
     if (!data)
-        return false;
-    const ReceiptPrint::Result result = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), *data,
-                                                              ReceiptPrint::PrintOptions::fromSettings());
+        return std::nullopt;
+    ReceiptPrint::Result result = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), *data,
+                                                        ReceiptPrint::PrintOptions::fromSettings());
     if (!result.error.isEmpty()) {
         MyHelper::ShowTipMsg(result.error);
-        return false;
+        return std::nullopt;
     }
-    const auto printer = choosePrinterFor(Tr(u"收据_%1"_s).arg(receiptNO), result.report.copies, nullptr);
-    if (!printer)
+    return result;
+}
+
+} // namespace
+
+bool print(const QString &receiptNO, const QString &templateName)
+{
+    const auto result = prepareToPrint(receiptNO, templateName);
+    if (!result)
         return false;
-    ReportPrinter::Options options;
-    options.calibration = calibrationFor(*printer);
-    QString error;
-    if (!ReportPrinter::print(result.report, *printer, options, nullptr, &error)) {
-        MyHelper::ShowTipMsg(error);
-        return false;
-    }
-    return true;
+    const auto printer = choosePrinterFor(Tr(u"收据_%1"_s).arg(receiptNO), result->report.copies, nullptr);
+    return printer && sendToPrinter(*result, *printer);
+}
+
+bool print(const QString &receiptNO, const QString &templateName, QPrinter &printer)
+{
+    const auto result = prepareToPrint(receiptNO, templateName);
+    return result && sendToPrinter(*result, printer);
 }
 
 void PrintReceipt(const QString &receiptNO, const QString &templateName, bool showPreview, QWidget *parent)
@@ -239,6 +307,17 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     preview->setWarnings(result->warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
+    preview->setPrintedHandler([window = preview.get(), receipts = result->receipts, receiptNOs,
+                                templateName](const QList<int> &pages) {
+        recordPrint(receipts, pages, window->report().copies);
+        ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
+                                                               ReceiptPrint::PrintOptions::fromSettings());
+        if (next.error.isEmpty() && !next.report.isEmpty()) {
+            const int page = window->currentPage();
+            window->setReport(std::move(next.report));
+            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+        }
+    });
     return preview;
 }
 
@@ -255,16 +334,13 @@ bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWid
         return false;
     const auto printer = choosePrinterFor(Tr(u"收据_%1等%2张"_s).arg(receiptNOs.constFirst()).arg(receiptNOs.size()),
                                           result->report.copies, parent);
-    if (!printer)
-        return false;
-    ReportPrinter::Options options;
-    options.calibration = calibrationFor(*printer);
-    QString error;
-    if (!ReportPrinter::print(result->report, *printer, options, nullptr, &error)) {
-        MyHelper::ShowTipMsg(error);
-        return false;
-    }
-    return true;
+    return printer && sendToPrinter(*result, *printer);
+}
+
+bool printBatch(const QStringList &receiptNOs, const QString &templateName, QPrinter &printer, QWidget *parent)
+{
+    std::optional<ReceiptPrint::Result> result = batch(receiptNOs, templateName, parent);
+    return result && sendToPrinter(*result, printer);
 }
 
 } // namespace ReceiptPrinter

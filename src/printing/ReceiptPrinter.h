@@ -36,7 +36,13 @@ void PrintReceipt(const QString &receiptNO, const QString &templateName, bool pr
 // PrintReceipt(receiptNO, templateName, true, parent).
 void preview(const QString &receiptNO, const QString &templateName, QWidget *parent);
 // PrintReceipt(receiptNO, templateName, false, …): true when the pages went to the printer.
+// Every print that goes to a printer (here, from the preview windows and in a batch) is counted:
+// the receipt's PrintCount and a row 打印/补打 in the audit trail (PrintRecord); the first print
+// is the original, every later one carries the reprint mark (field Main.ReprintMark). When that
+// record cannot be written the user is told (the paper is out already).
 bool print(const QString &receiptNO, const QString &templateName);
+// The same on a printer the caller has set up (e.g. one writing a PDF file).
+bool print(const QString &receiptNO, const QString &templateName, QPrinter &printer);
 
 // The preview window PrintReceipt(…, true, …) shows, not yet shown; null when there is no
 // receipt to preview (the user has been told). For callers that show it themselves.
@@ -48,6 +54,7 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
 std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
 void previewBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
 bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
+bool printBatch(const QStringList &receiptNOs, const QString &templateName, QPrinter &printer, QWidget *parent);
 
 // The stored receipts for the designer's preview, the newest first.
 ReportDesigner::ReceiptSource storedReceipts();

@@ -51,7 +51,7 @@ bool storeSampleReceipt(const QString &number = StoredNO, int lines = 3)
 {
     ReceiptData data = ReceiptPrint::sampleReceipt(lines);
     data.main.setValue(0, u"ReceiptNO"_s, number);
-    if (!insertRow(u"tb_ReceiptMain"_s, data.main, 0, {u"ReceiptQR"_s}))  // printed, not stored
+    if (!insertRow(u"tb_ReceiptMain"_s, data.main, 0, {u"ReceiptQR"_s, u"ReprintMark"_s}))  // printed, not stored
         return false;
     for (int r = 0; r < data.detail.rowCount(); ++r) {
         data.detail.setValue(r, u"ReceiptNO"_s, number);

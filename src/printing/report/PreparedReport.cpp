@@ -41,7 +41,7 @@ QDataStream &operator>>(QDataStream &s, DrawItem &item)
     quint8 kind = 0, halign = 0, style = 0;
     qint32 lineCount = 0;
     s >> kind >> item.objectName >> item.rect >> item.line >> item.font >> item.color >> halign >> lineCount;
-    if (kind > DrawItem::QRCode || halign > quint8(HAlign::Right) || lineCount < 0 || lineCount > 100000) {
+    if (kind > DrawItem::Stamp || halign > quint8(HAlign::Right) || lineCount < 0 || lineCount > 100000) {
         s.setStatus(QDataStream::ReadCorruptData);
         return s;
     }

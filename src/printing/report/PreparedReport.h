@@ -25,15 +25,17 @@ struct TextLine
 
 struct DrawItem
 {
-    enum Kind : quint8 { Text, Line, Rect, Image, QRCode };
+    enum Kind : quint8 { Text, Line, Rect, Image, QRCode, Stamp };
 
     Kind kind = Text;
     QString objectName;  // the template object it comes from (empty for none)
     QRectF rect;         // Text: the object's box; Rect; Image: where the image goes; QRCode: the
-                         // object's box (the symbol is the largest square centred in it)
+                         // object's box (the symbol is the largest square centred in it); Stamp:
+                         // the area its text crosses diagonally (from the lower left to the
+                         // upper right corner), as large as fits, in color over what lies below
     QLineF line;         // Line
 
-    // Text
+    // Text, Stamp (a stamp's text is its one line; its font gives family and weight)
     FontSpec font;
     QColor color = Qt::black;
     HAlign halign = HAlign::Left;

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -42,6 +43,33 @@ struct Mapper
     QPointF point(QPointF mm) const { return {mm.x() * sx, mm.y() * sy}; }
     QRectF rect(const QRectF &mm) const { return {point(mm.topLeft()), point(mm.bottomRight())}; }
 };
+
+// A stamp's text as outlines, turned along the area's rising diagonal and made as large as fits
+// inside the area with a little room to spare; the same on every device.
+void paintStamp(QPainter &painter, const QRectF &area, const DrawItem &item)
+{
+    const QString text = item.plainText();
+    if (text.isEmpty() || area.isEmpty())
+        return;
+    QFont font = ReportFont::font(item.font);
+    font.setPointSizeF(100);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF glyphs = path.boundingRect();
+    if (glyphs.isEmpty())
+        return;
+    const double angle = std::atan2(area.height(), area.width());
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double scale = 0.85 * std::min(area.width() / (glyphs.width() * c + glyphs.height() * s),
+                                         area.height() / (glyphs.width() * s + glyphs.height() * c));
+    painter.save();
+    painter.translate(area.center());
+    painter.rotate(-angle * 180 / M_PI);
+    painter.scale(scale, scale);
+    painter.translate(-glyphs.center());
+    painter.fillPath(path, item.color);
+    painter.restore();
+}
 
 QPen makePen(const DrawItem &item, double dotsPerMm, const PaintOptions &options)
 {
@@ -88,6 +116,9 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
             break;
         case DrawItem::QRCode:
             ReportQrCode::paint(painter, map.rect(item.rect), {item.moduleCount, item.modules}, item.color);
+            break;
+        case DrawItem::Stamp:
+            paintStamp(painter, map.rect(item.rect), item);
             break;
         case DrawItem::Text: {
             if (options.highlightedItems.contains(index)) {

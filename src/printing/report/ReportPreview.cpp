@@ -448,28 +448,47 @@ void ReportPreview::printWithDialog()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    PreparedReport chosen = m_report;
+    QList<int> pages;
     if (dialog.printRange() == QAbstractPrintDialog::CurrentPage) {
-        chosen.pages = {m_report.pages.at(m_page)};
+        pages = {m_page};
     } else if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
         const int from = std::max(1, printer.fromPage());
         const int to = std::min(int(m_report.pages.size()), printer.toPage() > 0 ? printer.toPage() : int(m_report.pages.size()));
-        chosen.pages = m_report.pages.mid(from - 1, std::max(0, to - from + 1));
+        for (int p = from; p <= to; ++p)
+            pages << p - 1;
     }
+    printOn(printer, pages);
+}
+
+bool ReportPreview::printOn(QPrinter &printer, QList<int> pages)
+{
+    if (m_report.pages.isEmpty())
+        return false;
+    if (pages.isEmpty()) {
+        for (int p = 0; p < m_report.pages.size(); ++p)
+            pages << p;
+    }
+    PreparedReport chosen = m_report;
+    chosen.pages.clear();
+    for (int p : std::as_const(pages))
+        chosen.pages << m_report.pages.at(p);
     ReportPrinter::Options options;
     options.keepPrinterPaper = m_keepPrinterPaper;
     if (!confirmPaper(chosen, printer, &options.scaleToFit))
-        return;
+        return false;
     if (m_calibration)
         options.calibration = m_calibration(printer);
     QStringList warnings;
     QString error;
     if (!ReportPrinter::print(chosen, printer, options, &warnings, &error)) {
         MyHelper::ShowTipMsg(error);
-        return;
+        return false;
     }
     if (!warnings.isEmpty())
         setWarnings(m_warnings + warnings);
+    if (m_printed)
+        m_printed(pages);
+    return true;
 }
 
 void ReportPreview::pageSetup()

@@ -31,6 +31,8 @@ QRectF bounds(const DrawItem &item)
     case DrawItem::Image:
     case DrawItem::QRCode:
         return item.rect;
+    case DrawItem::Stamp:  // a mark across the paper, which may well reach into the margin
+        return {};
     }
     return {};
 }
