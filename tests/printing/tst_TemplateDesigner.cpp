@@ -86,6 +86,7 @@ private slots:
     void arrowMovesUndoAndSaveKeepUnknownParts();
     void memoTextEditedThroughFieldPicker();
     void propertyPanelEditsAreUndoSteps();
+    void qrCodeInsertedAndItsContentEdited();
     void removedTemplateOpensEmptyDesigner();
 };
 
@@ -287,6 +288,56 @@ void TestTemplateDesigner::propertyPanelEditsAreUndoSteps()
     designer.selectObject({});
     QVERIFY(!panel->spnW->isEnabled());
     QCOMPARE(panel->lblKind->text(), u"（未选择对象）"_s);
+}
+
+// 插入二维码 adds a QR code of the receipt's signed text; the panel shows what it is and edits its
+// content through the text editor, as a memo's; saved, it is a QRCode element.
+void TestTemplateDesigner::qrCodeInsertedAndItsContentEdited()
+{
+    TestSupport::TempDataDir data;
+    const QString file = TfrmTemplate::templateFile(ShippedTemplate);
+    ReportEngine report;
+    QVERIFY(report.loadFromFile(file));
+    ReportDesigner designer(report, file);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    ReportDocument *document = designer.document();
+    ReportPropertyPanel *panel = designer.propertyPanel();
+
+    designer.actInsertQRCode->trigger();
+    const ObjectRef ref = designer.canvas()->selection();
+    const ReportObject *code = document->object(ref);
+    QVERIFY(code);
+    QCOMPARE(code->kind, ObjectKind::QRCode);
+    const QString name = code->name;
+    QCOMPARE(panel->lblKind->text(), u"二维码"_s);
+    QCOMPARE(panel->lblText->text(), u"[Main.\"ReceiptQR\"]"_s);
+    QVERIFY(!panel->spnFontSize->isEnabled());
+
+    onNextModal([](QWidget *modal) {
+        auto *editor = qobject_cast<ReportTextEditor *>(modal);
+        if (!editor)
+            return;
+        editor->edtText->clear();
+        QTest::keyClicks(editor->edtText, u"[Main.\"ReceiptNO\"]"_s);
+        editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QTest::mouseClick(panel->findChild<QPushButton *>(u"btnEditText"_s), Qt::LeftButton);
+    QCOMPARE(document->object(ref)->text, u"[Main.\"ReceiptNO\"]"_s);
+    QCOMPARE(panel->lblText->text(), u"[Main.\"ReceiptNO\"]"_s);
+
+    QVERIFY(designer.save());
+    const ReportTemplate saved = ReportTemplate::fromFile(file, nullptr);
+    const ReportObject *again = nullptr;
+    for (const ReportBand &band : saved.pages.at(0).bands) {
+        for (const ReportObject &o : band.objects) {
+            if (o.name == name)
+                again = &o;
+        }
+    }
+    QVERIFY(again);
+    QCOMPARE(again->kind, ObjectKind::QRCode);
+    QCOMPARE(again->text, u"[Main.\"ReceiptNO\"]"_s);
 }
 
 void TestTemplateDesigner::removedTemplateOpensEmptyDesigner()
