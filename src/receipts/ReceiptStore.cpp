@@ -311,9 +311,9 @@ QString SameDayDuplicate(const Receipt &entered)
     QSqlQuery *q = nullptr;
     QString number;
     if (ADOHelper::selectPrepared(q, u"select ReceiptNO from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
-                                      "and Total = ? and ReceiptDate between ? and ? limit 1"_s,
+                                      "and Total = ? and ReceiptDate between ? and ? and coalesce(Status, '') <> ? limit 1"_s,
                                   {s.studentNO, s.studentName, money(receipt.total), QString(day + u" 00:00:00"_s),
-                                   QString(day + u" 23:59:59"_s)})
+                                   QString(day + u" 23:59:59"_s), Receipt::VoidStatus()})
         && q->next())
         number = q->value(0).toString();
     if (q)

@@ -30,8 +30,8 @@ bool ReceiptExists(const QString &receiptNO);
 // that no stored receipt carries. Nothing is changed.
 GlobalHelper::Checked<QString> NextFreeReceiptNO(const QDate &day);
 
-// The number of a stored receipt of the same student (number and name, compared without regard
-// to case), the same total and the same day as receipt: most likely the same payment entered
+// The number of a stored receipt, not void, of the same student (number and name, compared without
+// regard to case), the same total and the same day as receipt: most likely the same payment entered
 // twice. Empty when there is none, when receipt names no student, or when it cannot be read.
 QString SameDayDuplicate(const Receipt &receipt);
 

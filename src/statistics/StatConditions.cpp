@@ -4,6 +4,7 @@
 #include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
 #include "helpers/LanguageText.h"
+#include "receipts/Receipt.h"
 
 #include <QSqlQuery>
 
@@ -75,6 +76,12 @@ bool SummariesAnswer(const Conditions &conditions)
     return !conditions.byDate || !q.value(0).toBool();
 }
 
+QString NotVoid(const QString &alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+    return u"coalesce(%1Status, '') <> '%2'"_s.arg(prefix, Receipt::VoidStatus());
+}
+
 Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const QString &lineAlias)
 {
     const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
@@ -115,8 +122,8 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const Q
         const QString pattern = u'%' + ADOHelper::likeLiteral(course) + u'%';
         filter.values << pattern << pattern;
     }
-    if (!terms.isEmpty())
-        filter.where = u" where "_s + terms.join(u" and "_s);
+    terms << NotVoid(alias);
+    filter.where = u" where "_s + terms.join(u" and "_s);
     return filter;
 }
 

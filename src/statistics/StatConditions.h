@@ -49,8 +49,12 @@ struct Filter
     QVariantList values;
 };
 
-// The filter on tb_ReceiptMain known in the statement as alias (e.g. "m"; empty for none).
-// Every value is bound; "%", "_" and "\" in the receipt-number, student and course texts match
+// The condition that keeps only valid receipts (Status '' or null, not "作废") of tb_ReceiptMain
+// known in the statement as alias (e.g. "m"; empty for none).
+QString NotVoid(const QString &alias = QString());
+
+// The filter on tb_ReceiptMain known in the statement as alias (e.g. "m"; empty for none). It
+// always leaves void receipts out (NotVoid). Every value is bound; "%", "_" and "\" in the receipt-number, student and course texts match
 // only themselves. The course condition keeps the receipts that have such a line; when the
 // statement reads the lines too (lineAlias, e.g. "d"), it keeps those lines instead.
 Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString(),

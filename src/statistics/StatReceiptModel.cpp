@@ -216,7 +216,8 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
                 sql += last.isEmpty() ? u" where"_s : u" where m.ReceiptDate <= ? and"_s;
                 if (!last.isEmpty())
                     values << last;
-                sql += u" (m.ReceiptDate, m.ReceiptNO) > (?, ?) order by m.ReceiptDate asc, m.ReceiptNO asc limit ?"_s;
+                sql += u" (m.ReceiptDate, m.ReceiptNO) > (?, ?) and "_s + StatConditions::NotVoid(u"m"_s)
+                       + u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ?"_s;
                 values << cursor->date << cursor->number << n;
             } else {
                 sql += f.where + u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ? offset ?"_s;

@@ -69,7 +69,8 @@ QString linesOfDays()
            " coalesce(d.Price, 0) as Price, (d.Major is null) + 2 * (d.ProductUnit is null) + 4 * (d.Price is null) as Nulls,"
            " d.Num as Num, d.SubTotal as SubTotal"
            " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"
-           " where m.ReceiptDate between ? and ?"_s;
+           " where m.ReceiptDate between ? and ? and "_s
+           + StatConditions::NotVoid(u"m"_s);
 }
 
 // The statement over the per-month summary for the conditions (nothing but a date range): the

@@ -7,7 +7,9 @@
 #include "helpers/GlobalHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "schema/Schema.h"
+#include "session/Session.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatConditions.h"
@@ -76,9 +78,10 @@ struct FixtureReceipt
     QString accountant;
     QString remark;
     QList<Line> lines;
+    bool voided = false;  // voided once stored: no list, sum or chart counts it
 };
 
-// Receipts on both sides of the edges of May 2016. Names hold quotes and percent signs, and one
+// Receipts on both sides of the edges of May 2016, and one void receipt among them. Names hold quotes and percent signs, and one
 // receipt number holds "_", to show they are matched as plain text.
 const QList<FixtureReceipt> &fixture()
 {
@@ -91,6 +94,8 @@ const QList<FixtureReceipt> &fixture()
          {{u"舞蹈 '芭蕾' 100%"_s, u"月"_s, 1, 300, {}}}},
         {u"QH160531001"_s, u"2016-05-31 23:59:59"_s, u"现金"_s, u"王会计"_s, {}, {{u"钢琴课"_s, u"课时"_s, 4, 15, {}}}},
         {u"QH160601001"_s, u"2016-06-01 00:00:00"_s, u"现金"_s, u"王会计"_s, {}, {{u"教材"_s, u"本"_s, 2, 30, {}}}},
+        {u"QH160531002"_s, u"2016-05-31 10:00:00"_s, u"现金"_s, u"王会计"_s, {},
+         {{u"钢琴课"_s, u"课时"_s, 2, 15, {}}, {u"教材"_s, u"本"_s, 1, 30, {}}}, true},
     };
     return receipts;
 }
@@ -112,7 +117,11 @@ void insertFixture()
     }
     // two students, one of them on two receipts
     QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S01', StudentName = '张三' "
-                             "where ReceiptNO in ('QH160501001', 'QH160531001')"_s));
+                             "where ReceiptNO in ('QH160501001', 'QH160531001', 'QH160531002')"_s));
+    CurrentUserName = u"admin"_s;
+    for (const FixtureReceipt &r : fixture())
+        if (r.voided)
+            QVERIFY(ReceiptVoid::VoidReceipt(r.number, u"重复录入"_s));
     QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S02', StudentName = '李四' where ReceiptNO = 'QH_0515'"_s));
     // Oldest first: the newest name is what the lists select first.
     for (const QString &name : {u"O'Brien 100%"_s, u"王会计"_s})
@@ -462,6 +471,7 @@ private slots:
                                                  << QStringList{u"QH_0515"_s} << u"300.00"_s;
         QTest::newRow("student and course and date") << ConditionSet{May.dates, {}, {}, {}, u"张三"_s, u"教材"_s}
                                                      << QStringList{u"QH160501001"_s} << u"180.00"_s;
+        QTest::newRow("the void receipt's number: nothing") << ConditionSet{{}, u"0531002"_s, {}, {}} << QStringList{} << QString();
     }
     void receiptSelection()
     {
@@ -591,6 +601,7 @@ private slots:
             << QList<QStringList>{{u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
                                   {{}, u"合计"_s, {}, {}, {}, u"300.00"_s}};
         QTest::newRow("no match") << ConditionSet{{}, u"none"_s, {}, {}} << QList<QStringList>{};
+        QTest::newRow("the void receipt's number: nothing") << ConditionSet{{}, u"0531002"_s, {}, {}} << QList<QStringList>{};
         // a course condition keeps the lines of that course, not every line of their receipts
         QTest::newRow("course in May") << ConditionSet{May.dates, {}, {}, {}, {}, u"钢琴"_s}
                                        << QList<QStringList>{{u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
