@@ -2,10 +2,12 @@
 
 #include "admin/DatabaseBackup.h"
 
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "schema/Schema.h"
 #include "helpers/LanguageText.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,8 +252,9 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
 }
 
 // Opens the file read-write under a connection of its own, brings it to the current version
-// as the program would at its next start, and checks what it then holds. For a copy only.
-Outcome checkAndUpgradeCopy(const QString &file)
+// as the program would at its next start, and checks what it then holds; then appends to the
+// copy's own audit trail the row of this restore, naming backupFile. For a copy only.
+Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
 {
     Outcome outcome;
     const QString name = u"qinghe-restore-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -279,6 +282,19 @@ Outcome checkAndUpgradeCopy(const QString &file)
                 outcome = failure(Tr(u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s));
             else
                 outcome.ok = true;
+            q.finish();
+            if (outcome.ok) {
+                const QString detail = u"从备份文件“%1”还原"_s.arg(
+                    QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
+                if (!db.transaction()
+                    || !AuditTrail::Append(db, CurrentUserName, AuditTrail::ActionRestore(), u""_s, detail, &error)
+                    || !db.commit()) {
+                    if (error.isEmpty())
+                        error = db.lastError().text();
+                    db.rollback();
+                    outcome = failure(Tr(u"无法在所选备份中记录这次还原：%1"_s).arg(error));
+                }
+            }
         }
         db.close();
     }
@@ -355,7 +371,7 @@ Outcome Restore(const QString &backupFile)
     // already brought to the current version.
     Outcome check = CheckDatabaseFile(temp);
     if (check.ok)
-        check = checkAndUpgradeCopy(temp);
+        check = checkAndUpgradeCopy(temp, backupFile);
     if (!check.ok) {
         removeWithJournal(temp);
         return check;

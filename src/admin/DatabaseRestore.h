@@ -25,6 +25,8 @@ Outcome CheckDatabaseFile(const QString &file);
 //      column, the program's own indexes and triggers and nothing else (no other tables, views,
 //      triggers or indexes, no column an insert of the program could not fill); and at least one
 //      active account with the role "管理员", so that somebody can sign in and restore again;
+//      the copy keeps its own audit trail, and this restore (by the signed-in user, naming
+//      backupFile) is appended to it;
 //   5. the shared connection is closed (ADOHelper::closeDatabase()) and the current Data.db is
 //      kept among the backups as DatabaseBackup::SafetyCopy; without that copy nothing changes;
 //   6. the copy takes the place of Data.db in one rename.

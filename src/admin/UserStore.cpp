@@ -1,11 +1,15 @@
 #include "admin/UserStore.h"
 
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/PasswordHash.h"
 #include "session/Session.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -67,15 +71,81 @@ bool validStatus(const QString &status)
     return status == StatusActive() || status == StatusDisabled();
 }
 
-Outcome runChange(const QString &operation, const QString &sql, const QVariantList &values)
+// The stored fields of an account as the audit trail names them, read inside the transaction
+// of a change (locked for it on a server).
+struct AuditedAccount
 {
-    const ADOHelper::Result r = ADOHelper::exec(sql, values);
+    QString userName;
+    QString realName;
+    QString power;
+    QString status;
+};
+
+ADOHelper::Result readAudited(qint64 id, std::optional<AuditedAccount> *account)
+{
+    QSqlQuery query;
+    const ADOHelper::Result r = ADOHelper::select(
+        query, u"select UserName, RealName, Power, Status from tb_User where ID = ?"_s + ADOHelper::rowLockClause(), {id});
+    if (r && query.next())
+        *account = AuditedAccount{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                  query.value(3).toString()};
+    return r;
+}
+
+QString accountText(const AuditedAccount &a)
+{
+    return u"用户“%1”（真实姓名：%2，角色：%3，状态：%4）"_s.arg(a.userName, a.realName, a.power, a.status);
+}
+
+// What a change of an account changed, for the audit trail; the password itself never.
+QString changesBetween(const AuditedAccount &before, const AuditedAccount &after, bool passwordReset)
+{
+    QStringList changes;
+    auto compare = [&changes](const QString &caption, const QString &a, const QString &b) {
+        if (a != b)
+            changes << u"%1：%2 → %3"_s.arg(caption, a, b);
+    };
+    compare(u"真实姓名"_s, before.realName, after.realName);
+    compare(u"角色"_s, before.power, after.power);
+    compare(u"状态"_s, before.status, after.status);
+    if (passwordReset)
+        changes << u"重设密码"_s;
+    if (changes.isEmpty())
+        return {};
+    return u"修改用户“%1”：%2"_s.arg(before.userName, changes.join(u"；"_s));
+}
+
+// Runs one change of tb_User and its audit row in one transaction. detail gives the row's text
+// from the account as it was before the change (nullopt when the row is gone); an empty text
+// writes no row (nothing changed).
+Outcome runChange(const QString &operation, qint64 id, const QString &sql, const QVariantList &values,
+                  const std::function<QString(const std::optional<AuditedAccount> &before)> &detail)
+{
+    bool noRow = false;
+    const ADOHelper::Result r = ADOHelper::transaction([&]() -> ADOHelper::Result {
+        std::optional<AuditedAccount> before;
+        if (id != 0) {
+            if (ADOHelper::Result read = readAudited(id, &before); !read)
+                return read;
+        }
+        ADOHelper::Result changed = ADOHelper::exec(sql, values);
+        if (!changed)
+            return changed;
+        if (changed.rowsAffected == 0) {
+            noRow = true;
+            return {};  // rolled back, reported by nobody: the account is gone
+        }
+        const QString text = detail(before);
+        if (text.isEmpty())
+            return changed;
+        return AuditTrail::Append(AuditTrail::ActionUser(), {}, text);
+    });
     if (!r) {
-        if (r.errorType != u"ConnectionError"_s)
+        if (!noRow && r.errorType != u"ConnectionError"_s)
             ADOHelper::ShowErrorReport(operation, r.errorType, r.error);
         return Outcome::Failed;
     }
-    return r.rowsAffected > 0 ? Outcome::Done : Outcome::Failed;
+    return Outcome::Done;
 }
 
 } // namespace
@@ -181,9 +251,11 @@ Outcome AddAccount(const Input &input, const Actor &actor)
     const QString hashed = PasswordHash::hash(input.password.trimmed());
     if (hashed.isEmpty())
         return Outcome::Failed;
-    return runChange(u"ExecInsert"_s,
+    return runChange(u"ExecInsert"_s, 0,
                      u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
-                     {userName, realName, hashed, power, status});
+                     {userName, realName, hashed, power, status}, [&](const std::optional<AuditedAccount> &) -> QString {
+                         return u"新增"_s + accountText({userName, realName, power, status});
+                     });
 }
 
 Outcome UpdateAccount(qint64 id, const Input &input, const Actor &actor)
@@ -207,16 +279,22 @@ Outcome UpdateAccount(qint64 id, const Input &input, const Actor &actor)
 
     const QString realName = input.realName.trimmed();
     const QString password = input.password.trimmed();
-    if (password.isEmpty() && input.confirmPassword.trimmed().isEmpty()) {
-        return runChange(u"ExecUpdate"_s, u"update tb_User set RealName = ?, Power = ?, Status = ? where ID = ?"_s,
-                         {realName, power, status, id});
+    const bool keepPassword = password.isEmpty() && input.confirmPassword.trimmed().isEmpty();
+    auto detail = [&](const std::optional<AuditedAccount> &before) -> QString {
+        if (!before)
+            return QString();
+        return changesBetween(*before, {before->userName, realName, power, status}, !keepPassword);
+    };
+    if (keepPassword) {
+        return runChange(u"ExecUpdate"_s, id, u"update tb_User set RealName = ?, Power = ?, Status = ? where ID = ?"_s,
+                         {realName, power, status, id}, detail);
     }
     const QString hashed = PasswordHash::hash(password);
     if (hashed.isEmpty())
         return Outcome::Failed;
-    return runChange(u"ExecUpdate"_s,
+    return runChange(u"ExecUpdate"_s, id,
                      u"update tb_User set RealName = ?, PWD = ?, Power = ?, Status = ? where ID = ?"_s,
-                     {realName, hashed, power, status, id});
+                     {realName, hashed, power, status, id}, detail);
 }
 
 Outcome DeleteAccount(qint64 id, const Actor &actor)
@@ -228,7 +306,10 @@ Outcome DeleteAccount(qint64 id, const Actor &actor)
         return Outcome::NotAllowed;
     if (isActiveAdministrator(stored->power, stored->status) && !otherActiveAdministratorExists(id, u"ExecDelete"_s))
         return Outcome::LastAdministrator;
-    return runChange(u"ExecDelete"_s, u"delete from tb_User where ID = ?"_s, {id});
+    return runChange(u"ExecDelete"_s, id, u"delete from tb_User where ID = ?"_s, {id},
+                     [](const std::optional<AuditedAccount> &before) -> QString {
+                         return before ? u"删除"_s + accountText(*before) : QString();
+                     });
 }
 
 } // namespace UserStore

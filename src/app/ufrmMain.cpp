@@ -9,6 +9,7 @@
 #include "app/Skins.h"
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
+#include "audit/ufrmAuditLog.h"
 #include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/LanguageText.h"
@@ -98,7 +99,8 @@ void TfrmMain::buildMenus()
                          {"mniBackupDatabase", 2, u"备份数据", &TfrmDatabaseBackup::staticMetaObject},
                          {"mniRestoreDatabase", 3, u"还原数据", &TfrmDatabaseRestore::staticMetaObject},
                          {"mniOpenBackupFolder", 4, u"备份目录", nullptr},
-                         {"mniTranslate", 5, u"自定义文字", &TfrmTranslate::staticMetaObject}});
+                         {"mniTranslate", 5, u"自定义文字", &TfrmTranslate::staticMetaObject},
+                         {"mniAuditLog", 6, u"操作日志", &TfrmAuditLog::staticMetaObject}});
     connect(mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
 
     mniBaseData = topMenu("mniBaseData", u"基础资料"_s, 0);
@@ -348,6 +350,7 @@ void TfrmMain::CreateWindows()
     addLookup(new TfrmClassroom(this));
     add(new TfrmDatabaseBackup(this));
     add(new TfrmDatabaseRestore(this));
+    add(new TfrmAuditLog(this));
     add(new TfrmHelp(this));
     add(new TfrmAbout(this));
     add(new TfrmVerifyReceipt(this));
@@ -382,6 +385,9 @@ void TfrmMain::FormShow()
                          : CurrentPower == RoleOrdinary()   ? Tr(u"普通用户"_s)
                                                             : CurrentPower;
     tlbrCurrentUser->setText(Tr(u"当前用户：%1 [ %2 ]"_s).arg(CurrentRealName, role));
+    // the audit trail is for administrators only (its window refuses others too)
+    if (QAction *auditLog = mniSystem->findChild<QAction *>(u"mniAuditLog"_s))
+        auditLog->setVisible(CurrentUserIsAdministrator());
     // the menu bar sizes its corner when the corner is set: set it again for the new text
     QWidget *corner = menuBar()->cornerWidget();
     corner->adjustSize();

@@ -1,10 +1,12 @@
 #include "receipts/ReceiptNOHelper.h"
 
+#include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/Settings.h"
 #include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -127,12 +129,38 @@ Checked<QString> StoredCounter(const QString &prefix)
     return readCounterRow(prefix);
 }
 
-Checked<QString> StoreCounter(const QString &prefix, const QString &counter)
+Checked<QString> StoreCounter(const QString &prefix, const QString &counter, const QString &numberingChange)
 {
     const QString text = counter.trimmed();
     if (const Checked<int> value = ParseCounter(text); !value)
         return Checked<QString>::failure(value.error);
-    return writeCounterRow(prefix, text);
+    // The counter and its audit row in one transaction: the row names the counter before and after.
+    Checked<QString> stored = Checked<QString>::failure(QString());
+    const ADOHelper::Result r = ADOHelper::transaction([&] {
+        const Checked<QString> before = readCounterRow(prefix, ADOHelper::rowLockClause());
+        stored = before ? writeCounterRow(prefix, text) : before;
+        ADOHelper::Result result;
+        result.ok = stored.ok();
+        result.error = stored.error;
+        if (!result)
+            return result;
+        QStringList changes;
+        if (*before != text)
+            changes << CounterChangeText(prefix, *before, text);
+        if (!numberingChange.isEmpty())
+            changes << numberingChange;
+        if (changes.isEmpty())
+            return result;
+        return AuditTrail::Append(AuditTrail::ActionCounter(), {}, changes.join(u"；"_s));
+    });
+    if (!r && (stored || stored.error.isEmpty()))  // the row or the commit failed, or no transaction began
+        return Checked<QString>::failure(r.error);
+    return stored;
+}
+
+QString CounterChangeText(const QString &prefix, const QString &before, const QString &after)
+{
+    return u"前缀“%1”的计数器：%2 → %3"_s.arg(prefix, before.isEmpty() ? u"（无）"_s : before, after);
 }
 
 Checked<QString> LockCounter(const QString &prefix)
@@ -192,7 +220,9 @@ Checked<QString> IncreaseReceiptNO()
             next = writeCounterRow(prefix, *next);
         result.ok = next.ok();
         result.error = next.error;
-        return result;
+        if (!result)
+            return result;
+        return AuditTrail::Append(AuditTrail::ActionCounter(), {}, CounterChangeText(prefix, *stored, *next));
     });
     if (!r && next)
         return Checked<QString>::failure(r.error);

@@ -52,8 +52,12 @@ Checked<Numbering> ReadNumbering();
 Checked<QString> StoredCounter(const QString &prefix);
 
 // Sets the counter of a prefix (creating its row), as the numbering window does. Refused when the
-// text is no counter.
-Checked<QString> StoreCounter(const QString &prefix, const QString &counter);
+// text is no counter. When the counter changes, or numberingChange (the window's other parts,
+// before and after) is not empty, one audit row in the same transaction names what changed.
+Checked<QString> StoreCounter(const QString &prefix, const QString &counter, const QString &numberingChange = {});
+
+// The audit trail's text of a counter change: "前缀“A”的计数器：0005 → 0100".
+QString CounterChangeText(const QString &prefix, const QString &before, const QString &after);
 
 // Inside a writing transaction: the counter of a prefix read for change (the row is locked until
 // the transaction ends, so no other desk draws the same value), and the counter written back.
@@ -66,8 +70,9 @@ Checked<QString> UpdateCounter(const QString &prefix, qint64 value, int width);
 // nothing is changed either way.
 Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 
-// Advances the stored counter of the current prefix by one, keeping its width. Returns the new
-// counter text; refused (and nothing written) when the stored counter cannot be advanced.
+// Advances the stored counter of the current prefix by one, keeping its width, with its audit row.
+// Returns the new counter text; refused (and nothing written) when the stored counter cannot be
+// advanced.
 Checked<QString> IncreaseReceiptNO();
 
 } // namespace ReceiptNOHelper

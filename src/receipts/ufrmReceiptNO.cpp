@@ -10,6 +10,7 @@
 #include "helpers/LanguageText.h"
 
 #include <QRegularExpressionValidator>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -96,9 +97,19 @@ void TfrmReceiptNO::btnSaveClick()
         return;
     }
     const QString prefix = chkPreCustom->isChecked() ? edtPreCustom->text().trimmed() : QString();
+    // What changes besides the counter, for the audit row of the counter's change.
+    QStringList changes;
+    if (const QString before = Settings::ReceiptNOPreCustom.read(); before != prefix)
+        changes << u"前缀：“%1” → “%2”"_s.arg(before, prefix);
+    const auto dateBefore = ReceiptNOHelper::ParsePreDate(Settings::ReceiptNOPreDate.read());
+    if (!dateBefore || *dateBefore != chkPreDate->isChecked()) {
+        auto yesNo = [](bool on) { return on ? u"加"_s : u"不加"_s; };
+        changes << u"日期前缀：%1 → %2"_s.arg(dateBefore ? yesNo(*dateBefore) : u"（无法识别）"_s,
+                                            yesNo(chkPreDate->isChecked()));
+    }
     // The counter goes to the database first: the settings then name the prefix it belongs to.
     // The setting keeps the value too, as the start of any prefix used later.
-    if (const auto stored = ReceiptNOHelper::StoreCounter(prefix, counter); !stored) {
+    if (const auto stored = ReceiptNOHelper::StoreCounter(prefix, counter, changes.join(u"；"_s)); !stored) {
         MyHelper::ShowTipMsg(Tr(u"无法保存收据编号的起始数：%1"_s).arg(stored.error));
         return;
     }

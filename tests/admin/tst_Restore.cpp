@@ -79,6 +79,7 @@ private slots:
         QTemporaryDir root;
         const QString backup = makeBackup(root.path());
         QVERIFY(!backup.isEmpty());
+        const QByteArray backupBytes = fileBytes(backup);
         addReceipt(u"AFTER"_s);
         const QStringList entriesBefore = dataEntries();
         DatabaseBackup::BackupDir = QDir::toNativeSeparators(root.path());
@@ -106,7 +107,10 @@ private slots:
         QCOMPARE(restored.count(), 1);
         QCOMPARE(r.ended, 1);
 
-        QCOMPARE(fileBytes(AppPaths::databaseFile()), fileBytes(backup));
+        // the backup's data, with this restore appended to their audit trail; the backup stays as it was
+        QCOMPARE(fileBytes(backup), backupBytes);
+        QCOMPARE(textColumn(u"select UserName || '|' || Action from tb_AuditLog order by ID desc limit 1"_s),
+                 QStringList{u"boss|还原"_s});
         QCOMPARE(dataEntries(), entriesBefore);  // no temporary file left behind
         QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"AFTER"_s));
         QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"40"_s});
