@@ -2,11 +2,14 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
+#include "receipts/Receipt.h"
 #include "schema/Schema.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
 
@@ -22,16 +25,24 @@ const QStringList &tableColumns()
         u"Grade"_s,     u"Major"_s,       u"Teacher"_s,
         u"Classtime"_s, u"Classroom"_s,   u"Tuition"_s,
         u"PayType"_s,   u"Accountant"_s,  u"Recheck"_s,
-        u"Cashier"_s,   u"Remark"_s};
+        u"Cashier"_s,   u"Remark"_s,      u"Status"_s};
     return columns;
 }
 
-// The columns read for a page: rowid first, then the table columns of the list in order.
+// Who voided a receipt, when and why: read with a page, after the list columns.
+constexpr int SlotVoidUser = ReceiptHistoryModel::ColumnCount;
+constexpr int SlotVoidTime = SlotVoidUser + 1;
+constexpr int SlotVoidReason = SlotVoidUser + 2;
+constexpr int SlotCount = SlotVoidUser + 3;
+
+// The columns read for a page: rowid first, then the table columns of the list in order, then
+// the void details.
 QString selectColumns()
 {
     static const QString text = [] {
         QStringList names = tableColumns().mid(1);
         names.prepend(u"rowid"_s);
+        names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s;
         return names.join(u", "_s);
     }();
     return text;
@@ -41,7 +52,7 @@ QString selectColumns()
 
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_rows(u"tb_ReceiptMain"_s, selectColumns(), ColumnCount)
+    , m_rows(u"tb_ReceiptMain"_s, selectColumns(), SlotCount)
 {
 }
 
@@ -53,7 +64,7 @@ QStringList ReceiptHistoryModel::headers()
             u"身份证号"_s, u"现在住址"_s, u"学校信息"_s, u"班級信息"_s,
             u"上课内容"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
             u"学费"_s,     u"付款方式"_s, u"会计"_s,     u"复核"_s,
-            u"出纳"_s,     u"收据备注"_s};
+            u"出纳"_s,     u"收据备注"_s, u"状态"_s};
 }
 
 void ReceiptHistoryModel::setFilter(int filter)
@@ -74,20 +85,36 @@ std::pair<QString, QString> ReceiptHistoryModel::dateRange(int filter, const QDa
     return {};
 }
 
+QString ReceiptHistoryModel::statusCondition() const
+{
+    // Status is '' (or null on rows older than the state) for a valid receipt.
+    if (m_statusFilter == ValidOnly)
+        return u"coalesce(Status, '') <> '%1'"_s.arg(Receipt::VoidStatus());
+    if (m_statusFilter == VoidOnly)
+        return u"Status = '%1'"_s.arg(Receipt::VoidStatus());
+    return {};
+}
+
 int ReceiptHistoryModel::reload()
 {
     const auto [from, to] = dateRange(m_filter, m_today.isValid() ? m_today : QDate::currentDate());
     m_from = from;
     m_to = to;
-    // The number of receipts: per-day counts for the whole list (a server, which keeps no
-    // summaries, counts them), the date index for a day or month.
+    // The number of receipts: for the valid ones of the whole list the per-day counts (which
+    // leave void receipts out; a server, which keeps no summaries, counts them), otherwise a
+    // count: of every receipt, which the smallest index answers, of the void ones, or through the
+    // date index for a day or month.
+    const QString status = statusCondition();
     QSqlQuery q;
-    if (from.isEmpty())
-        ADOHelper::GetQuery(q, ADOHelper::isServer() ? u"select count(*) from tb_ReceiptMain"_s
-                                                     : u"select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"_s);
-    else
-        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s,
+    if (!from.isEmpty())
+        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s
+                                   + (status.isEmpty() ? QString() : u" and "_s + status),
                             {from, to});
+    else if (m_statusFilter == ValidOnly && !ADOHelper::isServer())
+        ADOHelper::GetQuery(q, u"select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"_s);
+    else
+        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain"_s
+                                   + (status.isEmpty() ? QString() : u" where "_s + status));
     const int count = q.isActive() && q.next() ? q.value(0).toInt() : 0;
     q.finish();
 
@@ -108,7 +135,8 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
     const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
     const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
     const bool indexed = byColumn && Schema::receiptSortColumns().contains(column);
-    if (m_from.isEmpty() && indexed && ascending)
+    const QString status = statusCondition();
+    if (m_from.isEmpty() && status.isEmpty() && indexed && ascending)
         return idsByGroups(first, count);
 
     // The order of the list: the number unless a column is sorted; a sorted column's equal
@@ -123,14 +151,19 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
 
     QString sql = u"select rowid from tb_ReceiptMain"_s;
     QVariantList values;
+    QStringList where;
     if (!m_from.isEmpty()) {
         // A day or a month: read through the date index and sorted; on SQLite "+" keeps the
         // planner from walking a whole sort index in search of the few rows in range.
-        sql += u" where ReceiptDate between ? and ?"_s;
+        where << u"ReceiptDate between ? and ?"_s;
         values << m_from << m_to;
         if (!ADOHelper::isServer())
             terms = u"+"_s + terms.replace(u", "_s, u", +"_s);
     }
+    if (!status.isEmpty())
+        where << status;
+    if (!where.isEmpty())
+        sql += u" where "_s + where.join(u" and "_s);
     sql += u" order by "_s + terms + u" limit ? offset ?"_s;
     values << count << first;
     QVector<qint64> ids;
@@ -276,6 +309,11 @@ QString ReceiptHistoryModel::receiptNO(int row) const
     return m_rows.value(row, ColReceiptNO).toString();
 }
 
+bool ReceiptHistoryModel::isVoid(int row) const
+{
+    return m_rows.value(row, ColStatus).toString() == Receipt::VoidStatus();
+}
+
 int ReceiptHistoryModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();
@@ -292,16 +330,26 @@ QVariant ReceiptHistoryModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return int((index.column() == ColTotal ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != RawRole)
+    if (role != Qt::DisplayRole && role != RawRole && role != Qt::ToolTipRole)
         return {};
-    if (index.column() == ColIndex)
+    if (index.column() == ColIndex && role != Qt::ToolTipRole)
         return index.row() + 1;
     const QVector<QVariant> *v = m_rows.row(index.row());
     if (!v)
         return {};
+    const bool isVoidRow = v->at(ColStatus).toString() == Receipt::VoidStatus();
+    if (role == Qt::ToolTipRole) {
+        if (!isVoidRow)
+            return {};
+        return QString(Tr(u"已作废"_s) + u'\n' + Tr(u"作废人：%1"_s).arg(v->at(SlotVoidUser).toString()) + u'\n'
+               + Tr(u"作废时间：%1"_s).arg(v->at(SlotVoidTime).toString()) + u'\n'
+               + Tr(u"作废原因：%1"_s).arg(v->at(SlotVoidReason).toString()));
+    }
     const QVariant value = v->at(index.column());
     if (role == RawRole)
         return value;
+    if (index.column() == ColStatus)
+        return isVoidRow ? Tr(u"作废"_s) : Tr(u"有效"_s);
     if (index.column() == ColTotal)
         return GlobalHelper::MoneyText(value.toDouble());
     if (index.column() == ColTuition)

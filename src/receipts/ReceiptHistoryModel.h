@@ -11,12 +11,14 @@
 #include <QVector>
 
 // The receipt history list: one row per stored receipt header, over all time, today or the
-// current month, newest number first unless the user sorts by a column.
+// current month, newest number first unless the user sorts by a column; valid receipts, void
+// ones ("作废", shown with who voided them, when and why as the row's tooltip) or both.
 //
 // The model reads lazily: a reload reads only the number of receipts listed; the row ids of a
 // page and then its columns are read when a view asks for one of its rows. Every order is read
 // from an index: the number index for the default order, an index on (column, ReceiptNO) for a
 // sorted column, or, for today and this month, the date index and a sort of that day or month.
+// A state filter adds its condition on Status to those reads (no index holds Status).
 class ReceiptHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -27,8 +29,10 @@ public:
         ColIndex = 0, ColReceiptNO, ColReceiptDate, ColTotal, ColStudentNO, ColStudentName, ColStudentPhone,
         ColFatherPhone, ColMotherPhone, ColWeixin, ColQQ, ColEmail, ColIDCard, ColAddress, ColSchool, ColGrade,
         ColMajor, ColTeacher, ColClasstime, ColClassroom, ColTuition, ColPayType, ColAccountant, ColRecheck,
-        ColCashier, ColRemark, ColumnCount
+        ColCashier, ColRemark, ColStatus, ColumnCount
     };
+    // Which receipts by their state, in the order of the page's state list.
+    enum StatusFilter { ValidOnly = 0, VoidOnly = 1, AnyStatus = 2 };
     // The stored value of a cell (number, date text) rather than its display text.
     static constexpr int RawRole = Qt::UserRole + 1;
 
@@ -37,6 +41,9 @@ public:
     // The range of the next reloads; an index other than 0, 1 or 2 lists every receipt.
     void setFilter(int filter);
     int filter() const { return m_filter; }
+    // The states of the next reloads; a value other than ValidOnly or VoidOnly lists both.
+    void setStatusFilter(int filter) { m_statusFilter = filter; }
+    int statusFilter() const { return m_statusFilter; }
     // The day "today" means; the current date unless a test fixes another.
     void setToday(const QDate &day) { m_today = day; }
 
@@ -44,6 +51,8 @@ public:
     int reload();
 
     QString receiptNO(int row) const;
+    // True when the receipt of the row is void ("作废").
+    bool isVoid(int row) const;
 
     // The inclusive text range of ReceiptDate for a filter on a day; empty for All.
     static std::pair<QString, QString> dateRange(int filter, const QDate &today);
@@ -79,7 +88,11 @@ private:
     bool nextGroup() const;
     bool countGroup(Group &g) const;
 
+    // The condition on Status of the state filter ("" for both states), for a where clause.
+    QString statusCondition() const;
+
     int m_filter = All;
+    int m_statusFilter = AnyStatus;
     QDate m_today;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;

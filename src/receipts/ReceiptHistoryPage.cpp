@@ -7,11 +7,19 @@
 #include "printing/ReceiptPrinter.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "helpers/LanguageText.h"
+#include "helpers/MyHelper.h"
+#include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
+#include "session/Session.h"
 
 #include <QAction>
 #include <QDate>
 #include <QItemSelectionModel>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +34,61 @@
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
+
+namespace {
+
+// Void receipts are listed greyed and struck through.
+class VoidRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant status = index.siblingAtColumn(ReceiptHistoryModel::ColStatus).data(ReceiptHistoryModel::RawRole);
+        if (status.toString() != Receipt::VoidStatus())
+            return;
+        option->font.setStrikeOut(true);
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+    }
+};
+
+// Asks for the reason a receipt is voided; empty when the user cancels. OK waits for a reason.
+QString askVoidReason(QWidget *parent, const QString &number)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(u"dlgVoidReason"_s);
+    dialog.setWindowTitle(Tr(u"作废收据"_s));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *note = new QLabel(Tr(u"作废收据“%1”。作废后不能恢复，收据仍保留在记录中。"_s).arg(number), &dialog);
+    note->setWordWrap(true);
+    auto *label = new QLabel(Tr(u"作废原因（必填）："_s), &dialog);
+    auto *reason = new QLineEdit(&dialog);
+    reason->setObjectName(u"edtVoidReason"_s);
+    reason->setMaxLength(200);
+    label->setBuddy(reason);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr(u"作废"_s));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr(u"取消"_s));
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    QObject::connect(reason, &QLineEdit::textChanged, &dialog, [buttons](const QString &text) {
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(!text.trimmed().isEmpty());
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(note);
+    layout->addWidget(label);
+    layout->addWidget(reason);
+    layout->addWidget(buttons);
+    dialog.resize(420, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return reason->text().trimmed();
+}
+
+} // namespace
 
 ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     : QWidget(parent)
@@ -43,6 +106,14 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     cbbListFilter->setObjectName(u"cbbListFilter"_s);
     cbbListFilter->addItems({Tr(u"全部单据"_s), Tr(u"当天单据"_s), Tr(u"当月单据"_s)});
     lbl16->setBuddy(cbbListFilter);
+    auto *lblStatus = new QLabel(u"状态"_s, this);
+    lblStatus->setObjectName(u"lblStatusFilter"_s);
+    cbbStatusFilter = new QComboBox(this);
+    cbbStatusFilter->setObjectName(u"cbbStatusFilter"_s);
+    // in the order of ReceiptHistoryModel::StatusFilter
+    cbbStatusFilter->addItems({Tr(u"有效"_s), Tr(u"作废"_s), Tr(u"全部"_s)});
+    cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::AnyStatus);
+    lblStatus->setBuddy(cbbStatusFilter);
 
     auto *lbl4 = new QLabel(u"打印模板"_s, this);
     lbl4->setObjectName(u"lbl4"_s);
@@ -64,9 +135,13 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     btnPrintReceipt = new QPushButton(u"打印收据"_s, this);
     btnPrintReceipt->setObjectName(u"btnPrintReceipt"_s);
     btnPrintReceipt->setDefault(true);
+    btnVoidReceipt = new QPushButton(u"作废收据"_s, this);
+    btnVoidReceipt->setObjectName(u"btnVoidReceipt"_s);
 
     bar->addWidget(lbl16);
     bar->addWidget(cbbListFilter);
+    bar->addWidget(lblStatus);
+    bar->addWidget(cbbStatusFilter);
     bar->addSpacing(16);
     bar->addWidget(lbl4);
     bar->addWidget(cbbTemplate);
@@ -74,6 +149,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     bar->addStretch(1);
     bar->addWidget(btnPreviewReceipt);
     bar->addWidget(btnPrintReceipt);
+    bar->addWidget(btnVoidReceipt);
 
     model = new ReceiptHistoryModel(this);
     sgList = new QTableView(this);
@@ -95,12 +171,19 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     sgList->setSortingEnabled(true);
     for (int c = 0; c < ReceiptHistoryModel::ColumnCount; ++c)
         sgList->setColumnWidth(c, c == 0 ? 50 : c == 2 ? 190 : 100);
+    // the state stands beside the number
+    sgList->setColumnWidth(ReceiptHistoryModel::ColStatus, 60);
+    sgList->horizontalHeader()->moveSection(ReceiptHistoryModel::ColStatus, ReceiptHistoryModel::ColReceiptDate);
+    sgList->setItemDelegate(new VoidRowDelegate(sgList));
     outer->addWidget(sgList, 1);
 
     pmList = new QMenu(this);
     pmList->setObjectName(u"pmList"_s);
     QAction *deleteSelected = pmList->addAction(u"删除所选收据"_s);
     deleteSelected->setObjectName(u"mniDeleteSelected"_s);
+    QAction *voidSelected = pmList->addAction(u"作废收据"_s);
+    voidSelected->setObjectName(u"mniVoidReceipt"_s);
+    connect(voidSelected, &QAction::triggered, this, &ReceiptHistoryPage::VoidCurrentReceipt);
     pmList->addSeparator();
     // Batch printing: the selected rows, or every receipt of the current row's day, as one job.
     QAction *previewSelected = pmList->addAction(u"批量预览所选收据"_s);
@@ -131,16 +214,57 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     sgList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sgList, &QTableView::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmList->popup(sgList->viewport()->mapToGlobal(pos)); });
+    // Deleting is for administrators; others see why it is not offered.
+    pmList->setToolTipsVisible(true);
+    auto offerDelete = [deleteSelected, deleteAll] {
+        const bool allowed = CurrentUserIsAdministrator();
+        const QString why = allowed ? QString() : Tr(u"只有管理员才能删除收据；作废请用“作废收据”。"_s);
+        for (QAction *a : {deleteSelected, deleteAll}) {
+            a->setEnabled(allowed);
+            a->setToolTip(allowed ? a->text() : why);
+        }
+    };
+    offerDelete();
+    connect(pmList, &QMenu::aboutToShow, this, offerDelete);
     connect(deleteSelected, &QAction::triggered, this, [this] {
-        if (const QString number = currentReceiptNO(); !number.isEmpty())
+        const QStringList numbers = selectedReceiptNOs();
+        if (numbers.isEmpty())
+            return;
+        QString question;
+        if (numbers.size() == 1) {
+            question = Tr(u"确定删除收据“%1”吗？删除后不能恢复！"_s).arg(numbers.constFirst());
+        } else {
+            // a long selection is named by its first numbers and counted
+            constexpr int Named = 10;
+            QString listed = numbers.mid(0, Named).join(u"、"_s);
+            if (numbers.size() > Named)
+                listed += u" ……"_s;
+            question = Tr(u"确定删除所选的 %1 张收据吗？删除后不能恢复！"_s).arg(numbers.size()) + u"\r\r"_s + listed;
+        }
+        if (!MyHelper::ShowConfirmMsg(question))
+            return;
+        for (const QString &number : numbers)
             emit deleteSelectedRequested(number);
     });
     connect(deleteAll, &QAction::triggered, this, &ReceiptHistoryPage::deleteAllRequested);
 
     connect(sgList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            emit editRequested(model->receiptNO(index.row()));
+        if (!index.isValid())
+            return;
+        const QString number = model->receiptNO(index.row());
+        // A void receipt is never changed; it can still be previewed and printed.
+        if (const auto stored = model->isVoid(index.row()) ? ReceiptStore::LoadReceipt(number) : std::nullopt;
+            stored && stored->isVoid()) {
+            MyHelper::ShowTipMsg(Tr(u"收据“%1”已作废，不能修改，仍可预览和打印。"_s).arg(stored->receiptNO) + u"\r\r"_s
+                                 + Tr(u"作废人：%1"_s).arg(stored->voidUser) + u'\r'
+                                 + Tr(u"作废时间：%1"_s).arg(stored->voidTime) + u'\r'
+                                 + Tr(u"作废原因：%1"_s).arg(stored->voidReason));
+            return;
+        }
+        emit editRequested(number);
     });
+    connect(cbbStatusFilter, &QComboBox::activated, this, &ReceiptHistoryPage::LoadHistory);
+    connect(btnVoidReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::VoidCurrentReceipt);
     connect(cbbListFilter, &QComboBox::activated, this, &ReceiptHistoryPage::cbbListFilterChange);
     connect(imgRefreshTemplate, &QToolButton::clicked, this, [this] { SearchFileHelper::BindTemplateCombo(cbbTemplate); });
     connect(cbbTemplate, &QComboBox::activated, this, [this](int index) {
@@ -154,6 +278,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
 int ReceiptHistoryPage::LoadHistory()
 {
     model->setFilter(cbbListFilter->currentIndex());
+    model->setStatusFilter(cbbStatusFilter->currentIndex());
     const int count = model->reload();
     if (count > 0 && !sgList->currentIndex().isValid())
         sgList->setCurrentIndex(model->index(0, 1));
@@ -191,4 +316,32 @@ QStringList ReceiptHistoryPage::selectedReceiptNOs() const
             numbers << current;
     }
     return numbers;
+}
+
+void ReceiptHistoryPage::VoidCurrentReceipt()
+{
+    const QModelIndex current = sgList->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const QString number = model->receiptNO(row);
+    if (number.isEmpty()) {
+        MyHelper::ShowTipMsg(Tr(u"没有可以作废的收据。"_s));
+        return;
+    }
+    if (model->isVoid(row)) {
+        MyHelper::ShowTipMsg(Tr(u"收据“%1”已作废。"_s).arg(number));
+        return;
+    }
+    const QString reason = askVoidReason(this, number);
+    if (reason.isEmpty())
+        return;
+    if (const ReceiptVoid::Outcome outcome = ReceiptVoid::VoidReceipt(number, reason); !outcome)
+        MyHelper::ShowTipMsg(outcome.error);
+    LoadHistory();
+    // the voided receipt stays current when the list still shows it
+    for (int r : {row, 0}) {
+        if (r < model->rowCount() && model->receiptNO(r) == number) {
+            sgList->setCurrentIndex(model->index(r, ReceiptHistoryModel::ColReceiptNO));
+            break;
+        }
+    }
 }

@@ -11,8 +11,9 @@ class QToolButton;
 class ReceiptHistoryModel;
 
 // The receipt history, the second page of the main window: stored receipts over all time, today
-// or this month, with the template choice and the print buttons. Deleting and loading for editing
-// are the ReceiptController's; this page reports the user's requests as signals.
+// or this month, valid, void or both, with the template choice and the print buttons. Voiding is
+// done here; deleting (administrators only, after a confirmation) and loading for editing are the
+// ReceiptController's; this page reports the user's requests as signals.
 class ReceiptHistoryPage : public QWidget
 {
     Q_OBJECT
@@ -21,10 +22,12 @@ public:
     explicit ReceiptHistoryPage(QWidget *parent = nullptr);
 
     QComboBox *cbbListFilter;
+    QComboBox *cbbStatusFilter;
     QComboBox *cbbTemplate;
     QToolButton *imgRefreshTemplate;
     QPushButton *btnPreviewReceipt;
     QPushButton *btnPrintReceipt;
+    QPushButton *btnVoidReceipt;
     QTableView *sgList;
     QMenu *pmList;
     ReceiptHistoryModel *model;
@@ -37,6 +40,9 @@ public:
     QString firstReceiptNO() const;
     // The numbers of the selected rows, in list order (the current row's when none is selected).
     QStringList selectedReceiptNOs() const;
+
+    // Voids the receipt in the current row, after asking for the reason (Cancel does nothing).
+    void VoidCurrentReceipt();
 
 signals:
     void countChanged(int count);

@@ -4,11 +4,21 @@
 #include "helpers/ADOHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
+#include "session/Session.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,8 +38,34 @@ const QStringList &listColumns()
         u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,        u"Email"_s,       u"IDCard"_s,
         u"Address"_s,   u"School"_s,      u"Grade"_s,     u"Major"_s,     u"Teacher"_s,     u"Classtime"_s,
         u"Classroom"_s, u"Tuition"_s,     u"PayType"_s,   u"Accountant"_s, u"Recheck"_s,    u"Cashier"_s,
-        u"Remark"_s};
+        u"Remark"_s,    u"Status"_s};
     return columns;
+}
+
+// The condition on Status of a state filter, as the list has it.
+QString statusWhere(int status)
+{
+    if (status == ReceiptHistoryModel::ValidOnly)
+        return u"coalesce(Status, '') <> '作废'"_s;
+    if (status == ReceiptHistoryModel::VoidOnly)
+        return u"Status = '作废'"_s;
+    return {};
+}
+
+// Answers the next modal dialog (the void reason) once it shows: types reason and presses OK
+// when it can be pressed, else Cancel. okEnabled records whether OK could be pressed.
+void answerReasonDialog(const QString &reason, bool *okEnabled = nullptr)
+{
+    QTimer::singleShot(0, [reason, okEnabled] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(u"edtVoidReason"_s)->setText(reason);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        if (okEnabled)
+            *okEnabled = ok->isEnabled();
+        (ok->isEnabled() ? ok : buttons->button(QDialogButtonBox::Cancel))->click();
+    });
 }
 
 // 260 receipts stored out of number order, more than two pages: columns with few values (groups
@@ -57,6 +93,8 @@ void insertFixture()
             const QString column = columns.at(c);
             if (column == u"Tuition"_s)
                 v << double(i % 3) * 1000;
+            else if (column == u"Status"_s)  // a few void receipts; '' and null both valid
+                v << (i % 50 == 7 ? QVariant(u"作废"_s) : i % 2 ? QVariant(u""_s) : QVariant());
             else if (column == u"Remark"_s)
                 v << (i % 10 == 0 ? u"续费"_s : QString(u""_s));
             else if (c % 3 == 0)
@@ -95,29 +133,40 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
         QTest::addColumn<int>("filter");
-        for (int filter : {int(ReceiptHistoryModel::All), int(ReceiptHistoryModel::ThisMonth)})
-            for (int column = -1; column < ReceiptHistoryModel::ColumnCount; ++column)
-                for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                    if (column < 0 && order == Qt::AscendingOrder)
-                        continue;  // no column sorted: one order only
-                    QTest::addRow("%s, %s, %s",
-                                  column < 0 ? "unsorted" : qPrintable(ReceiptHistoryModel::headers().at(column)),
-                                  order == Qt::AscendingOrder ? "asc" : "desc", filter == 0 ? "all" : "this month")
-                        << column << int(order) << filter;
-                }
+        QTest::addColumn<int>("status");
+        const char *states[] = {"valid", "void", "any state"};
+        for (int status : {int(ReceiptHistoryModel::AnyStatus), int(ReceiptHistoryModel::ValidOnly),
+                           int(ReceiptHistoryModel::VoidOnly)})
+            for (int filter : {int(ReceiptHistoryModel::All), int(ReceiptHistoryModel::ThisMonth)})
+                for (int column = -1; column < ReceiptHistoryModel::ColumnCount; ++column)
+                    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                        if (column < 0 && order == Qt::AscendingOrder)
+                            continue;  // no column sorted: one order only
+                        QTest::addRow("%s, %s, %s, %s",
+                                      column < 0 ? "unsorted" : qPrintable(ReceiptHistoryModel::headers().at(column)),
+                                      order == Qt::AscendingOrder ? "asc" : "desc", filter == 0 ? "all" : "this month",
+                                      states[status])
+                            << column << int(order) << filter << status;
+                    }
     }
     void sortOrderPerColumn()
     {
         QFETCH(int, column);
         QFETCH(int, order);
         QFETCH(int, filter);
+        QFETCH(int, status);
         const QString direction = order == Qt::AscendingOrder ? u" asc"_s : u" desc"_s;
         QString sql = u"select ReceiptNO from tb_ReceiptMain"_s;
         QVariantList values;
+        QStringList where;
         if (filter == ReceiptHistoryModel::ThisMonth) {
-            sql += u" where ReceiptDate between ? and ?"_s;
+            where << u"ReceiptDate between ? and ?"_s;
             values << u"2024-02-01 00:00:00"_s << u"2024-02-29 23:59:59"_s;
         }
+        if (status != ReceiptHistoryModel::AnyStatus)
+            where << statusWhere(status);
+        if (!where.isEmpty())
+            sql += u" where "_s + where.join(u" and "_s);
         if (column < 0)
             sql += u" order by ReceiptNO desc"_s;
         else if (column == ReceiptHistoryModel::ColIndex)
@@ -126,11 +175,13 @@ private slots:
             sql += u" order by "_s + listColumns().at(column - 1) + direction
                    + ADOHelper::nullsOrderClause(order == Qt::AscendingOrder) + u", ReceiptNO desc"_s;
         const QStringList expected = textColumn(sql, values);
-        QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All);
+        QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All || status == ReceiptHistoryModel::VoidOnly);
+        QVERIFY(!expected.isEmpty());
 
         ReceiptHistoryModel model;
         model.setToday(Today);
         model.setFilter(filter);
+        model.setStatusFilter(status);
         model.sort(column, Qt::SortOrder(order));
         QCOMPARE(model.reload(), int(expected.size()));
         QStringList shown;
@@ -159,6 +210,130 @@ private slots:
         QCOMPARE(reloads.count(), 2);
         QCOMPARE(reloads.at(1).at(0).toInt(), 260);
         QVERIFY(page.model->index(0, ReceiptHistoryModel::ColTotal).data(ReceiptHistoryModel::RawRole).isNull());
+    }
+
+    // Deleting is offered to administrators only, and asks first, naming the receipts.
+    void deleteOnlyForAdministrators_data()
+    {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<int>("selected");  // rows selected from the top
+        QTest::addColumn<int>("answer");    // MessageSink::Answer to the question
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("deleted");
+        const QString admin = RoleAdministrator();
+        QTest::newRow("ordinary user: not offered") << RoleOrdinary() << 1 << int(MessageSink::Answer::Yes) << QString() << QStringList{};
+        QTest::newRow("one, confirmed") << admin << 1 << int(MessageSink::Answer::Yes)
+                                        << u"确定删除收据“QH0259”吗？删除后不能恢复！"_s << QStringList{u"QH0259"_s};
+        QTest::newRow("one, declined") << admin << 1 << int(MessageSink::Answer::No)
+                                       << u"确定删除收据“QH0259”吗？删除后不能恢复！"_s << QStringList{};
+        QTest::newRow("three, named and counted")
+            << admin << 3 << int(MessageSink::Answer::Yes)
+            << u"确定删除所选的 3 张收据吗？删除后不能恢复！\r\rQH0259、QH0258、QH0257"_s
+            << QStringList{u"QH0259"_s, u"QH0258"_s, u"QH0257"_s};
+    }
+    void deleteOnlyForAdministrators()
+    {
+        QFETCH(QString, power);
+        QFETCH(int, selected);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, deleted);
+        const QString kept = CurrentPower;
+        CurrentPower = power;
+        TestSupport::RecordingSink sink;
+        sink.answers << MessageSink::Answer(answer);
+        ReceiptHistoryPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.LoadHistory();
+        for (int row = 0; row < selected; ++row)
+            page.sgList->selectionModel()->select(page.model->index(row, 1),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QSignalSpy requests(&page, &ReceiptHistoryPage::deleteSelectedRequested);
+        auto *action = page.pmList->findChild<QAction *>(u"mniDeleteSelected"_s);
+        QVERIFY(action);
+        emit page.pmList->aboutToShow();
+        const bool offered = power == RoleAdministrator();
+        QCOMPARE(action->isEnabled(), offered);
+        if (!offered)
+            QCOMPARE(action->toolTip(), u"只有管理员才能删除收据；作废请用“作废收据”。"_s);
+        action->trigger();
+        CurrentPower = kept;
+        QCOMPARE(sink.messages.size(), question.isEmpty() ? 0 : 1);
+        if (!question.isEmpty())
+            QCOMPARE(sink.messages.at(0).text, question);
+        QStringList asked;
+        for (const QList<QVariant> &r : std::as_const(requests))
+            asked << r.at(0).toString();
+        QCOMPARE(asked, deleted);
+    }
+
+    // The void action of the page: a reason is required, Cancel changes nothing; the receipt
+    // then shows as void, is listed by the state filter, writes its audit row and cannot be
+    // opened for editing.
+    void voidThroughThePage()
+    {
+        CurrentUserName = u"cashier1"_s;
+        TestSupport::RecordingSink sink;
+        ReceiptHistoryPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.LoadHistory(), 260);
+        const QString number = page.currentReceiptNO();
+        QCOMPARE(number, u"QH0259"_s);
+        QCOMPARE(page.model->index(0, ReceiptHistoryModel::ColStatus).data().toString(), u"有效"_s);
+        const QString audit = u"select Action || '|' || UserName || '|' || Detail from tb_AuditLog where ReceiptNO = ?"_s;
+
+        // a blank reason cannot be confirmed; cancelling leaves the receipt as it was
+        bool okEnabled = true;
+        answerReasonDialog(u"   "_s, &okEnabled);
+        QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
+        QVERIFY(!okEnabled);
+        QCOMPARE(textColumn(u"select coalesce(Status, '') from tb_ReceiptMain where ReceiptNO = ?"_s, {number}),
+                 QStringList{QString()});
+        QVERIFY(textColumn(audit, {number}).isEmpty());
+
+        answerReasonDialog(u"  重复录入 "_s, &okEnabled);
+        QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
+        QVERIFY(okEnabled);
+        QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.lastText()));
+        QCOMPARE(textColumn(u"select Status || '|' || VoidReason || '|' || VoidUser from tb_ReceiptMain where ReceiptNO = ?"_s,
+                            {number}),
+                 QStringList{u"作废|重复录入|cashier1"_s});
+        QCOMPARE(textColumn(audit, {number}), QStringList{u"作废|cashier1|重复录入"_s});
+        QCOMPARE(page.model->rowCount(), 260);  // still listed
+        QCOMPARE(page.currentReceiptNO(), number);
+        QCOMPARE(page.model->index(0, ReceiptHistoryModel::ColStatus).data().toString(), u"作废"_s);
+        QVERIFY(page.model->index(0, ReceiptHistoryModel::ColReceiptNO).data(Qt::ToolTipRole).toString().contains(u"重复录入"_s));
+
+        // the state filter: the void one among the void receipts, not among the valid ones
+        const int voidCount = int(textColumn(u"select ReceiptNO from tb_ReceiptMain where Status = '作废'"_s).size());
+        page.cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::VoidOnly);
+        emit page.cbbStatusFilter->activated(ReceiptHistoryModel::VoidOnly);
+        QCOMPARE(page.model->rowCount(), voidCount);
+        QCOMPARE(page.model->receiptNO(0), number);
+        page.cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::ValidOnly);
+        emit page.cbbStatusFilter->activated(ReceiptHistoryModel::ValidOnly);
+        QCOMPARE(page.model->rowCount(), 260 - voidCount);
+        QVERIFY(page.model->receiptNO(0) != number);
+        page.cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::AnyStatus);
+        emit page.cbbStatusFilter->activated(ReceiptHistoryModel::AnyStatus);
+
+        // a void receipt is not opened for editing: the note says who voided it, when and why
+        QSignalSpy edits(&page, &ReceiptHistoryPage::editRequested);
+        const QRect cell = page.sgList->visualRect(page.model->index(0, ReceiptHistoryModel::ColReceiptNO));
+        QTest::mouseClick(page.sgList->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(page.sgList->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(edits.count(), 0);
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY(sink.lastText().startsWith(u"收据“QH0259”已作废，不能修改"_s));
+        QVERIFY(sink.lastText().contains(u"作废人：cashier1"_s));
+        QVERIFY(sink.lastText().contains(u"作废原因：重复录入"_s));
+
+        // voiding again is refused without asking
+        QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
+        QCOMPARE(sink.lastText(), u"收据“QH0259”已作废。"_s);
+        QCOMPARE(textColumn(audit, {number}).size(), 1);
     }
 
 private:

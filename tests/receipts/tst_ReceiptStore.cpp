@@ -2,6 +2,7 @@
 #include "helpers/IniHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -189,12 +190,14 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<double>("extra");  // added to the first line's amount and the total
         QTest::addColumn<QString>("found");
-        QTest::newRow("same student, total, day") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << u"A001"_s;
-        QTest::newRow("number in other letters") << u"s01"_s << u"张三"_s << u"2026-12-12 08:00:00"_s << 0.0 << u"A001"_s;
-        QTest::newRow("next day") << u"S01"_s << u"张三"_s << u"2026-12-13 10:00:00"_s << 0.0 << QString();
-        QTest::newRow("a cent more") << u"S01"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.01 << QString();
-        QTest::newRow("another student") << u"S02"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.0 << QString();
-        QTest::newRow("no student") << QString() << QString() << u"2026-12-12 10:00:00"_s << 0.0 << QString();
+        QTest::addColumn<bool>("voided");  // the stored receipt was voided first
+        QTest::newRow("same student, total, day") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << u"A001"_s << false;
+        QTest::newRow("number in other letters") << u"s01"_s << u"张三"_s << u"2026-12-12 08:00:00"_s << 0.0 << u"A001"_s << false;
+        QTest::newRow("next day") << u"S01"_s << u"张三"_s << u"2026-12-13 10:00:00"_s << 0.0 << QString() << false;
+        QTest::newRow("a cent more") << u"S01"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.01 << QString() << false;
+        QTest::newRow("another student") << u"S02"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.0 << QString() << false;
+        QTest::newRow("no student") << QString() << QString() << u"2026-12-12 10:00:00"_s << 0.0 << QString() << false;
+        QTest::newRow("the same one voided") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << QString() << true;
     }
 
     void sameDayDuplicateIsFound()
@@ -204,9 +207,12 @@ private slots:
         QFETCH(QString, date);
         QFETCH(double, extra);
         QFETCH(QString, found);
+        QFETCH(bool, voided);
         TempDataDir data;
         setCounter(u"001"_s);
         QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A001"_s)));
+        if (voided)
+            QVERIFY(ReceiptVoid::VoidReceipt(u"A001"_s, u"重复录入"_s));
         Receipt second = sampleReceipt(u"A002"_s, date);
         second.student.studentNO = studentNO;
         second.student.studentName = studentName;
@@ -330,8 +336,9 @@ private slots:
             QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(QString::fromLatin1(n))));
         ReceiptHistoryModel model;
         QCOMPARE(model.reload(), 3);
-        QCOMPARE(model.columnCount(), 26);
+        QCOMPARE(model.columnCount(), 27);
         QCOMPARE(model.headerData(15, Qt::Horizontal).toString(), u"班級信息"_s);
+        QCOMPARE(model.headerData(ReceiptHistoryModel::ColStatus, Qt::Horizontal).toString(), u"状态"_s);
         // numbers sort as text: A9 before A10 in descending order
         QCOMPARE(model.receiptNO(0), u"A9"_s);
         QCOMPARE(model.receiptNO(1), u"A11"_s);
