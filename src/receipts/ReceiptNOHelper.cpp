@@ -160,7 +160,10 @@ Checked<QString> StoreCounter(const QString &prefix, const QString &counter, con
 
 QString CounterChangeText(const QString &prefix, const QString &before, const QString &after)
 {
-    return u"前缀“%1”的计数器：%2 → %3"_s.arg(prefix, before.isEmpty() ? u"（无）"_s : before, after);
+    const QString was = before.isEmpty() ? u"（无）"_s : before;
+    if (prefix.isEmpty())
+        return u"计数器（无前缀）：%1 → %2"_s.arg(was, after);
+    return u"前缀“%1”的计数器：%2 → %3"_s.arg(prefix, was, after);
 }
 
 Checked<QString> LockCounter(const QString &prefix)

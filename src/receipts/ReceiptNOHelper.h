@@ -56,7 +56,8 @@ Checked<QString> StoredCounter(const QString &prefix);
 // before and after) is not empty, one audit row in the same transaction names what changed.
 Checked<QString> StoreCounter(const QString &prefix, const QString &counter, const QString &numberingChange = {});
 
-// The audit trail's text of a counter change: "前缀“A”的计数器：0005 → 0100".
+// The audit trail's text of a counter change: "前缀“A”的计数器：0005 → 0100", or without a prefix
+// "计数器（无前缀）：0005 → 0100".
 QString CounterChangeText(const QString &prefix, const QString &before, const QString &after);
 
 // Inside a writing transaction: the counter of a prefix read for change (the row is locked until
