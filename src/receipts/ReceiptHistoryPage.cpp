@@ -51,7 +51,11 @@ protected:
         if (status.toString() != Receipt::VoidStatus())
             return;
         option->font.setStrikeOut(true);
-        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+        // halfway between the text and its background: greyed, still readable in every skin
+        const QColor text = option->palette.color(QPalette::Text);
+        const QColor base = option->palette.color(QPalette::Base);
+        option->palette.setColor(QPalette::Text, QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                                                        (text.blue() + base.blue()) / 2));
     }
 };
 
