@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
@@ -93,6 +95,8 @@ int AuditLogModel::reload()
     const int count = q.isActive() && q.next() ? q.value(0).toInt() : 0;
     q.finish();
     beginResetModel();
+    m_count = count;
+    m_pageEnds.clear();
     m_rows.reset(count, [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     return count;
@@ -100,10 +104,25 @@ int AuditLogModel::reload()
 
 QVector<qint64> AuditLogModel::idsAt(int first, int count) const
 {
+    // Newest first. A page right after one already read goes on from that page's last ID; a page
+    // in the older half is counted from the oldest row; only a jump into the newer half skips rows
+    // by an offset, so no page skips more than half the list.
     QVariantList values;
-    const QString sql =
-        u"select ID from tb_AuditLog"_s + whereClause(&values) + u" order by ID desc limit ? offset ?"_s;
-    values << count << first;
+    const QString where = whereClause(&values);
+    const QString and_ = where.isEmpty() ? u" where "_s : u" and "_s;
+    QString sql = u"select ID from tb_AuditLog"_s + where;
+    bool ascending = false;
+    if (const auto end = m_pageEnds.constFind(first); end != m_pageEnds.cend()) {
+        sql += and_ + u"ID < ? order by ID desc limit ?"_s;
+        values << end.value() << count;
+    } else if (first > m_count / 2 && m_count - first - count >= 0) {
+        ascending = true;
+        sql += u" order by ID asc limit ? offset ?"_s;
+        values << count << m_count - first - count;
+    } else {
+        sql += u" order by ID desc limit ? offset ?"_s;
+        values << count << first;
+    }
     QVector<qint64> ids;
     QSqlQuery *q = nullptr;
     if (ADOHelper::selectPrepared(q, sql, values)) {
@@ -111,6 +130,10 @@ QVector<qint64> AuditLogModel::idsAt(int first, int count) const
             ids.append(q->value(0).toLongLong());
         q->finish();
     }
+    if (ascending)
+        std::reverse(ids.begin(), ids.end());
+    if (ids.size() == count)
+        m_pageEnds.insert(first + count, ids.last());
     return ids;
 }
 

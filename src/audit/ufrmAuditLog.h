@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -71,6 +72,8 @@ private:
     Filter m_filter;
     QStringList m_headings = headers();
     RowIdPages m_rows;
+    int m_count = 0;                        // rows listed at the last reload
+    mutable QHash<int, qint64> m_pageEnds;  // position after a page read -> that page's last ID
 };
 
 // 操作日志, for administrators: the audit trail listed newest first and filtered by date, user,

@@ -248,11 +248,20 @@ private slots:
         QCOMPARE(w.lblMsg->text(), u"共 %1 条记录"_s.arg(ids.size()));
     }
 
-    // A long trail is read a page at a time: the last row of several pages is there.
+    // A long trail is read a page at a time, whichever way a page is reached: the first, the one
+    // after a page read, one in the older half, one jumped to in the newer half.
+    void longTrailIsPaged_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        const int size = RowIdPages::PageSize;
+        QTest::newRow("scrolled down") << QList<int>{0, size - 1, size, 2 * size + 10, 3 * size, 4 * size + 49};
+        QTest::newRow("jumped to the end") << QList<int>{4 * size + 49, 3 * size + 5, size + 1, 0};
+    }
     void longTrailIsPaged()
     {
+        QFETCH(QList<int>, order);
         TempDataDir data;
-        const int rows = RowIdPages::PageSize * 2 + 50;
+        const int rows = RowIdPages::PageSize * 4 + 50;
         QVERIFY(ADOHelper::transaction([&] {
             ADOHelper::Result r;
             for (int i = 1; i <= rows && (r = AuditTrail::Append(AuditTrail::ActionPrint(), u"P%1"_s.arg(i), {}));
@@ -263,8 +272,8 @@ private slots:
         TfrmAuditLog w;
         w.show();
         QCOMPARE(w.model()->rowCount(), rows);
-        QCOMPARE(w.model()->index(rows - 1, AuditLogModel::ColReceiptNO).data().toString(), u"P1"_s);
-        QCOMPARE(w.model()->index(0, AuditLogModel::ColReceiptNO).data().toString(), u"P%1"_s.arg(rows));
+        for (const int row : order)
+            QCOMPARE(w.model()->index(row, AuditLogModel::ColReceiptNO).data().toString(), u"P%1"_s.arg(rows - row));
     }
 
     // 校验 says how many rows it checked while the chain is whole; after a row is changed with raw
