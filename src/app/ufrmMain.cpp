@@ -10,6 +10,7 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "audit/ufrmAuditLog.h"
+#include "dayclose/ufrmDayClose.h"
 #include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/LanguageText.h"
@@ -139,7 +140,8 @@ void TfrmMain::buildMenus()
 
     mniStat = topMenu("mniStat", u"销售统计"_s, 0);
     addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", &TfrmStatReceipt::staticMetaObject},
-                       {"mniStatSale", 2, u"销量统计", &TfrmStatSale::staticMetaObject}});
+                       {"mniStatSale", 2, u"销量统计", &TfrmStatSale::staticMetaObject},
+                       {"mniDayClose", 3, u"日结", &TfrmDayClose::staticMetaObject}});
     connect(mniStat, &QMenu::triggered, this, &TfrmMain::mniStatClick);
 
     mniSkin = topMenu("mniSkin", u"界面样式"_s, 99999);
@@ -340,6 +342,7 @@ void TfrmMain::CreateWindows()
     add(new TfrmUser(this));
     add(new TfrmStatSale(this));
     add(new TfrmStatReceipt(this));
+    add(new TfrmDayClose(this));
     add(new TfrmTemplate(this));
     addLookup(new TfrmCashier(this));
     addLookup(new TfrmSchool(this));
