@@ -65,8 +65,8 @@ private slots:
         QStringList tops;
         for (QAction *a : main.menuBar()->actions())
             tops << a->text();
-        QCOMPARE(tops, (QStringList{u"System"_s, u"Master Data"_s, u"Templates"_s, u"Print Settings"_s, u"Verify Receipt"_s, u"Statistics"_s,
-                                    u"Skin"_s, u"Language"_s, u"Help"_s}));
+        QCOMPARE(tops, (QStringList{u"System"_s, u"Master Data"_s, u"Templates"_s, u"Print Settings"_s,
+                                    u"Verify Receipt"_s, u"Statistics"_s, u"Skin"_s, u"Language"_s, u"Help"_s}));
         QCOMPARE(main.windowTitle(), u"Qinghe Receipts"_s);
         // the language menu keeps each language's own name
         QStringList languages;
