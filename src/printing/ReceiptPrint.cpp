@@ -347,8 +347,9 @@ Result prepare(const QString &file, const ReceiptData &data, const PrintOptions 
     }
     result.report = engine.prepared();
     if (data.main.rowCount() > 0) {
-        const int parts = options.onePaperOneLian ? 1 + int(options.lian2) + int(options.lian3) : 3;
-        result.receipts = {{data.main.value(0, u"ReceiptNO"_s).toString(), 0, int(result.report.pages.size()), parts}};
+        for (const OutlineEntry &set : std::as_const(result.report.outline))
+            result.receipts << ReceiptPages{data.main.value(0, u"ReceiptNO"_s).toString(), set.firstPage, set.pageCount,
+                                            options.onePaperOneLian ? 1 : 3};
     }
     if (isVoid(data))
         stampVoid(result.report, Receipt::VoidStatus());

@@ -66,7 +66,8 @@ inline constexpr char16_t SampleReceiptNO[] = u"A2612120001";
 // The template file of a template name: Data/Template/<name>.fr3.
 QString templateFile(const QString &templateName);
 
-// The pages of one receipt in a prepared document, and how many copy parts it printed.
+// The pages of one page set of a receipt in a prepared document (one outline entry), and how
+// many copy parts they hold (one, or three when all parts share a sheet).
 struct ReceiptPages
 {
     QString receiptNO;
@@ -80,7 +81,7 @@ struct Result
     PreparedReport report;  // no pages when the template could not be read
     QString error;          // which template file could not be read, and why
     QStringList warnings;   // problems of the template found while preparing
-    QList<ReceiptPages> receipts;  // the stored receipts on the pages, in page order
+    QList<ReceiptPages> receipts;  // the page sets of the stored receipts, in page order
 };
 
 // Loads the template and prepares the receipt as printing does:

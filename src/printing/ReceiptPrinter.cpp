@@ -69,9 +69,9 @@ std::unique_ptr<QPrinter> choosePrinterFor(const QString &docName, int copies, Q
     return setUpPrinter(choice, docName, copies, parent);
 }
 
-// Records the print of the receipts on the printed pages (indexes; all receipts when empty):
-// their print count and audit rows. The paper is out already, so a record that cannot be
-// written is only said.
+// Records the print of the receipts on the printed pages (indexes; all pages when empty), with
+// the copy parts of each that went out: their print count and audit rows. The paper is out
+// already, so a record that cannot be written is only said.
 void recordPrint(const QList<ReceiptPrint::ReceiptPages> &receipts, const QList<int> &pages, int copies)
 {
     QList<PrintRecord::Printed> job;
@@ -79,7 +79,11 @@ void recordPrint(const QList<ReceiptPrint::ReceiptPages> &receipts, const QList<
         const bool printed = pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(), [&](int p) {
             return p >= r.firstPage && p < r.firstPage + r.pageCount;
         });
-        if (printed)
+        if (!printed)
+            continue;
+        if (!job.isEmpty() && job.constLast().receiptNO == r.receiptNO)
+            job.last().parts += r.parts;
+        else
             job << PrintRecord::Printed{r.receiptNO, r.parts};
     }
     if (job.isEmpty())
@@ -100,11 +104,12 @@ bool sendToPrinter(const ReceiptPrint::Result &result, QPrinter &printer)
     ReportPrinter::Options options;
     options.calibration = calibrationFor(printer);
     QString error;
+    const int copies = std::max(1, printer.copyCount());  // printing a PDF file sets it back to one
     if (!ReportPrinter::print(result.report, printer, options, nullptr, &error)) {
         MyHelper::ShowTipMsg(error);
         return false;
     }
-    recordPrint(result.receipts, {}, result.report.copies);
+    recordPrint(result.receipts, {}, copies);
     return true;
 }
 
@@ -153,9 +158,11 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     preview->setMessage(result.error);
     preview->setWarnings(result.warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
+    // The receipt's page sets on the pages shown, for counting what a print sends out.
+    auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result.receipts);
     // 设计: the template opens in the designer with this receipt's data; the receipt is prepared
     // again from the template as saved.
-    preview->setDesignHandler([file = ReceiptPrint::templateFile(templateName), data = *data](QWidget *over) {
+    preview->setDesignHandler([file = ReceiptPrint::templateFile(templateName), data = *data, pageSets](QWidget *over) {
         ReportEngine report;
         report.loadFromFile(file);
         ReportDesigner designer(report, file, over);
@@ -163,14 +170,16 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
         designer.setReceiptSource(storedReceipts());
         designer.exec();
         ReceiptPrint::Result again = ReceiptPrint::prepare(file, data, ReceiptPrint::PrintOptions::fromSettings());
-        return again.error.isEmpty() ? std::optional<PreparedReport>(std::move(again.report)) : std::nullopt;
+        if (!again.error.isEmpty())
+            return std::optional<PreparedReport>();
+        *pageSets = again.receipts;
+        return std::optional<PreparedReport>(std::move(again.report));
     });
     preview->setCalibration(&calibrationFor);
     // A print from the preview is counted; the preview then shows what the next print carries.
-    // Whatever pages went out, they are this receipt's.
-    preview->setPrintedHandler([window = preview.get(), receipts = result.receipts, receiptNO,
-                                templateName](const QList<int> &) {
-        recordPrint(receipts, {}, window->report().copies);
+    preview->setPrintedHandler([window = preview.get(), pageSets, receiptNO, templateName](const QList<int> &pages,
+                                                                                           int copies) {
+        recordPrint(*pageSets, pages, copies);
         ReceiptPrint::ReceiptData again;
         if (!ReceiptPrint::loadReceipt(receiptNO, again) || again.main.rowCount() == 0)
             return;
@@ -178,6 +187,7 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
                                                           ReceiptPrint::PrintOptions::fromSettings());
         if (next.error.isEmpty()) {
             const int page = window->currentPage();
+            *pageSets = next.receipts;
             window->setReport(std::move(next.report));
             window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
         }
@@ -307,13 +317,15 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     preview->setWarnings(result->warnings);
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
-    preview->setPrintedHandler([window = preview.get(), receipts = result->receipts, receiptNOs,
-                                templateName](const QList<int> &pages) {
-        recordPrint(receipts, pages, window->report().copies);
+    auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result->receipts);
+    preview->setPrintedHandler([window = preview.get(), pageSets, receiptNOs, templateName](const QList<int> &pages,
+                                                                                            int copies) {
+        recordPrint(*pageSets, pages, copies);
         ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
                                                                ReceiptPrint::PrintOptions::fromSettings());
         if (next.error.isEmpty() && !next.report.isEmpty()) {
             const int page = window->currentPage();
+            *pageSets = next.receipts;
             window->setReport(std::move(next.report));
             window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
         }

@@ -197,17 +197,23 @@ void TestPrintRecord::printsAreCountedMarkedAndAudited()
     QCOMPARE(printCount(u"A1"_s), 3);
     QCOMPARE(textsOf(preview->report().pages.at(1), u"mmReprintMark"_s),
              QStringList{u"补打（第 4 次打印 %1）"_s.arg(today())});
+    // Only the second part, twice: the trail says so.
+    const auto twice = pdfPrinter(u"4.pdf"_s);
+    twice->setCopyCount(2);
+    QVERIFY(preview->printOn(*twice, {1}));
+    QCOMPARE(printCount(u"A1"_s), 4);
 
     // A batch: the printed receipt marked, the new one its original.
     QVERIFY(ReceiptPrinter::printBatch({u"B1"_s, u"A1"_s}, templateName, *pdfPrinter(u"batch.pdf"_s), nullptr));
     const QString batch = pdfText(m_out.filePath(u"batch.pdf"_s));
-    QCOMPARE(batch.count(u"补打（第4次打印%1）"_s.arg(today())), 2);
+    QCOMPARE(batch.count(u"补打（第5次打印%1）"_s.arg(today())), 2);
     QCOMPARE(batch.count(u"补打"_s), 2);
-    QCOMPARE(printCount(u"A1"_s), 4);
+    QCOMPARE(printCount(u"A1"_s), 5);
     QCOMPARE(printCount(u"B1"_s), 1);
 
-    QCOMPARE(auditRows(u"A1"_s), (QStringList{u"打印|第 1 次打印，2 联"_s, u"补打|第 2 次打印，2 联"_s,
-                                              u"补打|第 3 次打印，2 联"_s, u"补打|第 4 次打印，2 联"_s}));
+    QCOMPARE(auditRows(u"A1"_s),
+             (QStringList{u"打印|第 1 次打印，2 联"_s, u"补打|第 2 次打印，2 联"_s, u"补打|第 3 次打印，2 联"_s,
+                          u"补打|第 4 次打印，1 联，2 份"_s, u"补打|第 5 次打印，2 联"_s}));
     QCOMPARE(auditRows(u"B1"_s), QStringList{u"打印|第 1 次打印，2 联"_s});
     QVERIFY(AuditTrail::Check().whole());
 }

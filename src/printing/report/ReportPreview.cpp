@@ -480,6 +480,7 @@ bool ReportPreview::printOn(QPrinter &printer, QList<int> pages)
         options.calibration = m_calibration(printer);
     QStringList warnings;
     QString error;
+    const int copies = std::max(1, printer.copyCount());  // printing a PDF file sets it back to one
     if (!ReportPrinter::print(chosen, printer, options, &warnings, &error)) {
         MyHelper::ShowTipMsg(error);
         return false;
@@ -487,7 +488,7 @@ bool ReportPreview::printOn(QPrinter &printer, QList<int> pages)
     if (!warnings.isEmpty())
         setWarnings(m_warnings + warnings);
     if (m_printed)
-        m_printed(pages);
+        m_printed(pages, copies);
     return true;
 }
 

@@ -59,9 +59,12 @@ public:
     // Prints pages (indexes; all when empty) on a printer the caller has set up, as the print
     // button does after its dialog. True when the pages went to the printer.
     bool printOn(QPrinter &printer, QList<int> pages = {});
-    // Called after pages (indexes) went to a printer from this window; it may give the window
-    // new pages (setReport), e.g. those the next print would carry.
-    void setPrintedHandler(std::function<void(const QList<int> &pages)> handler) { m_printed = std::move(handler); }
+    // Called after pages (indexes) went to a printer from this window, in copies copies; it may
+    // give the window new pages (setReport), e.g. those the next print would carry.
+    void setPrintedHandler(std::function<void(const QList<int> &pages, int copies)> handler)
+    {
+        m_printed = std::move(handler);
+    }
 
     // The printer the print dialog starts on: a queue name, or empty for the system's default.
     // A name that is not installed (any more) is said so when printing, and the dialog starts on
@@ -126,7 +129,7 @@ private:
     QString m_printerName;
     std::function<ReportPrinter::Calibration(const QPrinter &)> m_calibration;
     std::function<std::optional<PreparedReport>(QWidget *)> m_design;
-    std::function<void(const QList<int> &)> m_printed;
+    std::function<void(const QList<int> &, int)> m_printed;
 
     QAction *actPrint = nullptr;
     QAction *actOpen = nullptr;
