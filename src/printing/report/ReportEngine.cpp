@@ -220,6 +220,7 @@ private:
         QRectF rect;  // relative to the band, final height
         double shift = 0;  // moved down under objects that grew
         QString text;
+        bool hidden = false;  // a hideIfEmpty memo whose fields are all empty
     };
 
     // Where an object lies in its band as designed (a line: the box around it).
@@ -276,6 +277,22 @@ private:
             o.text, o.format, [&](const QString &ds, const QString &field) { return resolve(ds, field, ctx); }, vars);
     }
 
+    // True when every field expression of the object's text gives the empty text (a text
+    // without fields counts as empty).
+    bool fieldsEmpty(const ReportObject &o, const RowContext &ctx)
+    {
+        for (auto m = ReportExpression::expressionPattern().globalMatch(o.text); m.hasNext();) {
+            const auto match = m.next();
+            if (match.captured(2).isEmpty())
+                continue;  // [Line#], [Page#]: not a field
+            const QString field = match.captured(3).isEmpty() ? match.captured(4) : match.captured(3);
+            const std::optional<QVariant> value = resolve(match.captured(2), field, ctx);
+            if (value && !ReportExpression::formatValue(*value, o.format).isEmpty())
+                return false;
+        }
+        return true;
+    }
+
     BandInstance measure(const ReportBand &band, const RowContext &ctx, bool allowGrow)
     {
         BandInstance inst;
@@ -288,6 +305,10 @@ private:
             placed.rect = o.rect;
             if (o.hasText())
                 placed.text = expand(o, ctx);
+            if (o.kind == ObjectKind::Memo && o.hideIfEmpty && fieldsEmpty(o, ctx)) {
+                placed.hidden = true;
+                placed.text.clear();
+            }
             if (allowGrow && o.kind == ObjectKind::Memo && o.grow) {
                 placed.rect.setHeight(std::max(o.rect.height(), requiredMemoHeight(o, placed.text)));
                 grew = grew || placed.rect.height() > o.rect.height() + Epsilon;
@@ -366,6 +387,8 @@ private:
             const QRectF r = p.rect.translated(x, y);
             switch (o.kind) {
             case ObjectKind::Memo: {
+                if (p.hidden)
+                    break;
                 if (o.fill.isValid())
                     items.append(fillItem(o, r));
                 const bool shrink = o.shrink && !(o.grow && inst.allowGrow);

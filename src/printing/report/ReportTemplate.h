@@ -74,6 +74,7 @@ struct ReportObject
     bool grow = false;     // in a flowing band, the object (and its band) grows to show all lines
     bool shrink = false;   // the font shrinks until the text fits the object
     bool stretch = false;  // the object's height follows its band when the band grows
+    bool hideIfEmpty = false;  // Memo: printed (text, frame, fill) only when a field of its text has a value
     double padding = 0.5;  // inner margin on every side
     double lineSpacing = 0;  // extra space between lines
     QString format;        // display format of field values: money, number:N, date:PATTERN

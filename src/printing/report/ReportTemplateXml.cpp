@@ -277,6 +277,7 @@ bool readObject(QXmlStreamReader &xml, ObjectKind kind, ReportObject &o)
             o.wrap = a.flag(u"wrap"_s, true);
             o.grow = a.flag(u"grow"_s, false);
             o.shrink = a.flag(u"shrink"_s, false);
+            o.hideIfEmpty = a.flag(u"hideIfEmpty"_s, false);
             o.padding = a.number(u"padding"_s, o.padding);
             o.lineSpacing = a.number(u"lineSpacing"_s, 0);
         } else {
@@ -479,6 +480,8 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
                 xml.writeAttribute(u"grow"_s, u"1"_s);
             if (o.shrink)
                 xml.writeAttribute(u"shrink"_s, u"1"_s);
+            if (o.hideIfEmpty)
+                xml.writeAttribute(u"hideIfEmpty"_s, u"1"_s);
             if (o.padding != d.padding)
                 xml.writeAttribute(u"padding"_s, numberText(o.padding));
             if (o.lineSpacing != 0)
