@@ -4,6 +4,7 @@
 #include "helpers/MyHelper.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
 #include "helpers/LanguageText.h"
@@ -158,6 +159,14 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
     }
     m_edit->LoadReceipt(*receipt);
     emit receiptOpened();
+    // A refund names its original; an original says how much of it was refunded.
+    if (!receipt->originalNO.isEmpty())
+        MyHelper::ShowTipMsg(Tr(u"收据“%1”是收据“%2”的退费收据，退费原因：%3"_s)
+                                 .arg(receipt->receiptNO, receipt->originalNO, receipt->refundReason));
+    else if (const auto refunded = ReceiptRefund::RefundedAmount(receipt->receiptNO); refunded && *refunded > 0)
+        MyHelper::ShowTipMsg(Tr(u"收据“%1”已退费 %2，还可退 %3。"_s)
+                                 .arg(receipt->receiptNO, GlobalHelper::MoneyText(*refunded),
+                                      GlobalHelper::MoneyText(ReceiptRefund::RefundableAmount(*receipt).value_or(0))));
 }
 
 void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)

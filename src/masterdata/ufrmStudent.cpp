@@ -10,6 +10,7 @@
 #include "helpers/WindowHelper.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
+#include "receipts/ufrmStudentAccount.h"
 #include "ui_ufrmStudent.h"
 #include "helpers/LanguageText.h"
 
@@ -73,6 +74,9 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     btnClean = ui->btnClean;
     btnRefreshStudent = ui->btnRefreshStudent;
     btnExportExcel = ui->btnExportExcel;
+    btnAccount = new QPushButton(Tr(u"学生账户"_s), this);
+    btnAccount->setObjectName(u"btnAccount"_s);
+    ui->layoutButtons->insertWidget(ui->layoutButtons->indexOf(btnExportExcel), btnAccount);
     grpList = ui->grpList;
     edtSearch = ui->edtSearch;
     sgList = ui->sgList;
@@ -117,6 +121,16 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     connect(btnClean, &QPushButton::clicked, this, &TfrmStudent::btnCleanClick);
     connect(btnRefreshStudent, &QPushButton::clicked, this, &TfrmStudent::btnRefreshStudentClick);
     connect(btnExportExcel, &QPushButton::clicked, this, &TfrmStudent::btnExportExcelClick);
+    connect(btnAccount, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = sgList->currentIndex();
+        const auto row = current.isValid() ? m_model->studentAt(current.row()) : std::nullopt;
+        if (!row) {
+            MyHelper::ShowTipMsg(Tr(u"请先在列表中选择学生。"_s));
+            return;
+        }
+        TfrmStudentAccount window(row->record.studentNO, row->record.studentName, this);
+        window.exec();
+    });
     connect(sgList, &QTableView::clicked, this, &TfrmStudent::sgListClick);
     // The list follows the search box once typing pauses, so a long register is not read again
     // for every letter.

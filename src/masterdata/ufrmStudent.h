@@ -76,6 +76,7 @@ public:
     QPushButton *btnClean;
     QPushButton *btnRefreshStudent;
     QPushButton *btnExportExcel;
+    QPushButton *btnAccount;  // 学生账户 of the student chosen in the list
     QGroupBox *grpList;
     QLineEdit *edtSearch;
     QTableView *sgList;

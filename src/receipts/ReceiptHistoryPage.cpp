@@ -1,4 +1,6 @@
 #include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ufrmRefund.h"
+#include "receipts/ufrmStudentAccount.h"
 
 #include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
@@ -277,6 +279,19 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     connect(btnPreviewReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::previewRequested);
     connect(btnPrintReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::printRequested);
     connect(model, &ReceiptHistoryModel::reloaded, this, &ReceiptHistoryPage::countChanged);
+
+    // Refunds and the student's account, from the current row.
+    btnRefund = new QPushButton(Tr(u"退费"_s), this);
+    btnRefund->setObjectName(u"btnRefund"_s);
+    bar->addWidget(btnRefund);
+    connect(btnRefund, &QPushButton::clicked, this, &ReceiptHistoryPage::RefundCurrentReceipt);
+    pmList->addSeparator();
+    QAction *refund = pmList->addAction(Tr(u"退费"_s));
+    refund->setObjectName(u"mniRefund"_s);
+    connect(refund, &QAction::triggered, this, &ReceiptHistoryPage::RefundCurrentReceipt);
+    QAction *account = pmList->addAction(Tr(u"学生账户"_s));
+    account->setObjectName(u"mniStudentAccount"_s);
+    connect(account, &QAction::triggered, this, &ReceiptHistoryPage::ShowStudentAccount);
 }
 
 int ReceiptHistoryPage::LoadHistory()
@@ -293,6 +308,32 @@ void ReceiptHistoryPage::cbbListFilterChange()
 {
     LoadHistory();
     Settings::ReceiptListFilter.write(cbbListFilter->currentIndex());
+}
+
+void ReceiptHistoryPage::RefundCurrentReceipt()
+{
+    const QString number = currentReceiptNO();
+    if (number.isEmpty()) {
+        MyHelper::ShowTipMsg(Tr(u"没有可以退费的收据。"_s));
+        return;
+    }
+    TfrmRefund dialog(number, this);
+    if (!dialog.isReady())
+        return;
+    if (dialog.exec() == QDialog::Accepted)
+        LoadHistory();
+}
+
+void ReceiptHistoryPage::ShowStudentAccount()
+{
+    const QModelIndex current = sgList->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    if (model->receiptNO(row).isEmpty())
+        return;
+    const QString studentNO = model->data(model->index(row, ReceiptHistoryModel::ColStudentNO)).toString();
+    const QString studentName = model->data(model->index(row, ReceiptHistoryModel::ColStudentName)).toString();
+    TfrmStudentAccount window(studentNO, studentName, this);
+    window.exec();
 }
 
 QString ReceiptHistoryPage::currentReceiptNO() const

@@ -52,6 +52,13 @@ signals:
     void deleteSelectedRequested(const QString &receiptNO);
     void deleteAllRequested();
 
+public:
+    // 退费 of the current row's receipt (TfrmRefund); the list is read again after a refund.
+    QPushButton *btnRefund = nullptr;
+    void RefundCurrentReceipt();
+    // 学生账户 of the current row's student (TfrmStudentAccount).
+    void ShowStudentAccount();
+
 private:
     void cbbListFilterChange();
 };

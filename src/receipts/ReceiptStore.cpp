@@ -328,6 +328,11 @@ QString EmptyReceiptMessage()
 
 Outcome SaveNewReceipt(const Receipt &entered)
 {
+    return SaveNewReceipt(entered, {});
+}
+
+Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &check)
+{
     // Everything that can refuse the receipt is checked before anything is written.
     Receipt receipt = normalized(entered);
     receipt.operatorName = CurrentUserName;
@@ -352,7 +357,13 @@ Outcome SaveNewReceipt(const Receipt &entered)
 
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
+    QString refusal;
     const Result stored = ADOHelper::transaction([&]() -> Result {
+        if (check) {
+            refusal = check();
+            if (!refusal.isEmpty())
+                return fail(refusal);
+        }
         // The counter as it is now, held until the receipt is stored: another desk may have
         // drawn numbers since it was read above.
         const auto locked = ReceiptNOHelper::LockCounter(numbering->prefix);
@@ -396,6 +407,8 @@ Outcome SaveNewReceipt(const Receipt &entered)
         return r;
     });
     if (!stored) {
+        if (!refusal.isEmpty())
+            return failed(refusal);
         return failed(Tr(u"收据未保存，数据库中没有写入任何内容。\r\r%1"_s).arg(databaseError(stored)));
     }
     outcome.ok = true;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Writing receipts into the database and removing them. Every operation runs in one
@@ -46,6 +47,10 @@ QString EmptyReceiptMessage();
 // has no line, the number is empty, the numbering cannot produce or advance a number, or an
 // amount cannot be written in capitals.
 Outcome SaveNewReceipt(const Receipt &receipt);
+// The same, with check run first inside the save's transaction, before anything is written (a
+// refund locks and reads its original there): a non-empty answer refuses the save, is the
+// outcome's error as it stands, and leaves the database as it was.
+Outcome SaveNewReceipt(const Receipt &receipt, const std::function<QString()> &check);
 
 // Replaces the receipt stored under rememberedNO by the given one (possibly under another
 // number): the old header and lines are deleted and the receipt inserted again, in one

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "receipts/Receipt.h"
+#include "receipts/ReceiptStore.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Refund receipts (退费): a receipt of its own, with its own number from the normal numbering,
+// the original's student, negative amounts, the original's number (OriginalNO) and the reason
+// (RefundReason). What was refunded of a receipt is the sum of its refunds that are not void,
+// and never more than the receipt's total: a void refund frees its amount again.
+namespace ReceiptRefund {
+
+// The amount refunded of the receipt so far (the valid refunds, as a positive amount); nullopt
+// when it cannot be read.
+std::optional<double> RefundedAmount(const QString &originalNO);
+
+// What a refund may still take back of a receipt: its total less what was refunded; nullopt when
+// it cannot be read. A void receipt or a refund has nothing to refund.
+std::optional<double> RefundableAmount(const Receipt &original);
+
+// A line of the refund for amount (positive) of an original line: the line's own quantity and
+// price, negated, when the whole line is refunded; otherwise one unit at the negated amount.
+ReceiptLine RefundOfLine(const ReceiptLine &line, double amount);
+// A line of the refund for an amount not tied to a line.
+ReceiptLine RefundOfAmount(double amount);
+
+// The reason the original cannot be refunded at all (void, itself a refund); empty when it can.
+QString RefusalFor(const Receipt &original);
+
+// Stores the refund of the receipt numbered originalNO with the given refund lines (negative
+// amounts, made by RefundOfLine / RefundOfAmount) and reason, dated when (now when invalid),
+// numbered receiptNO (the next free number of its day when empty; a taken one is replaced).
+// One transaction: the original is locked, must exist, not be void nor a refund, and the
+// refund together with the earlier valid refunds must not exceed its total; then the refund
+// receipt is stored as SaveNewReceipt stores any receipt (with the 退费 audit row).
+ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptLine> &lines, const QString &reason,
+                                 const QString &receiptNO = {}, const QDateTime &when = {});
+
+} // namespace ReceiptRefund

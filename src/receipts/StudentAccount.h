@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A student's account: every receipt and refund stored for the student (number and name, compared
+// as the columns compare), oldest first, with the totals paid, refunded and the net. Void
+// receipts are listed but count nowhere.
+namespace StudentAccount {
+
+struct Entry
+{
+    QString receiptNO;
+    QString receiptDate;  // 'yyyy-MM-dd hh:mm:ss'
+    double total = 0;     // negative for a refund
+    QString payType;
+    QString originalNO;   // a refund: the receipt it refunds
+    QString refundReason;
+    QString status;       // "作废" when void
+    QString remark;
+
+    bool isRefund() const { return !originalNO.isEmpty(); }
+    bool isVoid() const;
+};
+
+struct Account
+{
+    QString studentNO;
+    QString studentName;
+    QList<Entry> entries;
+    double paid = 0;      // the valid receipts that are not refunds
+    double refunded = 0;  // the valid refunds, as a positive amount
+    double net() const;   // paid less refunded
+};
+
+// The account of the student; nullopt when the receipts cannot be read (the database layer has
+// reported why). A student with neither number nor name has no account (an empty one).
+std::optional<Account> Load(const QString &studentNO, const QString &studentName);
+
+// What an entry is in the statement: "收费", "退费", or either with "（作废）".
+QString KindText(const Entry &entry);
+
+} // namespace StudentAccount

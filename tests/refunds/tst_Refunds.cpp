@@ -1,0 +1,250 @@
+#include "helpers/ADOHelper.h"
+#include "helpers/IniHelper.h"
+#include "receipts/ReceiptRefund.h"
+#include "receipts/ReceiptStore.h"
+#include "receipts/StudentAccount.h"
+#include "session/Session.h"
+#include "statistics/StatConditions.h"
+#include "statistics/StatReceiptModel.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace TestSupport;
+
+namespace {
+
+// Receipt A001 of 张三 over 300.00: a line of 100.00 and a line of 200.00.
+Receipt paid(const QString &number = u"A001"_s, const QString &name = u"张三"_s)
+{
+    Receipt r;
+    r.receiptNO = number;
+    r.receiptDate = ReceiptDateFromText(u"2026-12-01 10:00:00"_s);
+    r.payType = u"现金"_s;
+    r.student.studentNO = u"S01"_s;
+    r.student.studentName = name;
+    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 4, 25, 100, {}},
+               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
+    r.total = 300;
+    return r;
+}
+
+void setCounter()
+{
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+}
+
+const QDateTime RefundTime = ReceiptDateFromText(u"2026-12-05 09:30:00"_s);
+
+ReceiptStore::Outcome refund(double amount, const QString &original = u"A001"_s)
+{
+    return ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(amount)}, u"退学"_s, {}, RefundTime);
+}
+
+void markVoid(const QString &number)
+{
+    QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = ? where ReceiptNO = ?"_s,
+                            {Receipt::VoidStatus(), number}));
+}
+
+} // namespace
+
+class TestReceiptRefund : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CurrentUserName = u"admin"_s; }
+    void cleanup() { CurrentUserName.clear(); }
+
+    // A sequence of refunds of A001 (300.00): "+n" refunds n, "-n" expects the refund of n
+    // refused, "void" voids the last refund stored, "void original" voids A001.
+    void limits_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("refunded");
+        QTest::newRow("the whole at once") << QStringList{u"+300"_s, u"-0.01"_s} << u"300.00"_s;
+        QTest::newRow("more than paid") << QStringList{u"-300.01"_s} << u"0.00"_s;
+        QTest::newRow("two parts up to the total") << QStringList{u"+100.5"_s, u"+199.5"_s, u"-0.01"_s} << u"300.00"_s;
+        QTest::newRow("a second part beyond what is left") << QStringList{u"+250"_s, u"-50.01"_s, u"+50"_s}
+                                                           << u"300.00"_s;
+        QTest::newRow("a void refund frees its amount") << QStringList{u"+300"_s, u"void"_s, u"+120"_s}
+                                                        << u"120.00"_s;
+        QTest::newRow("a void receipt is not refunded") << QStringList{u"void original"_s, u"-1"_s} << u"0.00"_s;
+    }
+    void limits()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, refunded);
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        QString last;
+        for (const QString &step : steps) {
+            if (step == u"void"_s) {
+                markVoid(last);
+            } else if (step == u"void original"_s) {
+                markVoid(u"A001"_s);
+            } else {
+                const ReceiptStore::Outcome o = refund(step.mid(1).toDouble());
+                QVERIFY2(bool(o) == step.startsWith(u'+'), qPrintable(step + u" "_s + o.error));
+                if (o)
+                    last = o.receiptNO;
+            }
+        }
+        QCOMPARE(GlobalHelper::MoneyText(*ReceiptRefund::RefundedAmount(u"A001"_s)), refunded);
+    }
+
+    // The refund receipt: its own number, the student, negative amounts and capitals, the
+    // original's number and the reason, the 退费 audit row; a refund itself is not refunded.
+    void refundReceiptAsStored()
+    {
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        const auto original = ReceiptStore::LoadReceipt(u"A001"_s);
+        QVERIFY(original);
+        const ReceiptStore::Outcome o = ReceiptRefund::SaveRefund(
+            u"A001"_s,
+            {ReceiptRefund::RefundOfLine(original->lines[0], 100), ReceiptRefund::RefundOfLine(original->lines[1], 50)},
+            u"  退学 "_s, {}, RefundTime);
+        QVERIFY2(o, qPrintable(o.error));
+        QCOMPARE(o.receiptNO, u"A002"_s);
+        const auto stored = ReceiptStore::LoadReceipt(o.receiptNO);
+        QVERIFY(stored);
+        QCOMPARE(stored->originalNO, u"A001"_s);
+        QCOMPARE(stored->refundReason, u"退学"_s);
+        QCOMPARE(stored->student.studentName, u"张三"_s);
+        QCOMPARE(stored->total, -150.0);
+        QCOMPARE(stored->lines.size(), 2);
+        QCOMPARE(stored->lines[0].num, 4.0);  // the whole line: its quantity, price negated
+        QCOMPARE(stored->lines[0].price, -25.0);
+        QCOMPARE(stored->lines[1].num, 1.0);  // part of a line: one unit at the amount
+        QCOMPARE(stored->lines[1].subTotal, -50.0);
+        QCOMPARE(textColumn(u"select TotalBig from tb_ReceiptMain where ReceiptNO = 'A002'"_s),
+                 QStringList{u"负壹佰伍拾零元零角零分"_s});
+        QCOMPARE(textColumn(u"select Action from tb_AuditLog where ReceiptNO = 'A002'"_s), QStringList{u"退费"_s});
+
+        const ReceiptStore::Outcome again = refund(1, o.receiptNO);
+        QVERIFY(!again);
+        QVERIFY2(again.error.contains(u"退费收据"_s), qPrintable(again.error));
+    }
+
+    void refusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("no reason") << u"A001"_s << 10.0 << u"  "_s << u"原因"_s;
+        QTest::newRow("nothing to refund") << u"A001"_s << 0.0 << u"退学"_s << u"大于零"_s;
+        QTest::newRow("no such receipt") << u"A404"_s << 10.0 << u"退学"_s << u"A404"_s;
+    }
+    void refusedBeforeWriting()
+    {
+        QFETCH(QString, original);
+        QFETCH(double, amount);
+        QFETCH(QString, reason);
+        QFETCH(QString, mentions);
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        const ReceiptStore::Outcome o =
+            ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(amount)}, reason, {}, RefundTime);
+        QVERIFY(!o);
+        QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"A001"_s});
+    }
+};
+
+class TestStudentAccount : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CurrentUserName = u"admin"_s; }
+    void cleanup() { CurrentUserName.clear(); }
+
+    // 张三 (S01): A001 300.00, A002 80.00 (void), A003 50.00; refunds of A001: 120.00, 30.00
+    // (void), numbered by the counter (A005, A006); 李四's A010 and its refund stay out.
+    void totals()
+    {
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid(u"A001"_s)));
+        Receipt voided = paid(u"A002"_s);
+        voided.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, {}, 1, 80, 80, {}}};
+        voided.total = 80;
+        QVERIFY(ReceiptStore::SaveNewReceipt(voided));
+        markVoid(u"A002"_s);
+        Receipt small = voided;
+        small.receiptNO = u"A003"_s;
+        small.lines[0].price = small.lines[0].subTotal = small.total = 50;
+        QVERIFY(ReceiptStore::SaveNewReceipt(small));
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid(u"A010"_s, u"李四"_s)));
+        QVERIFY(refund(120));
+        const ReceiptStore::Outcome voidRefund = refund(30);
+        QVERIFY(voidRefund);
+        markVoid(voidRefund.receiptNO);
+        QVERIFY(refund(10, u"A010"_s));
+
+        const auto account = StudentAccount::Load(u"S01"_s, u"张三"_s);
+        QVERIFY(account);
+        QStringList rows;
+        for (const StudentAccount::Entry &e : account->entries)
+            rows << u"%1 %2 %3"_s.arg(e.receiptNO, StudentAccount::KindText(e), GlobalHelper::MoneyText(e.total));
+        QCOMPARE(rows, (QStringList{u"A001 收费 300.00"_s, u"A002 收费（作废） 80.00"_s, u"A003 收费 50.00"_s,
+                                    u"A005 退费 -120.00"_s, u"A006 退费（作废） -30.00"_s}));
+        QCOMPARE(GlobalHelper::MoneyText(account->paid), u"350.00"_s);
+        QCOMPARE(GlobalHelper::MoneyText(account->refunded), u"120.00"_s);
+        QCOMPARE(GlobalHelper::MoneyText(account->net()), u"230.00"_s);
+    }
+};
+
+// The receipt statistics net refunds: their negative totals are summed with the receipts, through
+// the per-day summary (date only) and through the plain reading (a student condition).
+class TestRefundStatistics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CurrentUserName = u"admin"_s; }
+    void cleanup() { CurrentUserName.clear(); }
+
+    void netsRefunds_data()
+    {
+        QTest::addColumn<QString>("student");
+        QTest::newRow("date only") << QString();
+        QTest::newRow("with a student condition") << u"张三"_s;
+    }
+    void netsRefunds()
+    {
+        QFETCH(QString, student);
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        QVERIFY(refund(120.5));
+        const ReceiptStore::Outcome voided = refund(20);
+        QVERIFY(voided);
+        markVoid(voided.receiptNO);
+        StatConditions::Conditions c;
+        c.byDate = true;
+        c.from = QDate(2026, 12, 1);
+        c.to = QDate(2026, 12, 31);
+        c.student = student;
+        StatReceiptModel model;
+        QCOMPARE(model.run(c), 2);
+        QCOMPARE(GlobalHelper::MoneyText(model.grandTotal()), u"179.50"_s);
+    }
+};
+
+QINGHE_TEST_CLASS(TestReceiptRefund)
+QINGHE_TEST_CLASS(TestStudentAccount)
+QINGHE_TEST_CLASS(TestRefundStatistics)
+
+#include "tst_Refunds.moc"

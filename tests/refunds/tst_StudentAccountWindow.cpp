@@ -1,0 +1,211 @@
+#include "helpers/AppPaths.h"
+#include "helpers/IniHelper.h"
+#include "printing/ReceiptPrint.h"
+#include "receipts/ReceiptHistoryPage.h"
+#include "receipts/ReceiptRefund.h"
+#include "receipts/ReceiptStore.h"
+#include "receipts/ufrmRefund.h"
+#include "receipts/ufrmStudentAccount.h"
+#include "session/Session.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+using namespace TestSupport;
+
+namespace {
+
+// A001 of 王五 (W01) over 300.00 in two lines (100.00, 200.00).
+void storeOriginal()
+{
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
+    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+    Receipt r;
+    r.receiptNO = u"A001"_s;
+    r.receiptDate = ReceiptDateFromText(u"2026-12-01 10:00:00"_s);
+    r.payType = u"微信"_s;
+    r.student.studentNO = u"W01"_s;
+    r.student.studentName = u"王五"_s;
+    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 4, 25, 100, {}},
+               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
+    r.total = 300;
+    QVERIFY(ReceiptStore::SaveNewReceipt(r));
+}
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            out.resize(qsizetype(st.size));
+            if (zip_fread(file, out.data(), st.size) != zip_int64_t(st.size))
+                out.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return out;
+}
+
+} // namespace
+
+class TestRefundWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CurrentUserName = u"admin"_s; }
+    void cleanup() { CurrentUserName.clear(); }
+
+    // The dialog refunds part of a ticked line; a second one offers only what is left and
+    // refuses more.
+    void refundDialogStoresTheChosenLines()
+    {
+        TempDataDir data;
+        RecordingSink sink;
+        storeOriginal();
+        {
+            TfrmRefund dialog(u"A001"_s);
+            QVERIFY(dialog.isReady());
+            QVERIFY(dialog.lblOriginal->text().contains(u"可退金额：300.00"_s));
+            dialog.sgLines->item(1, TfrmRefund::ColLine)->setCheckState(Qt::Checked);
+            dialog.sgLines->item(1, TfrmRefund::ColRefund)->setText(u"50"_s);
+            QCOMPARE(dialog.lblTotal->text(), u"本次退费：50.00"_s);
+            QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+            QVERIFY(sink.lastText().contains(u"原因"_s));  // the reason is required
+            QVERIFY(dialog.refundNO().isEmpty());
+            dialog.edtReason->setText(u"转班"_s);
+            QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+            QCOMPARE(dialog.refundNO(), u"A002"_s);
+        }
+        const auto refund = ReceiptStore::LoadReceipt(u"A002"_s);
+        QVERIFY(refund);
+        QCOMPARE(QStringList({GlobalHelper::MoneyText(refund->total), refund->originalNO, refund->refundReason}),
+                 (QStringList{u"-50.00"_s, u"A001"_s, u"转班"_s}));
+        TfrmRefund second(u"A001"_s);
+        QVERIFY(second.lblOriginal->text().contains(u"已退费：50.00"_s));
+        second.edtAmount->setText(u"250.01"_s);
+        QVERIFY(second.rbAmount->isChecked());
+        second.edtReason->setText(u"退学"_s);
+        QTest::mouseClick(second.btnSave, Qt::LeftButton);
+        QVERIFY2(sink.lastText().contains(u"250.00"_s), qPrintable(sink.lastText()));
+        QVERIFY(second.refundNO().isEmpty());
+    }
+
+    // The account window lists the receipt and its refund with the totals, prints an A4
+    // statement with them and exports them to Excel.
+    void accountWindowStatementAndExport()
+    {
+        TempDataDir data;
+        RecordingSink sink;
+        storeOriginal();
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s, {},
+                                          ReceiptDateFromText(u"2026-12-03 15:00:00"_s)));
+        TfrmStudentAccount w(u"W01"_s, u"王五"_s);
+        QCOMPARE(w.sgAccount->rowCount(), 2);
+        QCOMPARE(w.sgAccount->item(1, TfrmStudentAccount::ColKind)->text(), u"退费"_s);
+        QCOMPARE(w.sgAccount->item(1, TfrmStudentAccount::ColNote)->text(), u"原收据编号：A001；退学"_s);
+        QCOMPARE(w.lblTotals->text(), u"已收合计：300.00　　已退合计：120.00　　净额：180.00"_s);
+
+        QStringList warnings;
+        const PreparedReport statement = TfrmStudentAccount::PrepareStatement(w.account(), QDate(2026, 12, 13), &warnings);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u"\n"_s)));
+        QCOMPARE(statement.pages.size(), 1);
+        QCOMPARE(statement.pages[0].size, QSizeF(210, 297));
+        QString text;
+        for (const DrawItem &item : statement.pages[0].items)
+            text += item.plainText() + u"\n"_s;
+        for (const QString &expected : {u"学生对账单"_s, u"学生姓名：王五"_s, u"已收合计：300.00"_s, u"已退合计：120.00"_s,
+                                        u"净额：180.00"_s, u"-120.00"_s, u"原收据编号：A001；退学"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"account.xlsx"_s);
+        w.chooseExportFile = [&path](const QString &) { return path; };
+        QTest::mouseClick(w.btnExportExcel, Qt::LeftButton);
+        QCOMPARE(sink.lastText(), u"导出成功！"_s);
+        const QString shared = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
+        const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
+        QVERIFY(QString(shared + sheet).contains(u"净额"_s));
+        QVERIFY(sheet.contains(u"<v>-120</v>"_s));
+        QVERIFY(sheet.contains(u"<v>180</v>"_s));
+    }
+
+    // Every shipped template prints the original's number and the reason on a refund, in full
+    // and inside the paper, and nothing of them on a receipt that is not a refund.
+    void refundNoteOnRefundsAlone_data()
+    {
+        QTest::addColumn<QString>("file");
+        const TempDataDir data;
+        const QDir dir(AppPaths::templateDir());
+        for (const QString &file : dir.entryList({u"*.fr3"_s}, QDir::Files))
+            QTest::newRow(qPrintable(file)) << file;
+    }
+    void refundNoteOnRefundsAlone()
+    {
+        QFETCH(QString, file);
+        TempDataDir data;
+        storeOriginal();
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s));
+        for (const QString &number : {u"A001"_s, u"A002"_s}) {
+            ReceiptPrint::ReceiptData receipt;
+            QVERIFY(ReceiptPrint::loadReceipt(number, receipt));
+            ReceiptPrint::PrintOptions options;
+            const ReceiptPrint::Result printed =
+                ReceiptPrint::prepare(QDir(AppPaths::templateDir()).filePath(file), receipt, options);
+            QVERIFY2(printed.error.isEmpty(), qPrintable(printed.error));
+            QVERIFY(!printed.report.pages.isEmpty());
+            QStringList notes;
+            for (const PreparedPage &page : printed.report.pages) {
+                for (const DrawItem &item : page.items) {
+                    if (!item.objectName.startsWith(u"mmRefund"_s))
+                        continue;
+                    notes << item.plainText().simplified();
+                    QVERIFY(QRectF(QPointF(0, 0), page.size).contains(item.rect));
+                }
+            }
+            if (number == u"A001"_s) {
+                QVERIFY2(notes.isEmpty(), qPrintable(notes.join(u" | "_s)));
+            } else {
+                QVERIFY(!notes.isEmpty());
+                for (const QString &note : std::as_const(notes)) {
+                    QVERIFY2(note.contains(u"原收据编号：A001"_s), qPrintable(note));
+                    QVERIFY2(note.contains(u"退费原因：退学"_s), qPrintable(note));
+                }
+            }
+        }
+    }
+
+    // The history offers 退费 for its current row.
+    void historyOffersRefund()
+    {
+        TempDataDir data;
+        storeOriginal();
+        ReceiptHistoryPage page;
+        QVERIFY(page.LoadHistory() == 1);
+        QVERIFY(page.btnRefund);
+        QCOMPARE(page.btnRefund->text(), u"退费"_s);
+    }
+};
+
+QINGHE_TEST_CLASS(TestRefundWindows)
+
+#include "tst_StudentAccountWindow.moc"
