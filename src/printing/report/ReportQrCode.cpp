@@ -40,6 +40,8 @@ void paint(QPainter &painter, const QRectF &box, const Symbol &symbol, const QCo
     if (symbol.isNull())
         return;
     const QRectF area = symbolRect(box, symbol.size);
+    if (!(area.width() > 0))
+        return;
     const double module = area.width() / symbol.size;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
