@@ -33,16 +33,22 @@ const QStringList &tableColumns()
 constexpr int SlotVoidUser = ReceiptHistoryModel::ColumnCount;
 constexpr int SlotVoidTime = SlotVoidUser + 1;
 constexpr int SlotVoidReason = SlotVoidUser + 2;
-constexpr int SlotCount = SlotVoidUser + 3;
+// A refund's original; what was refunded of a receipt (its valid refunds, through the index on
+// OriginalNO), as a positive amount.
+constexpr int SlotOriginalNO = SlotVoidUser + 3;
+constexpr int SlotRefunded = SlotVoidUser + 4;
+constexpr int SlotCount = SlotVoidUser + 5;
 
 // The columns read for a page: rowid first, then the table columns of the list in order, then
-// the void details.
+// the void details and the refund state.
 QString selectColumns()
 {
     static const QString text = [] {
         QStringList names = tableColumns().mid(1);
         names.prepend(u"rowid"_s);
-        names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s;
+        names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s << u"OriginalNO"_s
+              << u"(select -coalesce(sum(r.Total), 0) from tb_ReceiptMain r where r.OriginalNO = tb_ReceiptMain.ReceiptNO "
+                 "and coalesce(r.Status, '') <> '%1')"_s.arg(Receipt::VoidStatus());
         return names.join(u", "_s);
     }();
     return text;
@@ -338,7 +344,13 @@ QVariant ReceiptHistoryModel::data(const QModelIndex &index, int role) const
     if (!v)
         return {};
     const bool isVoidRow = v->at(ColStatus).toString() == Receipt::VoidStatus();
+    const QString originalNO = v->at(SlotOriginalNO).toString();
+    const double refunded = v->at(SlotRefunded).toDouble();
     if (role == Qt::ToolTipRole) {
+        if (!isVoidRow && !originalNO.isEmpty())
+            return Tr(u"原收据编号：%1"_s).arg(originalNO);
+        if (!isVoidRow && refunded > 0)
+            return Tr(u"已退 %1"_s).arg(GlobalHelper::MoneyText(refunded));
         if (!isVoidRow)
             return {};
         return QString(Tr(u"已作废"_s) + u'\n' + Tr(u"作废人：%1"_s).arg(v->at(SlotVoidUser).toString()) + u'\n'
@@ -349,7 +361,10 @@ QVariant ReceiptHistoryModel::data(const QModelIndex &index, int role) const
     if (role == RawRole)
         return value;
     if (index.column() == ColStatus)
-        return isVoidRow ? Tr(u"作废"_s) : Tr(u"有效"_s);
+        return isVoidRow            ? Tr(u"作废"_s)
+               : !originalNO.isEmpty() ? Tr(u"退费"_s)
+               : refunded > 0          ? Tr(u"已退 %1"_s).arg(GlobalHelper::MoneyText(refunded))
+                                       : Tr(u"有效"_s);
     if (index.column() == ColTotal)
         return GlobalHelper::MoneyText(value.toDouble());
     if (index.column() == ColTuition)

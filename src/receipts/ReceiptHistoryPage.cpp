@@ -280,7 +280,9 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     connect(btnPrintReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::printRequested);
     connect(model, &ReceiptHistoryModel::reloaded, this, &ReceiptHistoryPage::countChanged);
 
-    // Refunds and the student's account, from the current row.
+    // Refunds and the student's account, from the current row; the state column is wide enough
+    // for what was refunded ("已退 1680.00").
+    sgList->setColumnWidth(ReceiptHistoryModel::ColStatus, 96);
     btnRefund = new QPushButton(Tr(u"退费"_s), this);
     btnRefund->setObjectName(u"btnRefund"_s);
     bar->addWidget(btnRefund);

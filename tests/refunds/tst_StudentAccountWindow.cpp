@@ -1,6 +1,8 @@
+#include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "printing/ReceiptPrint.h"
+#include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
@@ -194,15 +196,26 @@ private slots:
         }
     }
 
-    // The history offers 退费 for its current row.
-    void historyOffersRefund()
+    // The history offers 退费 for its current row; its state column says what was refunded of a
+    // receipt (a void refund not counted) and marks a refund as one.
+    void historyOffersRefundAndShowsRefunded()
     {
         TempDataDir data;
         storeOriginal();
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s));
+        const ReceiptStore::Outcome voided = ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(30)}, u"退学"_s);
+        QVERIFY(voided);
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = ? where ReceiptNO = ?"_s,
+                                {Receipt::VoidStatus(), voided.receiptNO}));
         ReceiptHistoryPage page;
-        QVERIFY(page.LoadHistory() == 1);
+        QCOMPARE(page.LoadHistory(), 3);
         QVERIFY(page.btnRefund);
         QCOMPARE(page.btnRefund->text(), u"退费"_s);
+        QStringList states;
+        for (int row = 0; row < page.model->rowCount(); ++row)
+            states << page.model->receiptNO(row) + u" "_s
+                          + page.model->index(row, ReceiptHistoryModel::ColStatus).data().toString();
+        QCOMPARE(states, (QStringList{u"A003 作废"_s, u"A002 退费"_s, u"A001 已退 120.00"_s}));
     }
 };
 
