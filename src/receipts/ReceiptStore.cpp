@@ -5,6 +5,7 @@
 #include "helpers/GlobalHelper.h"
 #include "helpers/TextCheck.h"
 #include "receipts/ReceiptNOHelper.h"
+#include "receipts/ReceiptRefund.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
 #include "helpers/LanguageText.h"
@@ -440,6 +441,18 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
             return fail(Tr(u"没有找到收据“%1”，它可能已被删除。"_s).arg(remembered));
         if (before->isVoid())
             return fail(Tr(u"收据“%1”已作废，不能修改。"_s).arg(before->receiptNO));
+        // Refunds stay within what was paid: a refund is not edited (it is voided and made again),
+        // and a refunded receipt keeps its number and at least the refunded total.
+        if (!before->originalNO.isEmpty())
+            return fail(Tr(u"收据“%1”是退费收据，不能修改；如有错误，请作废后重新退费。"_s).arg(before->receiptNO));
+        const auto refunded = ReceiptRefund::RefundedAmount(before->receiptNO);
+        if (!refunded)
+            return fail(Tr(u"数据库错误。"_s));
+        if (*refunded > 0
+            && (receipt.receiptNO.compare(before->receiptNO, Qt::CaseInsensitive) != 0
+                || money(receipt.total) + 0.001 < *refunded))
+            return fail(Tr(u"收据“%1”已退费 %2：编号不能更改，合计不能少于已退费的金额。"_s)
+                            .arg(before->receiptNO, GlobalHelper::MoneyText(*refunded)));
         receipt.operatorName = before->operatorName;
         receipt.createdTime = before->createdTime;
         receipt.status = before->status;

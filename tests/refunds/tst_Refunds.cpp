@@ -135,6 +135,39 @@ private slots:
         QVERIFY2(again.error.contains(u"退费收据"_s), qPrintable(again.error));
     }
 
+    // An edit keeps refunds within what was paid: a refund is not edited, a refunded receipt
+    // keeps its number and at least the refunded total.
+    void editsKeepRefundsWithinWhatWasPaid_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<double>("lineAmount");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the refund") << u"A002"_s << u"A002"_s << -100.0 << u"退费收据"_s;
+        QTest::newRow("total below the refunded") << u"A001"_s << u"A001"_s << 119.99 << u"已退费 120.00"_s;
+        QTest::newRow("another number") << u"A001"_s << u"A009"_s << 300.0 << u"编号不能更改"_s;
+        QTest::newRow("total down to the refunded") << u"A001"_s << u"A001"_s << 120.0 << QString();
+    }
+    void editsKeepRefundsWithinWhatWasPaid()
+    {
+        QFETCH(QString, edited);
+        QFETCH(QString, number);
+        QFETCH(double, lineAmount);
+        QFETCH(QString, refusal);
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        QVERIFY(refund(120));
+        auto receipt = ReceiptStore::LoadReceipt(edited);
+        QVERIFY(receipt);
+        receipt->receiptNO = number;
+        receipt->lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, {}, 1, lineAmount, lineAmount, {}}};
+        receipt->total = lineAmount;
+        const ReceiptStore::Outcome o = ReceiptStore::ReplaceReceipt(edited, *receipt);
+        QCOMPARE(o.ok, refusal.isEmpty());
+        QVERIFY2(o.error.contains(refusal), qPrintable(o.error));
+    }
+
     void refusedBeforeWriting_data()
     {
         QTest::addColumn<QString>("original");
