@@ -38,9 +38,14 @@ Row newRow(const QString &userName, const QString &action, const QString &receip
     return row;
 }
 
+// Texts as bound values: an empty text is stored as '' on every connection, never as null.
 QVariantList valuesOf(const Row &row)
 {
-    return {row.time, row.userName, row.action, row.receiptNO, row.detail, row.prevHash, row.hash};
+    QVariantList values;
+    for (const QString *field : {&row.time, &row.userName, &row.action, &row.receiptNO, &row.detail, &row.prevHash,
+                                 &row.hash})
+        values << (field->isNull() ? u""_s : *field);
+    return values;
 }
 
 } // namespace

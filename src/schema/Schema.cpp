@@ -438,7 +438,9 @@ QStringList auditGuard(bool server)
 // The indexes of version 4, the same on both engines.
 QStringList version4Indexes()
 {
-    return {u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_OriginalNO ON tb_ReceiptMain(OriginalNO)"_s,
+    // the void receipts, few among many: counted and listed without reading every receipt
+    return {u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_Void ON tb_ReceiptMain(ReceiptNO) WHERE Status = '作废'"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_OriginalNO ON tb_ReceiptMain(OriginalNO)"_s,
             u"CREATE INDEX IF NOT EXISTS ix_AuditLog_Time ON tb_AuditLog(Time)"_s,
             u"CREATE INDEX IF NOT EXISTS ix_AuditLog_ReceiptNO ON tb_AuditLog(ReceiptNO)"_s,
             u"CREATE INDEX IF NOT EXISTS ix_DayClose_Day ON tb_DayClose(Day)"_s};
