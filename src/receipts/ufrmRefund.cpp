@@ -22,7 +22,7 @@ using LanguageHelper::Tr;
 
 namespace {
 
-// The amount an entry holds, or nullopt when it is not a number of at most two decimals.
+// The amount an entry holds; nullopt when it is not a number, or is negative.
 std::optional<double> amountOf(const QString &text)
 {
     const auto n = GlobalHelper::ParseNumber(text.trimmed());

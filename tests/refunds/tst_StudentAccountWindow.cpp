@@ -2,6 +2,7 @@
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "printing/ReceiptPrint.h"
+#include "printing/report/ReportTemplate.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"
@@ -194,6 +195,20 @@ private slots:
                 }
             }
         }
+    }
+
+    // A template saved again (the designer) keeps hideIfEmpty.
+    void hideIfEmptySurvivesSaving()
+    {
+        TempDataDir data;
+        const QString file = QDir(AppPaths::templateDir()).filePath(u"三等分（固定行数）.fr3"_s);
+        ReportTemplate t = ReportTemplate::fromFile(file, nullptr);
+        QVERIFY(t.findObject(u"mmRefund"_s) && t.findObject(u"mmRefund"_s)->hideIfEmpty);
+        const QString copy = data.filePath(u"copy.fr3"_s);
+        QVERIFY(t.save(copy));
+        ReportTemplate again = ReportTemplate::fromFile(copy, nullptr);
+        QVERIFY(again.findObject(u"mmRefund"_s) && again.findObject(u"mmRefund"_s)->hideIfEmpty);
+        QVERIFY(!again.findObject(u"mmStaff"_s)->hideIfEmpty);
     }
 
     // The history offers 退费 for its current row; its state column says what was refunded of a
