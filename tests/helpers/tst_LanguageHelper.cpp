@@ -11,6 +11,7 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmLogin.h"
+#include "dayclose/ufrmDayClose.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
@@ -296,6 +297,7 @@ const QList<TranslatedWindow> &translatedWindows()
         {"TfrmAbout", [] { return std::unique_ptr<QWidget>(new TfrmAbout); }},
         {"TfrmLogin", [] { return std::unique_ptr<QWidget>(new TfrmLogin); }},
         {"TfrmVerifyReceipt", [] { return std::unique_ptr<QWidget>(new TfrmVerifyReceipt); }},
+        {"TfrmDayClose", [] { return std::unique_ptr<QWidget>(new TfrmDayClose); }},
         // ---- Add every further window here as it is written. ----
         // (TfrmTranslate keeps its built-in texts.)
     };
