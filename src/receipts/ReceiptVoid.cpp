@@ -56,6 +56,24 @@ Outcome VoidReceipt(const QString &receiptNO, const QString &reason)
             refusal = true;
             return refused(Tr(u"收据“%1”已作废。"_s).arg(stored));
         }
+        // A receipt whose refunds still count would leave them netting against nothing: the
+        // refunds are voided first (a refund locks this row as well, so none slips in meanwhile).
+        QSqlQuery refunds;
+        const ADOHelper::Result readRefunds = ADOHelper::select(
+            refunds, u"select ReceiptNO from tb_ReceiptMain where OriginalNO = ? and coalesce(Status, '') <> ? "
+                      "order by ReceiptNO"_s,
+            {stored, Receipt::VoidStatus()});
+        if (!readRefunds)
+            return readRefunds;
+        QStringList valid;
+        while (refunds.next())
+            valid << refunds.value(0).toString();
+        refunds.finish();
+        if (!valid.isEmpty()) {
+            refusal = true;
+            return refused(Tr(u"收据“%1”有未作废的退费收据 %2，请先作废这些退费收据，再作废它。"_s)
+                               .arg(stored, valid.join(Tr(u"、"_s))));
+        }
         const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
         const ADOHelper::Result written = ADOHelper::execPrepared(
             u"update tb_ReceiptMain set Status = ?, VoidReason = ?, VoidUser = ?, VoidTime = ? where ReceiptNO = ?"_s,

@@ -2,6 +2,7 @@
 #include "helpers/IniHelper.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "receipts/StudentAccount.h"
 #include "session/Session.h"
 #include "statistics/StatConditions.h"
@@ -98,6 +99,23 @@ private slots:
             }
         }
         QCOMPARE(GlobalHelper::MoneyText(*ReceiptRefund::RefundedAmount(u"A001"_s)), refunded);
+    }
+
+    // A receipt is voided only once its refunds are: they would otherwise go on netting against
+    // a receipt that no longer counts.
+    void voidingWaitsForTheRefunds()
+    {
+        TempDataDir data;
+        setCounter();
+        QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
+        const ReceiptStore::Outcome r = refund(100);
+        QVERIFY2(r, qPrintable(r.error));
+        const ReceiptVoid::Outcome refused = ReceiptVoid::VoidReceipt(u"A001"_s, u"开错了"_s);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(r.receiptNO), qPrintable(refused.error));
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain where Status = '作废'"_s), QStringList{u"0"_s});
+        QVERIFY(ReceiptVoid::VoidReceipt(r.receiptNO, u"退错了"_s).ok);
+        QVERIFY(ReceiptVoid::VoidReceipt(u"A001"_s, u"开错了"_s).ok);
     }
 
     // The refund receipt: its own number, the student, negative amounts and capitals, the
