@@ -106,18 +106,23 @@ int ReceiptHistoryModel::reload()
     const auto [from, to] = dateRange(m_filter, m_today.isValid() ? m_today : QDate::currentDate());
     m_from = from;
     m_to = to;
-    // The number of receipts: for the valid ones of the whole list the per-day counts (which
-    // leave void receipts out; a server, which keeps no summaries, counts them), otherwise a
-    // count: of every receipt, which the smallest index answers, of the void ones, or through the
-    // date index for a day or month.
+    // The number of receipts: on the file, for the whole list, the per-day counts (which leave
+    // void receipts out) plus, for every state, the void ones (their own small index counts
+    // them); otherwise a count: on a server, which keeps no summaries, or through the date index
+    // for a day or month.
     const QString status = statusCondition();
     QSqlQuery q;
+    const QString valid = u"(select coalesce(sum(Receipts), 0) from tb_StatReceiptDay)"_s;
+    const QString voided = u"(select count(*) from tb_ReceiptMain where Status = '%1')"_s.arg(Receipt::VoidStatus());
     if (!from.isEmpty())
         ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s
                                    + (status.isEmpty() ? QString() : u" and "_s + status),
                             {from, to});
-    else if (m_statusFilter == ValidOnly && !ADOHelper::isServer())
-        ADOHelper::GetQuery(q, u"select coalesce(sum(Receipts), 0) from tb_StatReceiptDay"_s);
+    else if (!ADOHelper::isServer())
+        ADOHelper::GetQuery(q, u"select "_s
+                                   + (m_statusFilter == ValidOnly  ? valid
+                                      : m_statusFilter == VoidOnly ? voided
+                                                                   : valid + u" + "_s + voided));
     else
         ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain"_s
                                    + (status.isEmpty() ? QString() : u" where "_s + status));
