@@ -9,6 +9,7 @@
 // Nothing here is asserted; the test suite never runs it.
 
 #include "BenchData.h"
+#include "audit/AuditTrail.h"
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
@@ -230,7 +231,8 @@ Receipt receiptWith30Lines()
 }
 
 // The same rows as the program writes for a receipt, inserted with statements prepared once:
-// the header, the lines, and the check that the student is registered, in one transaction.
+// the header, the lines, the check that the student is registered and the audit row chained to
+// the last one, in one transaction.
 class RawSave
 {
 public:
@@ -254,6 +256,12 @@ public:
             line += ", ?";
         raw.prepare(m_line, line + ')');
         raw.prepare(m_student, "select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1");
+        raw.prepare(m_lastHash, "select Hash from tb_AuditLog order by ID desc limit 1");
+        raw.prepare(m_audit, "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                             "values (?, ?, ?, ?, ?, ?, ?)");
+        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
+                                                          GlobalHelper::MoneyText(r.total))
+                            .arg(r.lines.size());
 
         const QString capital = *GlobalHelper::AmountToCapital(r.total);
         const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
@@ -321,6 +329,20 @@ public:
         text(m_student.s, 2, m_studentName);
         ok = ok && sqlite3_step(m_student.s) == SQLITE_ROW;
         sqlite3_reset(m_student.s);
+        if (ok) {
+            AuditTrail::Row row{0, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), u"admin"_s,
+                                AuditTrail::ActionSave(), QString::fromUtf8(number), m_auditDetail, {}, {}};
+            if (sqlite3_step(m_lastHash.s) == SQLITE_ROW)
+                row.prevHash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_lastHash.s, 0)));
+            sqlite3_reset(m_lastHash.s);
+            row.hash = AuditTrail::RowHash(row);
+            const QList<QByteArray> values = {row.time.toUtf8(), row.userName.toUtf8(), row.action.toUtf8(),
+                                              number, row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()};
+            for (int i = 0; i < values.size(); ++i)
+                text(m_audit.s, i + 1, values[i]);
+            ok = sqlite3_step(m_audit.s) == SQLITE_DONE;
+            sqlite3_reset(m_audit.s);
+        }
         ok = sqlite3_exec(m_raw.db(), ok ? "commit" : "rollback", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
         return ok;
     }
@@ -332,7 +354,8 @@ private:
         double num, price, subTotal;
     };
     Raw &m_raw;
-    Raw::Stmt m_header, m_line, m_student;
+    Raw::Stmt m_header, m_line, m_student, m_lastHash, m_audit;
+    QString m_auditDetail;
     QList<QByteArray> m_headerValues, m_headerTail;
     std::vector<Line> m_lines;
     double m_total = 0, m_tuition = 0;
@@ -348,7 +371,8 @@ QString counterText(qint64 counter)
 // ---- The server: a 30-line save through the program and through raw libpq ----
 
 // The same rows as the program writes for a receipt, through libpq with statements prepared
-// once, in one transaction: header, lines, the student check.
+// once, in one transaction: header, lines, the student check, the audit row chained to the last
+// one (the trail locked against other writers as the program locks it).
 class PqSave
 {
 public:
@@ -372,6 +396,12 @@ public:
             line += ", $" + QByteArray::number(i);
         prepare("l", line + ')', 21);
         prepare("s", "select 1 from tb_Student where StudentNO = $1 and StudentName = $2 limit 1", 2);
+        prepare("a1", "select Hash from tb_AuditLog order by ID desc limit 1", 0);
+        prepare("a2", "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                      "values ($1, $2, $3, $4, $5, $6, $7)", 7);
+        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
+                                                          GlobalHelper::MoneyText(r.total))
+                            .arg(r.lines.size());
 
         const QString capital = *GlobalHelper::AmountToCapital(r.total);
         const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
@@ -410,6 +440,19 @@ public:
             ok = ok && run("l", line);
         }
         ok = ok && run("s", m_student);
+        ok = ok && command("LOCK TABLE tb_AuditLog IN SHARE ROW EXCLUSIVE MODE");
+        if (ok) {
+            AuditTrail::Row row{0, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), u"admin"_s,
+                                AuditTrail::ActionSave(), QString::fromUtf8(number), m_auditDetail, {}, {}};
+            PGresult *last = PQexecPrepared(m_conn, "a1", 0, nullptr, nullptr, nullptr, 0);
+            ok = PQresultStatus(last) == PGRES_TUPLES_OK;
+            if (ok && PQntuples(last) > 0)
+                row.prevHash = QString::fromUtf8(PQgetvalue(last, 0, 0));
+            PQclear(last);
+            row.hash = AuditTrail::RowHash(row);
+            ok = ok && run("a2", {row.time.toUtf8(), row.userName.toUtf8(), row.action.toUtf8(), number,
+                                  row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()});
+        }
         return command(ok ? "commit" : "rollback") && ok;
     }
 
@@ -450,6 +493,7 @@ private:
     }
 
     PGconn *m_conn;
+    QString m_auditDetail;
     QList<QByteArray> m_header, m_student;
     QList<QList<QByteArray>> m_lines;
     QByteArray m_error;
