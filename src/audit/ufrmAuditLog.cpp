@@ -52,11 +52,11 @@ QStringList auditActions()
 // ---- The list ----
 
 AuditLogModel::AuditLogModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : HeadedTableModel(columnHeadings(), parent)
     , m_rows(pageTable, pageColumns, ColumnCount + 1)
 {}
 
-QStringList AuditLogModel::headers()
+QStringList AuditLogModel::columnHeadings()
 {
     return {u"记录号"_s, u"时间"_s, u"用户"_s, u"操作"_s, u"收据编号"_s, u"内容"_s};
 }
@@ -197,25 +197,6 @@ QVariant AuditLogModel::data(const QModelIndex &index, int role) const
     if (index.column() == ColAction)
         return Tr(value.toString());
     return value.toString();
-}
-
-QVariant AuditLogModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
-        return m_headings.at(section);
-    return {};
-}
-
-bool AuditLogModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount
-        || (role != Qt::EditRole && role != Qt::DisplayRole))
-        return false;
-    m_headings[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
 }
 
 // ---- The window ----

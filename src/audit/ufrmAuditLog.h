@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exports/GridExport.h"
+#include "helpers/HeadedTableModel.h"
 #include "helpers/RowIdPages.h"
 
 #include <QAbstractTableModel>
@@ -25,7 +26,7 @@ class TfrmAuditLog;
 
 // The rows of tb_AuditLog a filter lets through, newest first, read lazily: a reload counts them;
 // a page's rows are read when a view shows one of them.
-class AuditLogModel : public QAbstractTableModel
+class AuditLogModel : public HeadedTableModel
 {
     Q_OBJECT
 
@@ -54,15 +55,11 @@ public:
     int rowOf(qint64 id) const;
     qint64 idAt(int row) const;
 
-    static QStringList headers();
+    static QStringList columnHeadings();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Replaces a heading (the window's translation), as shown from then on.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                       int role = Qt::EditRole) override;
 
 private:
     // The where clause of the filter (empty, or starting with " where") and its values.
@@ -70,7 +67,6 @@ private:
     QVector<qint64> idsAt(int first, int count) const;
 
     Filter m_filter;
-    QStringList m_headings = headers();
     RowIdPages m_rows;
     int m_count = 0;                        // rows listed at the last reload
     mutable QHash<int, qint64> m_pageEnds;  // position after a page read -> that page's last ID
