@@ -90,12 +90,6 @@ bool createKeyFile(QString *error)
     return true;
 }
 
-bool hasSigningKeyTable()
-{
-    QSqlQuery q;
-    return bool(ADOHelper::select(q, u"select PublicKey from tb_SigningKey where 1 = 0"_s));
-}
-
 QString moneyText(qint64 cents)
 {
     const qint64 a = cents < 0 ? -cents : cents;
@@ -132,7 +126,7 @@ bool ensureKey(QString *error)
         return false;
     }
     const QByteArray own = ownPublicKey();
-    if (own.isEmpty() || !hasSigningKeyTable() || registeredKeys().contains(own))
+    if (own.isEmpty() || registeredKeys().contains(own))
         return true;
     const auto added = ADOHelper::exec(
         u"insert into tb_SigningKey(PublicKey, CreatedTime) values(?, ?)"_s,

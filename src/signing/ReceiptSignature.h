@@ -38,15 +38,14 @@ struct Claim
 QString keyFile();
 
 // Creates the key file when it is missing (mode 0600), and registers the desk's public key in
-// tb_SigningKey when it is not there yet (the database must be open; a database without that
-// table is left alone and the key registered at a later start). False, with error saying why,
-// when the key can neither be read nor made.
+// tb_SigningKey when it is not there yet (the database must be open). False, with error saying
+// why, when the key can neither be read nor made or cannot be registered.
 bool ensureKey(QString *error = nullptr);
 
 // The desk's public key (32 bytes), empty when the key file is missing or unreadable.
 QByteArray ownPublicKey();
 
-// The public keys registered in tb_SigningKey (32 bytes each); empty when the table is missing.
+// The public keys registered in tb_SigningKey (32 bytes each); empty when they cannot be read.
 QList<QByteArray> registeredKeys();
 
 // The short id of a public key written into the text.

@@ -19,18 +19,6 @@ Q_DECLARE_METATYPE(ReceiptSignature::Verdict)
 
 namespace {
 
-// Databases made before the signing keys and the receipt states were part of the schema.
-void ensureColumns()
-{
-    ADOHelper::exec(u"create table if not exists tb_SigningKey(ID integer primary key autoincrement, "
-                    "PublicKey text default '', CreatedTime text default '')"_s);
-    QSqlQuery q;
-    if (!ADOHelper::select(q, u"select Status, VoidReason from tb_ReceiptMain where 1 = 0"_s)) {
-        ADOHelper::exec(u"alter table tb_ReceiptMain add column Status text default ''"_s);
-        ADOHelper::exec(u"alter table tb_ReceiptMain add column VoidReason text default ''"_s);
-    }
-}
-
 void storeReceipt(const QString &number, const QString &date, double total, const QString &status = {})
 {
     QVERIFY(ADOHelper::exec(
@@ -58,7 +46,6 @@ private slots:
     {
         m_data = std::make_unique<TempDataDir>();
         QVERIFY(m_data->isValid());
-        ensureColumns();
     }
 
     void cleanup() { m_data.reset(); }

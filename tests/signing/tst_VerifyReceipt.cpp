@@ -20,11 +20,6 @@ namespace {
 
 void storeReceipt(const QString &number, double total, const QString &status)
 {
-    ADOHelper::exec(u"create table if not exists tb_SigningKey(ID integer primary key autoincrement, "
-                    "PublicKey text default '', CreatedTime text default '')"_s);
-    QSqlQuery q;
-    if (!ADOHelper::select(q, u"select Status from tb_ReceiptMain where 1 = 0"_s))
-        ADOHelper::exec(u"alter table tb_ReceiptMain add column Status text default ''"_s);
     QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total, Status) values(?, ?, ?, ?)"_s,
                             {number, u"2026-12-13 09:30:00"_s, total, status}));
 }
