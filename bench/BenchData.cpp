@@ -21,7 +21,9 @@ namespace {
 struct Random
 {
     quint64 state;
-    explicit Random(quint64 seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    explicit Random(quint64 seed)
+        : state(seed * 0x9E3779B97F4A7C15ULL + 1)
+    {}
     quint64 next()
     {
         quint64 z = (state += 0x9E3779B97F4A7C15ULL);
@@ -32,30 +34,34 @@ struct Random
     int below(int n) { return int(next() % quint64(n)); }
 };
 
-const std::vector<std::string> Surnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱",
-                                           "胡", "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯",
-                                           "邓", "曹", "彭", "曾", "肖", "田", "董", "袁", "潘", "于", "蒋", "蔡"};
-const std::vector<std::string> GivenChars = {
-    "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平",
-    "刚", "桂", "英", "华", "玉", "萍", "红", "鹏", "辉", "建", "宇", "浩", "欣", "怡", "佳", "子", "梓", "涵", "轩", "睿",
-    "雨", "思", "晨", "博", "文", "诗", "琪", "嘉", "一", "泽", "可", "馨", "悦", "晴", "然", "豪", "航", "阳", "晓", "彤"};
-const std::vector<std::string> Schools = {"第一中学", "第二中学", "实验中学", "外国语学校", "育才小学", "实验小学", "光明小学",
-                                          "希望小学", "第三中学", "第四中学", "师大附中", "青禾小学", "阳光小学", "新华小学",
-                                          "启明中学", "东方小学", "南湖中学", "北辰小学", "西城中学", "城关小学"};
+const std::vector<std::string> Surnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
+                                           "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
+                                           "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
+                                           "彭", "曾", "肖", "田", "董", "袁", "潘", "于", "蒋", "蔡"};
+const std::vector<std::string> GivenChars = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
+                                             "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华",
+                                             "玉", "萍", "红", "鹏", "辉", "建", "宇", "浩", "欣", "怡", "佳", "子",
+                                             "梓", "涵", "轩", "睿", "雨", "思", "晨", "博", "文", "诗", "琪", "嘉",
+                                             "一", "泽", "可", "馨", "悦", "晴", "然", "豪", "航", "阳", "晓", "彤"};
+const std::vector<std::string> Schools = {"第一中学", "第二中学", "实验中学", "外国语学校", "育才小学",
+                                          "实验小学", "光明小学", "希望小学", "第三中学",   "第四中学",
+                                          "师大附中", "青禾小学", "阳光小学", "新华小学",   "启明中学",
+                                          "东方小学", "南湖中学", "北辰小学", "西城中学",   "城关小学"};
 const std::vector<std::string> Grades = {"一年级", "二年级", "三年级", "四年级", "五年级", "六年级",
                                          "初一",   "初二",   "初三",   "高一",   "高二",   "高三"};
-const std::vector<std::string> Subjects = {"钢琴", "小提琴", "古筝", "书法", "国画", "素描", "舞蹈", "围棋", "象棋", "英语",
-                                           "数学", "语文", "物理", "化学", "编程", "机器人", "口才", "播音", "声乐", "吉他",
-                                           "架子鼓", "跆拳道", "游泳", "篮球", "足球"};
+const std::vector<std::string> Subjects = {
+    "钢琴", "小提琴", "古筝",   "书法", "国画", "素描", "舞蹈", "围棋",   "象棋",   "英语", "数学", "语文", "物理",
+    "化学", "编程",   "机器人", "口才", "播音", "声乐", "吉他", "架子鼓", "跆拳道", "游泳", "篮球", "足球"};
 const std::vector<std::string> Levels = {"启蒙", "初级", "中级", "高级", "提高", "冲刺", "精品", "一对一"};
-const std::vector<std::string> Teachers = {"王老师", "李老师", "张老师", "刘老师", "陈老师", "杨老师", "黄老师", "赵老师",
-                                           "吴老师", "周老师", "徐老师", "孙老师", "马老师", "朱老师", "胡老师", "郭老师",
-                                           "何老师", "高老师", "林老师", "罗老师", "郑老师", "梁老师", "谢老师", "宋老师",
-                                           "唐老师", "许老师", "韩老师", "冯老师", "邓老师", "曹老师"};
+const std::vector<std::string> Teachers = {
+    "王老师", "李老师", "张老师", "刘老师", "陈老师", "杨老师", "黄老师", "赵老师", "吴老师", "周老师",
+    "徐老师", "孙老师", "马老师", "朱老师", "胡老师", "郭老师", "何老师", "高老师", "林老师", "罗老师",
+    "郑老师", "梁老师", "谢老师", "宋老师", "唐老师", "许老师", "韩老师", "冯老师", "邓老师", "曹老师"};
 const std::vector<std::string> Classtimes = {"周一 18:00", "周二 18:00", "周三 18:00", "周四 18:00", "周五 18:00",
                                              "周六 09:00", "周六 14:00", "周日 09:00", "周日 14:00", "周日 19:00"};
-const std::vector<std::string> Classrooms = {"101教室", "102教室", "103教室", "201教室", "202教室", "203教室", "301教室", "302教室",
-                                             "琴房一",  "琴房二",  "舞蹈室",  "画室",    "多功能厅", "机房", "泳池"};
+const std::vector<std::string> Classrooms = {"101教室", "102教室", "103教室",  "201教室", "202教室",
+                                             "203教室", "301教室", "302教室",  "琴房一",  "琴房二",
+                                             "舞蹈室",  "画室",    "多功能厅", "机房",    "泳池"};
 const std::vector<std::string> Units = {"课时", "期", "学期", "月", "本", "套"};
 const std::vector<std::string> PayTypes = {"现金", "微信", "支付宝", "刷卡", "银行转账"};
 const std::vector<std::string> Staff = {"王会计", "李会计", "赵会计"};
@@ -155,27 +161,30 @@ std::string digitNames(const char *prefix)
 
 const std::string &headerSql()
 {
-    static const std::string sql = "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, "
-                                   "TotalBig" + digitNames("TotalBig")
-                                   + ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, "
-                                     "IDCard, Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values("
-                                   + placeholders(35) + ")";
+    static const std::string sql =
+        "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, "
+        "TotalBig"
+        + digitNames("TotalBig")
+        + ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, "
+          "IDCard, Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values("
+        + placeholders(35) + ")";
     return sql;
 }
 
 const std::string &lineSql()
 {
-    static const std::string sql = "insert into tb_ReceiptDetail([index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
-                                   "ProductUnit, Num, Price, SubTotal" + digitNames("SubTotal") + ", Remark) values("
-                                   + placeholders(21) + ")";
+    static const std::string sql =
+        "insert into tb_ReceiptDetail([index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
+        "ProductUnit, Num, Price, SubTotal"
+        + digitNames("SubTotal") + ", Remark) values(" + placeholders(21) + ")";
     return sql;
 }
 
 // The capital text and digit columns of an amount, computed once per distinct amount.
 struct MoneyTexts
 {
-    QHash<qint64, std::array<std::string, 10>> capitals;  // TotalBig, TotalBig9 … TotalBig1
-    QHash<qint64, std::array<std::string, 9>> lineDigits; // SubTotal9 … SubTotal1
+    QHash<qint64, std::array<std::string, 10>> capitals;   // TotalBig, TotalBig9 … TotalBig1
+    QHash<qint64, std::array<std::string, 9>> lineDigits;  // SubTotal9 … SubTotal1
 
     const std::array<std::string, 10> &capital(double amount)
     {
@@ -246,8 +255,9 @@ struct Writer
         for (const std::string &c : capital)
             header.text(c);
         header.text(Remarks[std::size_t(random.below(int(Remarks.size())))]);
-        for (const std::string *f : {&s.no, &s.name, &s.phone, &s.father, &s.mother, &s.weixin, &s.qq, &s.email, &s.idCard,
-                                     &s.address, &s.school, &s.grade, &s.major, &s.teacher, &s.classtime, &s.classroom})
+        for (const std::string *f :
+             {&s.no, &s.name, &s.phone, &s.father, &s.mother, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address,
+              &s.school, &s.grade, &s.major, &s.teacher, &s.classtime, &s.classroom})
             header.text(*f);
         header.real(s.tuition);
         if (!header.run())
@@ -256,7 +266,8 @@ struct Writer
         for (const L &l : lines) {
             line.integer(++index);
             line.text(number);
-            for (const std::string *f : {&l.c.code, &l.c.major, &l.c.teacher, &l.c.classtime, &l.c.classroom, &l.c.unit})
+            for (const std::string *f :
+                 {&l.c.code, &l.c.major, &l.c.teacher, &l.c.classtime, &l.c.classroom, &l.c.unit})
                 line.text(*f);
             line.real(l.num);
             line.real(l.c.price);
@@ -271,14 +282,15 @@ struct Writer
     }
 };
 
-} // namespace
+}  // namespace
 
 Student student(int i)
 {
     Random r(quint64(i) + 7);
     Student s;
     s.no = format("S%07d", i + 1);
-    s.name = Surnames[std::size_t(r.below(int(Surnames.size())))] + GivenChars[std::size_t(r.below(int(GivenChars.size())))];
+    s.name =
+        Surnames[std::size_t(r.below(int(Surnames.size())))] + GivenChars[std::size_t(r.below(int(GivenChars.size())))];
     if (r.below(4) != 0)
         s.name += GivenChars[std::size_t(r.below(int(GivenChars.size())))];
     s.phone = format("13%09d", r.below(1000000000));
@@ -287,7 +299,8 @@ Student student(int i)
     s.weixin = format("wx%08d", i + 1);
     s.qq = format("%d", 100000000 + r.below(900000000));
     s.email = format("student%d@example.com", i + 1);
-    s.idCard = format("3101%02d20%02d%02d%02d%04d", r.below(20), 5 + r.below(15), 1 + r.below(12), 1 + r.below(28), r.below(10000));
+    s.idCard = format("3101%02d20%02d%02d%02d%04d", r.below(20), 5 + r.below(15), 1 + r.below(12), 1 + r.below(28),
+                      r.below(10000));
     s.address = format("青禾市第%d街%d号", 1 + r.below(200), 1 + r.below(300));
     s.school = Schools[std::size_t(r.below(int(Schools.size())))];
     s.grade = Grades[std::size_t(r.below(int(Grades.size())))];
@@ -305,7 +318,8 @@ Course course(int i)
     Random r(quint64(i) * 31 + 3);
     Course c;
     c.code = format("K%06d", i + 1);
-    c.major = Subjects[std::size_t(i % int(Subjects.size()))] + Levels[std::size_t((i / int(Subjects.size())) % int(Levels.size()))];
+    c.major = Subjects[std::size_t(i % int(Subjects.size()))]
+              + Levels[std::size_t((i / int(Subjects.size())) % int(Levels.size()))];
     if (i >= int(Subjects.size() * Levels.size()))
         c.major += format("%d班", i / int(Subjects.size() * Levels.size()));
     c.teacher = Teachers[std::size_t(r.below(int(Teachers.size())))];
@@ -341,7 +355,8 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
     std::vector<std::pair<std::string, std::string>> setAside;  // (type, name) -> sql
     {
         Statement st;
-        if (!db.prepare(st, "select type, name, sql from sqlite_master where type in ('index', 'trigger') and sql is not null"))
+        if (!db.prepare(
+                st, "select type, name, sql from sqlite_master where type in ('index', 'trigger') and sql is not null"))
             return fail();
         while (sqlite3_step(st.stmt) == SQLITE_ROW)
             setAside.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0))) + ' '
@@ -354,14 +369,17 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
 
     {
         Statement st;
-        if (!db.prepare(st, "insert into tb_Student(StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, "
-                            "Email, IDCard, Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values("
-                                + placeholders(17) + ")"))
+        if (!db.prepare(
+                st,
+                "insert into tb_Student(StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, "
+                "Email, IDCard, Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values("
+                    + placeholders(17) + ")"))
             return fail();
         for (int i = 0; i < sizes.students; ++i) {
             const Student s = student(i);
-            for (const std::string *f : {&s.no, &s.name, &s.phone, &s.father, &s.mother, &s.weixin, &s.qq, &s.email, &s.idCard,
-                                         &s.address, &s.school, &s.grade, &s.major, &s.teacher, &s.classtime, &s.classroom})
+            for (const std::string *f :
+                 {&s.no, &s.name, &s.phone, &s.father, &s.mother, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address,
+                  &s.school, &s.grade, &s.major, &s.teacher, &s.classtime, &s.classroom})
                 st.text(*f);
             st.real(s.tuition);
             if (!st.run())
@@ -370,8 +388,10 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
     }
     {
         Statement st;
-        if (!db.prepare(st, "insert into tb_Product(Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark) values("
-                                + placeholders(8) + ")"))
+        if (!db.prepare(
+                st,
+                "insert into tb_Product(Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark) values("
+                    + placeholders(8) + ")"))
             return fail();
         for (int i = sizes.courses - 1; i >= 0; --i) {  // the sold courses are the newest
             const Course c = course(i);
@@ -433,4 +453,4 @@ bool addTakenNumbers(const QString &path, const QDate &today, qint64 first, int 
     return true;
 }
 
-} // namespace BenchData
+}  // namespace BenchData

@@ -29,8 +29,8 @@ inline constexpr int SoldCourses = 500;
 // A student as generated (all the text columns a receipt copies).
 struct Student
 {
-    std::string no, name, phone, father, mother, weixin, qq, email, idCard, address, school, grade, major,
-        teacher, classtime, classroom;
+    std::string no, name, phone, father, mother, weixin, qq, email, idCard, address, school, grade, major, teacher,
+        classtime, classroom;
     double tuition = 0;
 };
 Student student(int i);
@@ -55,4 +55,4 @@ bool fill(const QString &path, const Sizes &sizes, const QDate &today, QString *
 // lines (the numbers a save would generate next, taken).
 bool addTakenNumbers(const QString &path, const QDate &today, qint64 first, int count, QString *error);
 
-} // namespace BenchData
+}  // namespace BenchData

@@ -37,9 +37,9 @@
 
 #include <sqlite3.h>
 #ifdef QINGHE_BENCH_LIBPQ
-#include <libpq-fe.h>
-#include <QSettings>
 #include "helpers/Settings.h"
+#include <QSettings>
+#include <libpq-fe.h>
 #endif
 
 #ifdef Q_OS_UNIX
@@ -115,10 +115,11 @@ void report(const QString &figure, double ms, double referenceMs, const QString 
     const bool met = QByteArrayView(goal.op) == "<" ? measured < goal.value : measured <= goal.value;
     if (!met)
         ++missedCount;
-    const QString goalText = goal.onRatio ? u"%1 ratio"_s.arg(goal.value, 0, 'f', 1)
-                                          : u"%1 ms"_s.arg(goal.value, 0, 'f', 0);
+    const QString goalText =
+        goal.onRatio ? u"%1 ratio"_s.arg(goal.value, 0, 'f', 1) : u"%1 ms"_s.arg(goal.value, 0, 'f', 0);
     std::printf("%s: %.2f ms; reference %.2f ms (%s); ratio %.2f; goal %s %s; %s\n", qUtf8Printable(figure), ms,
-                referenceMs, qUtf8Printable(reference), ratio, goal.op, qUtf8Printable(goalText), met ? "met" : "missed");
+                referenceMs, qUtf8Printable(reference), ratio, goal.op, qUtf8Printable(goalText),
+                met ? "met" : "missed");
     std::fflush(stdout);
 }
 
@@ -239,16 +240,19 @@ public:
     RawSave(Raw &raw, const Receipt &r)
         : m_raw(raw)
     {
-        QByteArray header = "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
+        QByteArray header =
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
         for (int i = 9; i >= 1; --i)
             header += ", TotalBig" + QByteArray::number(i);
-        header += ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
-                  "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values(?";
+        header +=
+            ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
+            "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values(?";
         for (int i = 1; i < 35; ++i)
             header += ", ?";
         raw.prepare(m_header, header + ')');
-        QByteArray line = "insert into tb_ReceiptDetail([index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
-                          "ProductUnit, Num, Price, SubTotal";
+        QByteArray line =
+            "insert into tb_ReceiptDetail([index], ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
+            "ProductUnit, Num, Price, SubTotal";
         for (int i = 9; i >= 1; --i)
             line += ", SubTotal" + QByteArray::number(i);
         line += ", Remark) values(?";
@@ -259,8 +263,8 @@ public:
         raw.prepare(m_lastHash, "select Hash from tb_AuditLog order by ID desc limit 1");
         raw.prepare(m_audit, "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
                              "values (?, ?, ?, ?, ?, ?, ?)");
-        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
-                                                          GlobalHelper::MoneyText(r.total))
+        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s
+                            .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
                             .arg(r.lines.size());
 
         const QString capital = *GlobalHelper::AmountToCapital(r.total);
@@ -271,17 +275,17 @@ public:
         for (int i = 8; i >= 0; --i)
             m_headerTail << digits[std::size_t(i)].toUtf8();
         const GlobalHelper::StudentRecord &s = r.student;
-        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone,
-                                 &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade, &s.major,
-                                 &s.teacher, &s.classtime, &s.classroom})
+        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone,
+                                 &s.motherPhone, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade,
+                                 &s.major, &s.teacher, &s.classtime, &s.classroom})
             m_headerTail << f->toUtf8();
         m_total = r.total;
         m_tuition = s.tuition;
         m_studentNO = s.studentNO.toUtf8();
         m_studentName = s.studentName.toUtf8();
         for (const ReceiptLine &l : r.lines) {
-            QList<QByteArray> texts = {l.code.toUtf8(), l.major.toUtf8(), l.teacher.toUtf8(), l.classtime.toUtf8(),
-                                       l.classroom.toUtf8(), l.productUnit.toUtf8()};
+            QList<QByteArray> texts = {l.code.toUtf8(),      l.major.toUtf8(),     l.teacher.toUtf8(),
+                                       l.classtime.toUtf8(), l.classroom.toUtf8(), l.productUnit.toUtf8()};
             const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
             QList<QByteArray> tail;
             for (int i = 8; i >= 0; --i)
@@ -330,14 +334,20 @@ public:
         ok = ok && sqlite3_step(m_student.s) == SQLITE_ROW;
         sqlite3_reset(m_student.s);
         if (ok) {
-            AuditTrail::Row row{0, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), u"admin"_s,
-                                AuditTrail::ActionSave(), QString::fromUtf8(number), m_auditDetail, {}, {}};
+            AuditTrail::Row row{0,
+                                QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s),
+                                u"admin"_s,
+                                AuditTrail::ActionSave(),
+                                QString::fromUtf8(number),
+                                m_auditDetail,
+                                {},
+                                {}};
             if (sqlite3_step(m_lastHash.s) == SQLITE_ROW)
                 row.prevHash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_lastHash.s, 0)));
             sqlite3_reset(m_lastHash.s);
             row.hash = AuditTrail::RowHash(row);
-            const QList<QByteArray> values = {row.time.toUtf8(), row.userName.toUtf8(), row.action.toUtf8(),
-                                              number, row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()};
+            const QList<QByteArray> values = {row.time.toUtf8(),   row.userName.toUtf8(), row.action.toUtf8(), number,
+                                              row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()};
             for (int i = 0; i < values.size(); ++i)
                 text(m_audit.s, i + 1, values[i]);
             ok = sqlite3_step(m_audit.s) == SQLITE_DONE;
@@ -379,16 +389,19 @@ public:
     PqSave(PGconn *conn, const Receipt &r)
         : m_conn(conn)
     {
-        QByteArray header = "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
+        QByteArray header =
+            "insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, TotalBig";
         for (int i = 9; i >= 1; --i)
             header += ", TotalBig" + QByteArray::number(i);
-        header += ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
-                  "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values($1";
+        header +=
+            ", Remark, StudentNO, StudentName, StudentPhone, FatherPhone, MotherPhone, Weixin, QQ, Email, IDCard, "
+            "Address, School, Grade, Major, Teacher, Classtime, Classroom, Tuition) values($1";
         for (int i = 2; i <= 35; ++i)
             header += ", $" + QByteArray::number(i);
         prepare("h", header + ')', 35);
-        QByteArray line = "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
-                          "ProductUnit, Num, Price, SubTotal";
+        QByteArray line =
+            "insert into tb_ReceiptDetail(\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, "
+            "ProductUnit, Num, Price, SubTotal";
         for (int i = 9; i >= 1; --i)
             line += ", SubTotal" + QByteArray::number(i);
         line += ", Remark) values($1";
@@ -397,30 +410,45 @@ public:
         prepare("l", line + ')', 21);
         prepare("s", "select 1 from tb_Student where StudentNO = $1 and StudentName = $2 limit 1", 2);
         prepare("a1", "select Hash from tb_AuditLog order by ID desc limit 1", 0);
-        prepare("a2", "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
-                      "values ($1, $2, $3, $4, $5, $6, $7)", 7);
-        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
-                                                          GlobalHelper::MoneyText(r.total))
+        prepare("a2",
+                "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                "values ($1, $2, $3, $4, $5, $6, $7)",
+                7);
+        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s
+                            .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
                             .arg(r.lines.size());
 
         const QString capital = *GlobalHelper::AmountToCapital(r.total);
         const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
-        m_header = {QByteArray(), ReceiptDateText(r.receiptDate).toUtf8(), r.payType.toUtf8(), r.accountant.toUtf8(),
-                    r.recheck.toUtf8(), r.cashier.toUtf8(), QByteArray::number(r.total, 'f', 2), capital.toUtf8()};
+        m_header = {QByteArray(),
+                    ReceiptDateText(r.receiptDate).toUtf8(),
+                    r.payType.toUtf8(),
+                    r.accountant.toUtf8(),
+                    r.recheck.toUtf8(),
+                    r.cashier.toUtf8(),
+                    QByteArray::number(r.total, 'f', 2),
+                    capital.toUtf8()};
         for (int i = 8; i >= 0; --i)
             m_header << digits[std::size_t(i)].toUtf8();
         const GlobalHelper::StudentRecord &s = r.student;
-        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone, &s.motherPhone,
-                                 &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade, &s.major,
-                                 &s.teacher, &s.classtime, &s.classroom})
+        for (const QString *f : {&r.remark, &s.studentNO, &s.studentName, &s.studentPhone, &s.fatherPhone,
+                                 &s.motherPhone, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade,
+                                 &s.major, &s.teacher, &s.classtime, &s.classroom})
             m_header << f->toUtf8();
         m_header << QByteArray::number(s.tuition, 'f', 2);
         m_student = {s.studentNO.toUtf8(), s.studentName.toUtf8()};
         int index = 0;
         for (const ReceiptLine &l : r.lines) {
-            QList<QByteArray> v = {QByteArray::number(++index), QByteArray(), l.code.toUtf8(), l.major.toUtf8(),
-                                   l.teacher.toUtf8(), l.classtime.toUtf8(), l.classroom.toUtf8(), l.productUnit.toUtf8(),
-                                   QByteArray::number(l.num), QByteArray::number(l.price, 'f', 2),
+            QList<QByteArray> v = {QByteArray::number(++index),
+                                   QByteArray(),
+                                   l.code.toUtf8(),
+                                   l.major.toUtf8(),
+                                   l.teacher.toUtf8(),
+                                   l.classtime.toUtf8(),
+                                   l.classroom.toUtf8(),
+                                   l.productUnit.toUtf8(),
+                                   QByteArray::number(l.num),
+                                   QByteArray::number(l.price, 'f', 2),
                                    QByteArray::number(l.subTotal, 'f', 2)};
             const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
             for (int i = 8; i >= 0; --i)
@@ -442,16 +470,23 @@ public:
         ok = ok && run("s", m_student);
         ok = ok && command("LOCK TABLE tb_AuditLog IN SHARE ROW EXCLUSIVE MODE");
         if (ok) {
-            AuditTrail::Row row{0, QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), u"admin"_s,
-                                AuditTrail::ActionSave(), QString::fromUtf8(number), m_auditDetail, {}, {}};
+            AuditTrail::Row row{0,
+                                QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s),
+                                u"admin"_s,
+                                AuditTrail::ActionSave(),
+                                QString::fromUtf8(number),
+                                m_auditDetail,
+                                {},
+                                {}};
             PGresult *last = PQexecPrepared(m_conn, "a1", 0, nullptr, nullptr, nullptr, 0);
             ok = PQresultStatus(last) == PGRES_TUPLES_OK;
             if (ok && PQntuples(last) > 0)
                 row.prevHash = QString::fromUtf8(PQgetvalue(last, 0, 0));
             PQclear(last);
             row.hash = AuditTrail::RowHash(row);
-            ok = ok && run("a2", {row.time.toUtf8(), row.userName.toUtf8(), row.action.toUtf8(), number,
-                                  row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()});
+            ok = ok
+                 && run("a2", {row.time.toUtf8(), row.userName.toUtf8(), row.action.toUtf8(), number,
+                               row.detail.toUtf8(), row.prevHash.toUtf8(), row.hash.toUtf8()});
         }
         return command(ok ? "commit" : "rollback") && ok;
     }
@@ -508,7 +543,8 @@ void measureServer(const QString &connectionIni)
     const QString database = cluster.value(u"postgresql/Database"_s).toString();
     const QString user = cluster.value(u"postgresql/UserID"_s).toString();
     const QString password = cluster.value(u"postgresql/Password"_s).toString();
-    const QByteArray conninfo = u"host=%1 port=%2 dbname=%3 user=%4 password=%5"_s.arg(host, port, database, user, password).toUtf8();
+    const QByteArray conninfo =
+        u"host=%1 port=%2 dbname=%3 user=%4 password=%5"_s.arg(host, port, database, user, password).toUtf8();
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         std::printf("cannot reach the server: %s\n", PQerrorMessage(conn));
@@ -568,8 +604,9 @@ void measureServer(const QString &connectionIni)
         programTimes.push_back(elapsedMs(programSave));
         rawTimes.push_back(elapsedMs(referenceSave));
     }
-    report(u"server: save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"_s, median(programTimes), median(rawTimes),
-           u"libpq, same rows in one transaction, prepared statements, same server"_s, {"<=", 1.3, true});
+    report(u"server: save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"_s, median(programTimes),
+           median(rawTimes), u"libpq, same rows in one transaction, prepared statements, same server"_s,
+           {"<=", 1.3, true});
     ADOHelper::closeDatabase();
     PQfinish(conn);
 }
@@ -641,9 +678,10 @@ void measure(int receipts)
             page->LoadHistory();
             paint();
         });
-        const double readAllMs = elapsedMs([&] { raw.readAll("select rowid, " + listColumns + " from tb_ReceiptMain order by ReceiptNO desc"); });
-        report(u"history reload to first painted screen (%1 rows)"_s.arg(page->model->rowCount()), reloadMs,
-               readAllMs, u"C API reading every listed row, all columns"_s, {"<", 100});
+        const double readAllMs = elapsedMs(
+            [&] { raw.readAll("select rowid, " + listColumns + " from tb_ReceiptMain order by ReceiptNO desc"); });
+        report(u"history reload to first painted screen (%1 rows)"_s.arg(page->model->rowCount()), reloadMs, readAllMs,
+               u"C API reading every listed row, all columns"_s, {"<", 100});
         note(u"first load after the page was built: %1 ms"_s.arg(openMs, 0, 'f', 2));
 
         struct SortFigure
@@ -664,9 +702,8 @@ void measure(int receipts)
                                  }));
             }
             const QByteArray by = s.orderBy;
-            const double refMs = elapsedMs([&] {
-                raw.readAll("select rowid from tb_ReceiptMain order by " + by + " asc, ReceiptNO desc");
-            });
+            const double refMs = elapsedMs(
+                [&] { raw.readAll("select rowid from tb_ReceiptMain order by " + by + " asc, ReceiptNO desc"); });
             report(u"history sort by %1 (slower direction)"_s.arg(QString::fromUtf8(s.caption)), worst, refMs,
                    u"C API reading every row id in that order"_s, {"<", 300});
         }
@@ -682,8 +719,7 @@ void measure(int receipts)
             paint();
         });
         note(u"jump to the middle (sorted by 合计金额): %1 ms"_s.arg(middleMs, 0, 'f', 2));
-        note(u"history model RSS growth (reloads, sorts, jumps): %1 MB"_s
-                 .arg(residentMB() - rssBefore, 0, 'f', 1));
+        note(u"history model RSS growth (reloads, sorts, jumps): %1 MB"_s.arg(residentMB() - rssBefore, 0, 'f', 1));
     }
 
     // -- Statistics, no condition ticked --
@@ -695,12 +731,13 @@ void measure(int receipts)
             (void)model.chartData();
         });
         const double refMs = elapsedMs([&] {
-            raw.readAll("select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d "
-                        "join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO group by d.Major, d.ProductUnit, d.Price "
-                        "order by total(d.SubTotal) desc, d.Major, d.ProductUnit, d.Price");
+            raw.readAll(
+                "select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d "
+                "join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO group by d.Major, d.ProductUnit, d.Price "
+                "order by total(d.SubTotal) desc, d.Major, d.ProductUnit, d.Price");
         });
-        report(u"sales statistics, no condition, %1 lines (%2 result rows)"_s.arg(receipts * 3).arg(rows), ms,
-               refMs, u"C API running the plain join of every line with its receipt"_s, {"<", 500});
+        report(u"sales statistics, no condition, %1 lines (%2 result rows)"_s.arg(receipts * 3).arg(rows), ms, refMs,
+               u"C API running the plain join of every line with its receipt"_s, {"<", 500});
     }
     {
         StatReceiptModel model;
@@ -715,7 +752,8 @@ void measure(int receipts)
         const double refMs = elapsedMs([&] {
             raw.readAll("select rowid from tb_ReceiptMain order by ReceiptDate asc, ReceiptNO asc");
             raw.readAll("select total(Total) from tb_ReceiptMain");
-            raw.readAll("select substr(ReceiptDate, 1, 10) as period, total(Total) from tb_ReceiptMain group by period order by period");
+            raw.readAll("select substr(ReceiptDate, 1, 10) as period, total(Total) from tb_ReceiptMain group by period "
+                        "order by period");
         });
         report(u"receipt statistics, no condition, %1 receipts, first screen and chart"_s.arg(rows), ms, refMs,
                u"C API running the plain passes: row ids in order, sum, sums per day"_s, {"<", 100});
@@ -723,7 +761,8 @@ void measure(int receipts)
             for (int r = 0; r < std::min(rows, 20000); ++r)
                 (void)model.data(model.index(r, StatReceiptModel::ColReceiptNO));
         });
-        note(u"receipt statistics, reading the first 20,000 rows in order (as an export does): %1 ms"_s.arg(readMs, 0, 'f', 0));
+        note(u"receipt statistics, reading the first 20,000 rows in order (as an export does): %1 ms"_s.arg(readMs, 0,
+                                                                                                            'f', 0));
     }
 
     // -- Saving a 30-line receipt --
@@ -755,11 +794,10 @@ void measure(int receipts)
         rawTimes.push_back(elapsedMs(referenceSave));
     }
     const double rawSaveMs = median(rawTimes);
-    note(u"reading the numbering, a part of every save (settings and counter row): %1 ms"_s
-             .arg(medianOf(15, [] { (void)ReceiptNOHelper::ReadNumbering(); }), 0, 'f', 2));
+    note(u"reading the numbering, a part of every save (settings and counter row): %1 ms"_s.arg(
+        medianOf(15, [] { (void)ReceiptNOHelper::ReadNumbering(); }), 0, 'f', 2));
     report(u"save of a 30-line receipt (ReceiptStore::SaveNewReceipt)"_s, median(programTimes), rawSaveMs,
-           u"C API, same rows in one transaction, prepared statements, same connection and disk"_s,
-           {"<=", 1.3, true});
+           u"C API, same rows in one transaction, prepared statements, same connection and disk"_s, {"<=", 1.3, true});
 
     // -- Saving when the next K generated numbers are taken --
     {
@@ -778,7 +816,9 @@ void measure(int receipts)
             ReceiptStore::Outcome o;
             times.push_back(elapsedMs([&] { o = ReceiptStore::SaveNewReceipt(receipt); }));
             stored = o ? o.receiptNO : u"refused: "_s + o.error;
-            refs.push_back(elapsedMs([&] { rawAgain.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW"))); }));
+            refs.push_back(elapsedMs([&] {
+                rawAgain.save(QByteArray::fromStdString(BenchData::receiptNumber(today, rawCounter++, "RAW")));
+            }));
         }
         report(u"save when %1 generated numbers in a row are taken"_s.arg(K), median(times), median(refs),
                u"C API save of the same rows"_s, {"<", 50});
@@ -788,7 +828,7 @@ void measure(int receipts)
     // -- Course popup: one keystroke at a time --
     {
         const QStringList keystrokes = {u"钢"_s, u"钢琴"_s, u"钢琴高"_s, u"钢琴高级"_s,
-                                        u"K"_s,  u"K09"_s, u"K0999"_s, u"无此课程"_s};
+                                        u"K"_s,  u"K09"_s,  u"K0999"_s,  u"无此课程"_s};
         const double rssBefore = residentMB();
         double worst = 0, worstRef = 0;
         QString worstText;
@@ -799,14 +839,15 @@ void measure(int receipts)
                 worstText = text;
                 QByteArray pattern = '%' + text.toUtf8() + '%';
                 worstRef = elapsedMs([&] {
-                    raw.readAll("select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product "
-                                "where Code like ?1 escape '\\' or Major like ?1 escape '\\' order by id desc",
-                                {pattern});
+                    raw.readAll(
+                        "select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product "
+                        "where Code like ?1 escape '\\' or Major like ?1 escape '\\' order by id desc",
+                        {pattern});
                 });
             }
         }
-        report(u"course popup, one keystroke (slowest: \"%1\"), %2 courses"_s.arg(worstText).arg(sizes.courses),
-               worst, worstRef, u"C API reading every match of that text"_s, {"<", 50});
+        report(u"course popup, one keystroke (slowest: \"%1\"), %2 courses"_s.arg(worstText).arg(sizes.courses), worst,
+               worstRef, u"C API reading every match of that text"_s, {"<", 50});
         note(u"course search RSS growth: %1 MB"_s.arg(residentMB() - rssBefore, 0, 'f', 1));
     }
 
@@ -816,10 +857,12 @@ void measure(int receipts)
         for (int i = 0; i < 50; ++i)
             names << QString::fromStdString(BenchData::student(i * 9973 % sizes.students).name);
         int index = 0;
-        const double ms = medianOf(int(names.size()), [&] { (void)GlobalHelper::FindStudentByName(names.at(index++)); });
+        const double ms =
+            medianOf(int(names.size()), [&] { (void)GlobalHelper::FindStudentByName(names.at(index++)); });
         index = 0;
         const double refMs = medianOf(int(names.size()), [&] {
-            raw.readAll("select * from tb_Student where StudentName = ? order by ID limit 1", {names.at(index++).toUtf8()});
+            raw.readAll("select * from tb_Student where StudentName = ? order by ID limit 1",
+                        {names.at(index++).toUtf8()});
         });
         report(u"LoadStudentByName (GlobalHelper::FindStudentByName), %1 students"_s.arg(sizes.students), ms, refMs,
                u"C API reading the first student of that name"_s, {"<", 5});
@@ -828,7 +871,7 @@ void measure(int receipts)
     ADOHelper::closeDatabase();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

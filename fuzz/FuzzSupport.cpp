@@ -28,4 +28,4 @@ void quietQtMessages()
     });
 }
 
-} // namespace FuzzSupport
+}  // namespace FuzzSupport

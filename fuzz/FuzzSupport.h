@@ -28,4 +28,4 @@ inline void check(bool condition, const char *what, const QString &detail = QStr
 // Quiets Qt's own warnings (a fuzz run would print one per input) unless QINGHE_FUZZ_VERBOSE is set.
 void quietQtMessages();
 
-} // namespace FuzzSupport
+}  // namespace FuzzSupport

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build ccache pkg-config
+  # the layout check of .ci/run (scripts/format.sh --check)
+  clang-format
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-dev
   # Qt 6: widgets, SQL (SQLite and PostgreSQL drivers), charts, tools

@@ -33,7 +33,7 @@ std::optional<QVariant> resolve(const QString &dataset, const QString &field)
     return QVariant(field);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

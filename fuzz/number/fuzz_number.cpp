@@ -64,7 +64,7 @@ void checkValue(double value)
     check(MoneyText(*back) == money, "a money text read back gives itself again", money);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

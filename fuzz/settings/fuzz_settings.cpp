@@ -86,7 +86,7 @@ QString valueToWrite(const QByteArray &input)
     return last.trimmed().isEmpty() ? u"青禾培训"_s : last;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -108,12 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!doc) {
         check(!error.isEmpty(), "a file that cannot be read says why");
         // The helpers give their neutral results for a file they cannot read, and never write it.
-        check(IniHelper::ReadIniString(u"Main"_s, u"Key"_s, u"d"_s, g_path).isEmpty(),
-              "unreadable file: empty string");
-        check(IniHelper::ReadIniInteger(u"Main"_s, u"Key"_s, 7, g_path) == -1,
-              "unreadable file: -1");
-        check(!IniHelper::WriteIniString(u"Main"_s, u"Key"_s, u"v"_s, g_path),
-              "unreadable file: not written");
+        check(IniHelper::ReadIniString(u"Main"_s, u"Key"_s, u"d"_s, g_path).isEmpty(), "unreadable file: empty string");
+        check(IniHelper::ReadIniInteger(u"Main"_s, u"Key"_s, 7, g_path) == -1, "unreadable file: -1");
+        check(!IniHelper::WriteIniString(u"Main"_s, u"Key"_s, u"v"_s, g_path), "unreadable file: not written");
         QFile file(g_path);
         check(file.open(QIODevice::ReadOnly) && file.readAll() == input, "unreadable file left as it was");
         return 0;

@@ -28,7 +28,7 @@ QString shape(const ReportTemplate &t)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -2,8 +2,8 @@
 
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
-#include "helpers/Settings.h"
 #include "helpers/LanguageText.h"
+#include "helpers/Settings.h"
 #include "signing/ReceiptSignature.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ QString vacuumInto(const QString &source, const QString &target)
     return error;
 }
 
-} // namespace
+}  // namespace
 
 QString DefaultBackupDir()
 {
@@ -187,11 +187,12 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
     return {true, target, QString()};
 }
 
-} // namespace
+}  // namespace
 
 QString ServerKindMessage()
 {
-    return Tr(u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具（pg_dump 和 pg_restore）定时备份、需要时还原。"_s).arg(ADOHelper::ServerLocation());
+    return Tr(u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具（pg_dump 和 pg_restore）定时备份、需要时还原。"_s)
+        .arg(ADOHelper::ServerLocation());
 }
 
 Outcome Backup(const QString &folder, const QDateTime &when)
@@ -249,4 +250,4 @@ bool BackupOnClose(QString *message, QString *error)
     return outcome.ok;
 }
 
-} // namespace DatabaseBackup
+}  // namespace DatabaseBackup

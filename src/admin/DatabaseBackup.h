@@ -78,4 +78,4 @@ QString BackupMessage(bool ok, const QTime &time);
 // (the server is backed up by its own tools).
 bool BackupOnClose(QString *message = nullptr, QString *error = nullptr);
 
-} // namespace DatabaseBackup
+}  // namespace DatabaseBackup

@@ -5,13 +5,13 @@
 #include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
-#include "schema/Schema.h"
 #include "helpers/LanguageText.h"
+#include "schema/Schema.h"
 #include "session/Session.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlDatabase>
@@ -99,7 +99,6 @@ bool copyNew(const QString &source, const QString &target, QString *error)
     return true;
 }
 
-
 // What a database holds besides its rows: tables with their columns, indexes, triggers, views.
 struct Shape
 {
@@ -124,7 +123,8 @@ QString lowerKey(const QString &name)
 bool readShape(QSqlDatabase &db, Shape *shape, QString *error)
 {
     QSqlQuery q(db);
-    if (!q.exec(u"SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s)) {
+    if (!q.exec(
+            u"SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"_s)) {
         *error = q.lastError().text();
         return false;
     }
@@ -284,8 +284,8 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
                 outcome.ok = true;
             q.finish();
             if (outcome.ok) {
-                const QString detail = u"从备份文件“%1”还原"_s.arg(
-                    QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
+                const QString detail =
+                    u"从备份文件“%1”还原"_s.arg(QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
                 if (!db.transaction()
                     || !AuditTrail::Append(db, CurrentUserName, AuditTrail::ActionRestore(), u""_s, detail, &error)
                     || !db.commit()) {
@@ -302,7 +302,7 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 Outcome CheckDatabaseFile(const QString &file)
 {
@@ -360,8 +360,8 @@ Outcome Restore(const QString &backupFile)
 
     const QString live = AppPaths::databaseFile();
     const QFileInfo liveInfo(live);
-    const QString temp = liveInfo.dir().filePath(liveInfo.fileName() + u".restore-"_s
-                                                 + QUuid::createUuid().toString(QUuid::Id128));
+    const QString temp =
+        liveInfo.dir().filePath(liveInfo.fileName() + u".restore-"_s + QUuid::createUuid().toString(QUuid::Id128));
     QString error;
     if (!copyNew(backupFile, temp, &error)) {
         removeWithJournal(temp);
@@ -391,8 +391,8 @@ Outcome Restore(const QString &backupFile)
     for (const QString &suffix : {u"-journal"_s, u"-wal"_s}) {
         if (QFileInfo::exists(live + suffix)) {
             removeWithJournal(temp);
-            return failure(Tr(u"数据库仍在使用中（存在文件 %1），请重新启动程序后再还原。"_s).arg(
-                QDir::toNativeSeparators(live + suffix)));
+            return failure(Tr(u"数据库仍在使用中（存在文件 %1），请重新启动程序后再还原。"_s)
+                               .arg(QDir::toNativeSeparators(live + suffix)));
         }
     }
     // One rename replaces the file as a whole (rename(2); MoveFileEx with replacing on Windows).
@@ -405,4 +405,4 @@ Outcome Restore(const QString &backupFile)
     return {true, QString()};
 }
 
-} // namespace DatabaseRestore
+}  // namespace DatabaseRestore

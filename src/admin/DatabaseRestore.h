@@ -35,4 +35,4 @@ Outcome CheckDatabaseFile(const QString &file);
 // must end: its windows still show the old data (the restore window does so).
 Outcome Restore(const QString &backupFile);
 
-} // namespace DatabaseRestore
+}  // namespace DatabaseRestore

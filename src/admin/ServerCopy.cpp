@@ -1,10 +1,10 @@
 #include "admin/ServerCopy.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
 #include "schema/Schema.h"
-#include "helpers/LanguageText.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -95,7 +95,10 @@ bool copyRows(QSqlDatabase &local, QSqlDatabase &server, const QString &table, c
             const QVariant v = read.value(i);
             if (v.typeId() == QMetaType::QString) {
                 if (const QString why = TextCheck::UnstorableReason(v.toString(), true); !why.isEmpty()) {
-                    *error = Tr(u"本机数据表 %1 第 %2 行的 %3 不能存到服务器：%4"_s).arg(table).arg(row).arg(columns.at(i), why);
+                    *error = Tr(u"本机数据表 %1 第 %2 行的 %3 不能存到服务器：%4"_s)
+                                 .arg(table)
+                                 .arg(row)
+                                 .arg(columns.at(i), why);
                     return false;
                 }
             }
@@ -181,10 +184,11 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
                       u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + p.table + u" ORDER BY rowid"_s, error))
             return false;
         if (!p.idColumn.isEmpty()
-            && !exec(server,
-                     u"SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 1), max(%2) IS NOT NULL) FROM %1"_s
-                         .arg(p.table.toLower(), p.idColumn.toLower()),
-                     error))
+            && !exec(
+                server,
+                u"SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 1), max(%2) IS NOT NULL) FROM %1"_s
+                    .arg(p.table.toLower(), p.idColumn.toLower()),
+                error))
             return false;
     }
 
@@ -201,7 +205,8 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
         check.matches = check.localRows == check.serverRows;
         for (const QString &column : p.money) {
             const auto localCents = integer(
-                local, u"SELECT coalesce(sum(cast(round(%1 * 100) AS integer)), 0) FROM %2"_s.arg(column, p.table), error);
+                local, u"SELECT coalesce(sum(cast(round(%1 * 100) AS integer)), 0) FROM %2"_s.arg(column, p.table),
+                error);
             const auto serverCents = integer(
                 server, u"SELECT coalesce(sum(round(%1 * 100)), 0)::bigint FROM %2"_s.arg(column, p.table), error);
             if (!localCents || !serverCents)
@@ -219,12 +224,14 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString Report::text() const
 {
     QStringList lines;
-    lines << (ok ? Tr(u"已把本机数据库复制到数据库服务器 %1（用时 %2 秒）。"_s).arg(server).arg(milliseconds / 1000.0, 0, 'f', 1)
+    lines << (ok ? Tr(u"已把本机数据库复制到数据库服务器 %1（用时 %2 秒）。"_s)
+                       .arg(server)
+                       .arg(milliseconds / 1000.0, 0, 'f', 1)
                  : Tr(u"没有复制到数据库服务器 %1：%2"_s).arg(server, error));
     for (const TableCheck &t : tables) {
         QString line = Tr(u"  %1：本机 %2 行，服务器 %3 行"_s).arg(t.table).arg(t.localRows).arg(t.serverRows);
@@ -285,11 +292,12 @@ Report CopyDataToServer(bool switchKind)
     if (report.ok && switchKind) {
         if (!Settings::DatabaseKind.write(QString::fromUtf16(ADOHelper::KindPostgresql))) {
             report.ok = false;
-            report.error = Tr(u"数据已复制，但设置文件 Config.ini 无法写入：请把 [Main] DatabaseKind 改为 postgresql。"_s);
+            report.error =
+                Tr(u"数据已复制，但设置文件 Config.ini 无法写入：请把 [Main] DatabaseKind 改为 postgresql。"_s);
         }
         ADOHelper::closeDatabase();
     }
     return report;
 }
 
-} // namespace ServerCopy
+}  // namespace ServerCopy

@@ -38,4 +38,4 @@ struct Report
 // postgresql and the program's connection is closed, so the next operation opens the server.
 Report CopyDataToServer(bool switchKind = true);
 
-} // namespace ServerCopy
+}  // namespace ServerCopy

@@ -50,9 +50,9 @@ std::optional<StoredAccount> storedAccount(qint64 id, const QString &operation)
 bool otherActiveAdministratorExists(qint64 id, const QString &operation)
 {
     QSqlQuery query;
-    const ADOHelper::Result r = ADOHelper::select(
-        query, u"select count(*) from tb_User where Power = ? and Status = ? and ID <> ?"_s,
-        {RoleAdministrator(), StatusActive(), id});
+    const ADOHelper::Result r =
+        ADOHelper::select(query, u"select count(*) from tb_User where Power = ? and Status = ? and ID <> ?"_s,
+                          {RoleAdministrator(), StatusActive(), id});
     if (!r) {
         if (r.errorType != u"ConnectionError"_s)
             ADOHelper::ShowErrorReport(operation, r.errorType, r.error);
@@ -85,7 +85,8 @@ ADOHelper::Result readAudited(qint64 id, std::optional<AuditedAccount> *account)
 {
     QSqlQuery query;
     const ADOHelper::Result r = ADOHelper::select(
-        query, u"select UserName, RealName, Power, Status from tb_User where ID = ?"_s + ADOHelper::rowLockClause(), {id});
+        query, u"select UserName, RealName, Power, Status from tb_User where ID = ?"_s + ADOHelper::rowLockClause(),
+        {id});
     if (r && query.next())
         *account = AuditedAccount{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                                   query.value(3).toString()};
@@ -148,7 +149,7 @@ Outcome runChange(const QString &operation, qint64 id, const QString &sql, const
     return Outcome::Done;
 }
 
-} // namespace
+}  // namespace
 
 QString StatusActive()
 {
@@ -191,8 +192,8 @@ bool CanAdd(const Actor &actor)
 std::optional<QList<Account>> Accounts()
 {
     QSqlQuery query;
-    const ADOHelper::Result r = ADOHelper::select(
-        query, u"select ID, UserName, RealName, Power, Status from tb_User order by ID asc"_s);
+    const ADOHelper::Result r =
+        ADOHelper::select(query, u"select ID, UserName, RealName, Power, Status from tb_User order by ID asc"_s);
     if (!r) {
         if (r.errorType != u"ConnectionError"_s)
             ADOHelper::ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
@@ -251,11 +252,11 @@ Outcome AddAccount(const Input &input, const Actor &actor)
     const QString hashed = PasswordHash::hash(input.password.trimmed());
     if (hashed.isEmpty())
         return Outcome::Failed;
-    return runChange(u"ExecInsert"_s, 0,
-                     u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
-                     {userName, realName, hashed, power, status}, [&](const std::optional<AuditedAccount> &) -> QString {
-                         return u"新增"_s + accountText({userName, realName, power, status});
-                     });
+    return runChange(
+        u"ExecInsert"_s, 0, u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
+        {userName, realName, hashed, power, status}, [&](const std::optional<AuditedAccount> &) -> QString {
+            return u"新增"_s + accountText({userName, realName, power, status});
+        });
 }
 
 Outcome UpdateAccount(qint64 id, const Input &input, const Actor &actor)
@@ -312,4 +313,4 @@ Outcome DeleteAccount(qint64 id, const Actor &actor)
                      });
 }
 
-} // namespace UserStore
+}  // namespace UserStore

@@ -76,8 +76,8 @@ enum class Outcome {
     UserNameEmpty,
     RealNameEmpty,
     PasswordsDiffer,
-    UserNameTaken,      // adding: another account has this user name (letter case ignored)
-    RealNameTaken,      // adding: another account has this real name (letter case ignored)
+    UserNameTaken,  // adding: another account has this user name (letter case ignored)
+    RealNameTaken,  // adding: another account has this real name (letter case ignored)
     InvalidRoleOrStatus,
     NotAllowed,         // the rights above do not allow it
     LastAdministrator,  // it would leave no active administrator
@@ -99,4 +99,4 @@ Outcome UpdateAccount(qint64 id, const Input &input, const Actor &actor);
 // Deletes the account with this ID where the rights allow.
 Outcome DeleteAccount(qint64 id, const Actor &actor);
 
-} // namespace UserStore
+}  // namespace UserStore

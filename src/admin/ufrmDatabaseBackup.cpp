@@ -3,11 +3,11 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/ServerCopy.h"
 #include "helpers/ADOHelper.h"
-#include "session/Session.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
+#include "session/Session.h"
 #include "ui_ufrmDatabaseBackup.h"
-#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -29,8 +29,8 @@ void OpenBackupFolder(const std::function<bool(const QUrl &)> &openUrl)
 }
 
 TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmDatabaseBackup)
 {
     ui->setupUi(this);
@@ -121,14 +121,19 @@ void TfrmDatabaseBackup::btnCloseClick()
 
 void TfrmDatabaseBackup::btnCopyToServerClick()
 {
-    if (!MyHelper::ShowConfirmMsg(Tr(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。服务器上的数据库必须是空的。继续吗？"_s).arg(ADOHelper::ServerLocation())))
+    if (!MyHelper::ShowConfirmMsg(
+            Tr(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。服务器上的数据库必须是空的。继续吗？"_s)
+                .arg(ADOHelper::ServerLocation())))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServerCopy::Report report = ServerCopy::CopyDataToServer();
     QApplication::restoreOverrideCursor();
     if (report.ok) {
         btnCopyToServer->hide();
-        MyHelper::ShowDoneMsg(report.text() + u"\n\n"_s + Tr(u"两边一致，本程序已改用数据库服务器。其他前台在 Config.ini 中填写同样的 [postgresql] 设置即可共用。"_s));
+        MyHelper::ShowDoneMsg(
+            report.text() + u"\n\n"_s
+            + Tr(
+                u"两边一致，本程序已改用数据库服务器。其他前台在 Config.ini 中填写同样的 [postgresql] 设置即可共用。"_s));
     } else {
         MyHelper::ShowTipMsg(report.text());
     }

@@ -3,11 +3,11 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseBackup.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
 #include "session/Session.h"
 #include "ui_ufrmDatabaseRestore.h"
-#include "helpers/LanguageText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
 TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmDatabaseRestore)
 {
     ui->setupUi(this);
@@ -43,7 +43,9 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
         return QFileDialog::getOpenFileName(this, Tr(u"选择备份文件"_s), start, u"bak (*.bak)"_s);
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    endProgram = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    endProgram = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
 
     connect(btnRestore, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnRestoreClick);
     connect(imgSelect, &QToolButton::clicked, this, &TfrmDatabaseRestore::imgSelectClick);
@@ -73,8 +75,8 @@ void TfrmDatabaseRestore::btnRestoreClick()
         lblMsg->setText(Tr(u"提示：只有管理员才能还原数据 %1"_s).arg(DatabaseBackup::LongTimeText(now().time())));
         return;
     }
-    if (!MyHelper::ShowConfirmMsg(
-            Tr(u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s)))
+    if (!MyHelper::ShowConfirmMsg(Tr(
+            u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s)))
         return;
     const QString path = edtPath->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {

@@ -3,15 +3,15 @@
 #include "admin/UserStore.h"
 #include "helpers/ADOHelperCombo.h"
 #include "helpers/AutoHideMessage.h"
+#include "helpers/LanguageText.h"
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmUser.h"
-#include "helpers/LanguageText.h"
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QTableWidgetItem>
 #include <QSignalBlocker>
+#include <QTableWidgetItem>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -40,7 +40,7 @@ void selectStored(QComboBox *combo, const QString &stored)
     combo->setCurrentIndex(index >= 0 || stored.isEmpty() || combo->count() == 0 ? index : 0);
 }
 
-} // namespace
+}  // namespace
 
 TfrmUser::TfrmUser(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -151,8 +151,12 @@ void TfrmUser::ShowMsg(const QString &text)
 
 UserStore::Input TfrmUser::typedInput() const
 {
-    return {edtUserName->text(), edtRealName->text(), edtPWD->text(),
-            edtConfPWD->text(), cbPower->currentData().toString(), cbStatus->currentData().toString()};
+    return {edtUserName->text(),
+            edtRealName->text(),
+            edtPWD->text(),
+            edtConfPWD->text(),
+            cbPower->currentData().toString(),
+            cbStatus->currentData().toString()};
 }
 
 void TfrmUser::showOutcome(Outcome outcome, const QString &action)
@@ -171,9 +175,7 @@ void TfrmUser::showOutcome(Outcome outcome, const QString &action)
         ShowMsg(Tr(u"提示: 真实姓名不能为空！"_s));
         edtRealName->setFocus();
         return;
-    case Outcome::PasswordsDiffer:
-        ShowMsg(Tr(u"提示: 两次输入的密码不相同！"_s));
-        return;
+    case Outcome::PasswordsDiffer: ShowMsg(Tr(u"提示: 两次输入的密码不相同！"_s)); return;
     case Outcome::UserNameTaken:
         ShowMsg(Tr(u"提示: 用户名已存在！"_s));
         edtUserName->setFocus();
@@ -182,13 +184,10 @@ void TfrmUser::showOutcome(Outcome outcome, const QString &action)
         ShowMsg(Tr(u"提示: 真实姓名已存在！"_s));
         edtRealName->setFocus();
         return;
-    case Outcome::LastAdministrator:
-        ShowMsg(Tr(u"提示: 至少要保留一个有效的管理员帐号！"_s));
-        return;
+    case Outcome::LastAdministrator: ShowMsg(Tr(u"提示: 至少要保留一个有效的管理员帐号！"_s)); return;
     case Outcome::InvalidRoleOrStatus:
     case Outcome::NotAllowed:
-    case Outcome::Failed:
-        break;
+    case Outcome::Failed: break;
     }
     ShowMsg(Tr(u"提示: %1失败！"_s).arg(action));
 }

@@ -3,15 +3,15 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
-#include "helpers/Settings.h"
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MessageBoxSink.h"
 #include "helpers/MessageSink.h"
+#include "helpers/Settings.h"
 #include "schema/DataFolder.h"
 #include "signing/ReceiptSignature.h"
-#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFont>
@@ -30,8 +30,7 @@ using LanguageHelper::Tr;
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -80,17 +79,22 @@ QString qtLocaleOfLanguage(const QString &languageName)
     };
     if (name.isEmpty() || containsAny({u"英文", u"英语", u"英語"}))
         return {};
-    const bool localeCode = lower.startsWith(u"zh") && (lower.size() == 2 || lower.at(2) == u'_' || lower.at(2) == u'-');
-    if (localeCode || containsAny({u"中文", u"汉语", u"漢語", u"华语", u"華語", u"简体", u"簡體", u"繁体", u"繁體", u"chinese"})) {
-        const bool traditional = containsAny({u"繁", u"正體", u"traditional", u"hant", u"_tw", u"-tw", u"_hk", u"-hk", u"台灣", u"香港"});
+    const bool localeCode =
+        lower.startsWith(u"zh") && (lower.size() == 2 || lower.at(2) == u'_' || lower.at(2) == u'-');
+    if (localeCode
+        || containsAny({u"中文", u"汉语", u"漢語", u"华语", u"華語", u"简体", u"簡體", u"繁体", u"繁體", u"chinese"})) {
+        const bool traditional =
+            containsAny({u"繁", u"正體", u"traditional", u"hant", u"_tw", u"-tw", u"_hk", u"-hk", u"台灣", u"香港"});
         return traditional ? u"zh_TW"_s : u"zh_CN"_s;
     }
     // Another language: named in English or in its own words, or by its code.
     QLocale::Language language = QLocale::AnyLanguage;
-    for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    for (const QLocale &locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
         if (locale.language() == QLocale::C)
             continue;
-        if (lower == QLocale::languageToString(locale.language()).toLower() || lower == locale.nativeLanguageName().toLower()) {
+        if (lower == QLocale::languageToString(locale.language()).toLower()
+            || lower == locale.nativeLanguageName().toLower()) {
             language = locale.language();
             break;
         }
@@ -110,11 +114,9 @@ QString qtLocaleOfLanguage(const QString &languageName)
 
 QTranslator *installQtTranslations(QCoreApplication &app)
 {
-    const QString languageName =
-Settings::CurrentLanguage.read();
-    const QString locale =
-        qtLocaleOfLanguage(languageName.trimmed().isEmpty() ? QString::fromUtf16(LanguageHelper::DefaultLanguageName)
-                                                            : languageName);
+    const QString languageName = Settings::CurrentLanguage.read();
+    const QString locale = qtLocaleOfLanguage(
+        languageName.trimmed().isEmpty() ? QString::fromUtf16(LanguageHelper::DefaultLanguageName) : languageName);
     if (locale.isEmpty())
         return nullptr;
     const QString file = u"qtbase_"_s + locale;
@@ -152,4 +154,4 @@ int run(QApplication &app)
     return app.exec();
 }
 
-} // namespace Program
+}  // namespace Program

@@ -39,4 +39,4 @@ QTranslator *installQtTranslations(QCoreApplication &app);
 // closes.
 int run(QApplication &app);
 
-} // namespace Program
+}  // namespace Program

@@ -28,4 +28,4 @@ void start()
         QProcess::startDetached(calculator, {});
 }
 
-} // namespace Calculator
+}  // namespace Calculator

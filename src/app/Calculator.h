@@ -12,4 +12,4 @@ QString program();
 // Starts the calculator without waiting for it; nothing happens when there is none.
 void start();
 
-} // namespace Calculator
+}  // namespace Calculator

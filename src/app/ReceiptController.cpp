@@ -1,13 +1,13 @@
 #include "app/ReceiptController.h"
 
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
-#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,9 +84,9 @@ QString ReceiptController::SaveNewReceipt()
         // the same payment entered twice is the usual slip at a busy desk
         if (const QString same = ReceiptStore::SameDayDuplicate(*receipt);
             !same.isEmpty()
-            && !MyHelper::ShowConfirmMsg(Tr(u"学生“%1”当天已有一张合计 %2 元的收据“%3”，可能是重复录入。仍要保存这张收据吗？"_s)
-                                             .arg(receipt->student.studentName.trimmed(),
-                                                  GlobalHelper::MoneyText(receipt->total), same)))
+            && !MyHelper::ShowConfirmMsg(
+                Tr(u"学生“%1”当天已有一张合计 %2 元的收据“%3”，可能是重复录入。仍要保存这张收据吗？"_s)
+                    .arg(receipt->student.studentName.trimmed(), GlobalHelper::MoneyText(receipt->total), same)))
             return;
         const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
         if (!outcome) {

@@ -20,4 +20,4 @@ QString styleSheet(const QString &name);
 // Returns false for an unknown name (then nothing changes).
 bool apply(const QString &name, bool on);
 
-} // namespace Skins
+}  // namespace Skins

@@ -43,17 +43,20 @@ int runCommand(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qUtf8Printable(u"无法写入 "_s + AppPaths::configFile()));
             return 1;
         }
-        std::printf("%s\n", qUtf8Printable(u"已把加密后的密码写入 "_s + AppPaths::configFile() + u" 的 [postgresql] Password。"_s));
+        std::printf("%s\n", qUtf8Printable(u"已把加密后的密码写入 "_s + AppPaths::configFile()
+                                           + u" 的 [postgresql] Password。"_s));
         return 0;
     }
     const ServerCopy::Report report = ServerCopy::CopyDataToServer();
     std::printf("%s\n", qUtf8Printable(report.text()));
     if (report.ok)
-        std::printf("%s\n", qUtf8Printable(u"两边一致；本程序从现在起使用数据库服务器（Config.ini 的 DatabaseKind=postgresql）。"_s));
+        std::printf(
+            "%s\n",
+            qUtf8Printable(u"两边一致；本程序从现在起使用数据库服务器（Config.ini 的 DatabaseKind=postgresql）。"_s));
     return report.ok ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

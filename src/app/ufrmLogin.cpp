@@ -1,13 +1,13 @@
 #include "app/ufrmLogin.h"
 
-#include "helpers/Settings.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/IniHelper.h"
-#include "helpers/MyHelper.h"
-#include "session/Login.h"
-#include "session/Session.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/LanguageText.h"
+#include "helpers/MyHelper.h"
+#include "helpers/Settings.h"
+#include "session/Login.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -54,7 +54,7 @@ QPixmap panelPixmap(qreal dpr)
     return pixmap;
 }
 
-} // namespace
+}  // namespace
 
 TfrmLogin::TfrmLogin(QWidget *parent)
     : QDialog(parent)
@@ -89,8 +89,9 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     imgExit->setCursor(Qt::PointingHandCursor);
     imgExit->setFocusPolicy(Qt::NoFocus);
     imgExit->setGeometry(PanelWidth - 40, 16, 28, 28);
-    imgExit->setStyleSheet(u"QToolButton { color: white; border: none; font-size: 16px; background: transparent; border-radius: 14px; }"
-"QToolButton:hover { background: rgba(255,255,255,60); }"_s);
+    imgExit->setStyleSheet(
+        u"QToolButton { color: white; border: none; font-size: 16px; background: transparent; border-radius: 14px; }"
+        "QToolButton:hover { background: rgba(255,255,255,60); }"_s);
 
     const QString labelStyle = u"color: #335; font-size: 14px; background: transparent;"_s;
     const QString fieldStyle = u"font-size: 14px; padding: 2px 6px;"_s;
@@ -129,8 +130,9 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     imgLogin->setCursor(Qt::PointingHandCursor);
     imgLogin->setAutoDefault(false);
     imgLogin->setGeometry(100, 184, 240, 36);
-    imgLogin->setStyleSheet(u"QPushButton { color: white; font-size: 15px; border: none; border-radius: 4px; background: #1f8a70; }"
-"QPushButton:hover { background: #27a283; } QPushButton:pressed { background: #17684f; }"_s);
+    imgLogin->setStyleSheet(
+        u"QPushButton { color: white; font-size: 15px; border: none; border-radius: 4px; background: #1f8a70; }"
+        "QPushButton:hover { background: #27a283; } QPushButton:pressed { background: #17684f; }"_s);
 
     sLabel1 = new QLabel(u"最高管理员: admin   默认无密码"_s, spnlLoginUI);
     sLabel1->setObjectName(u"sLabel1"_s);
@@ -217,8 +219,7 @@ void TfrmLogin::FormShow()
 void TfrmLogin::BindUserCombo()
 {
     if (!ADOHelper::TryConnect(3, ADOHelper::access())) {
-        ADOHelper::ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s,
-                                   ADOHelper::connectionError());
+        ADOHelper::ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s, ADOHelper::connectionError());
     }
     cbUserName->clear();
     cbUserName->addItems(Login::activeUserNames());

@@ -11,10 +11,10 @@
 #include "app/ufrmHelp.h"
 #include "audit/ufrmAuditLog.h"
 #include "dayclose/ufrmDayClose.h"
-#include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
 #include "helpers/LanguageText.h"
 #include "helpers/SearchFileHelper.h"
+#include "helpers/Settings.h"
 #include "helpers/UfrmTranslate.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
@@ -48,8 +48,7 @@
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
-namespace {
-} // namespace
+namespace {}  // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
@@ -69,7 +68,7 @@ struct MenuItem
     const QMetaObject *window;  // the class of the window it opens; null for other actions
 };
 
-} // namespace
+}  // namespace
 
 void TfrmMain::buildMenus()
 {
@@ -136,7 +135,8 @@ void TfrmMain::buildMenus()
     QAction *mniVerifyReceipt = bar->addAction(u"验证收据"_s);
     mniVerifyReceipt->setObjectName(u"mniVerifyReceipt"_s);
     m_windows.bind(mniVerifyReceipt, TfrmVerifyReceipt::staticMetaObject);
-    connect(mniVerifyReceipt, &QAction::triggered, this, [this, mniVerifyReceipt] { m_windows.showFor(mniVerifyReceipt); });
+    connect(mniVerifyReceipt, &QAction::triggered, this,
+            [this, mniVerifyReceipt] { m_windows.showFor(mniVerifyReceipt); });
 
     mniStat = topMenu("mniStat", u"销售统计"_s, 0);
     addItems(mniStat, {{"mniStatDelivery", 1, u"收据统计", &TfrmStatReceipt::staticMetaObject},
@@ -385,8 +385,8 @@ void TfrmMain::FormShow()
 {
     pgc1->setCurrentWidget(tsEdit);
     const QString role = CurrentPower == RoleAdministrator() ? Tr(u"管理员"_s)
-                         : CurrentPower == RoleOrdinary()   ? Tr(u"普通用户"_s)
-                                                            : CurrentPower;
+                         : CurrentPower == RoleOrdinary()    ? Tr(u"普通用户"_s)
+                                                             : CurrentPower;
     tlbrCurrentUser->setText(Tr(u"当前用户：%1 [ %2 ]"_s).arg(CurrentRealName, role));
     // the audit trail is for administrators only (its window refuses others too)
     if (QAction *auditLog = mniSystem->findChild<QAction *>(u"mniAuditLog"_s))

@@ -42,13 +42,13 @@ Row newRow(const QString &userName, const QString &action, const QString &receip
 QVariantList valuesOf(const Row &row)
 {
     QVariantList values;
-    for (const QString *field : {&row.time, &row.userName, &row.action, &row.receiptNO, &row.detail, &row.prevHash,
-                                 &row.hash})
+    for (const QString *field :
+         {&row.time, &row.userName, &row.action, &row.receiptNO, &row.detail, &row.prevHash, &row.hash})
         values << (field->isNull() ? u""_s : *field);
     return values;
 }
 
-} // namespace
+}  // namespace
 
 QString RowHash(const Row &row)
 {
@@ -112,12 +112,13 @@ CheckResult Check(QSqlDatabase &db)
     CheckResult result;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(u"select ID, Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash from tb_AuditLog order by ID"_s)) {
+    if (!q.exec(
+            u"select ID, Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash from tb_AuditLog order by ID"_s)) {
         result.error = q.lastError().text();
         return result;
     }
-    QString before;      // the hash of the row before the previous one
-    QString previous;    // the hash of the previous row
+    QString before;    // the hash of the row before the previous one
+    QString previous;  // the hash of the previous row
     qint64 previousId = 0;
     while (q.next()) {
         Row row;
@@ -141,8 +142,8 @@ CheckResult Check(QSqlDatabase &db)
                 result.why = Tr(u"第 %1 号记录不在记录链中：它是在本程序之外插入的。"_s).arg(previousId);
             } else {
                 result.badId = row.id;
-                result.why = Tr(u"第 %1 号记录与前一条记录接不上：它之前的记录在本程序之外被删除或改动过。"_s)
-                                 .arg(row.id);
+                result.why =
+                    Tr(u"第 %1 号记录与前一条记录接不上：它之前的记录在本程序之外被删除或改动过。"_s).arg(row.id);
             }
             break;
         }
@@ -158,4 +159,4 @@ CheckResult Check(QSqlDatabase &db)
     return result;
 }
 
-} // namespace AuditTrail
+}  // namespace AuditTrail

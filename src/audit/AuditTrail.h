@@ -14,23 +14,59 @@
 namespace AuditTrail {
 
 // The actions, as stored and shown.
-inline QString ActionSave() { return QStringLiteral("保存"); }
-inline QString ActionEdit() { return QStringLiteral("修改"); }
-inline QString ActionVoid() { return QStringLiteral("作废"); }
-inline QString ActionDelete() { return QStringLiteral("删除"); }
-inline QString ActionDeleteAll() { return QStringLiteral("删除全部收据"); }
-inline QString ActionPrint() { return QStringLiteral("打印"); }
-inline QString ActionReprint() { return QStringLiteral("补打"); }
-inline QString ActionRefund() { return QStringLiteral("退费"); }
-inline QString ActionUser() { return QStringLiteral("用户"); }
-inline QString ActionRestore() { return QStringLiteral("还原"); }
-inline QString ActionCounter() { return QStringLiteral("收据编号"); }
-inline QString ActionDayClose() { return QStringLiteral("日结"); }
+inline QString ActionSave()
+{
+    return QStringLiteral("保存");
+}
+inline QString ActionEdit()
+{
+    return QStringLiteral("修改");
+}
+inline QString ActionVoid()
+{
+    return QStringLiteral("作废");
+}
+inline QString ActionDelete()
+{
+    return QStringLiteral("删除");
+}
+inline QString ActionDeleteAll()
+{
+    return QStringLiteral("删除全部收据");
+}
+inline QString ActionPrint()
+{
+    return QStringLiteral("打印");
+}
+inline QString ActionReprint()
+{
+    return QStringLiteral("补打");
+}
+inline QString ActionRefund()
+{
+    return QStringLiteral("退费");
+}
+inline QString ActionUser()
+{
+    return QStringLiteral("用户");
+}
+inline QString ActionRestore()
+{
+    return QStringLiteral("还原");
+}
+inline QString ActionCounter()
+{
+    return QStringLiteral("收据编号");
+}
+inline QString ActionDayClose()
+{
+    return QStringLiteral("日结");
+}
 
 struct Row
 {
     qint64 id = 0;
-    QString time;       // 'yyyy-MM-dd hh:mm:ss'
+    QString time;  // 'yyyy-MM-dd hh:mm:ss'
     QString userName;
     QString action;
     QString receiptNO;  // empty when the action concerns no receipt
@@ -67,4 +103,4 @@ struct CheckResult
 CheckResult Check();
 CheckResult Check(QSqlDatabase &db);
 
-} // namespace AuditTrail
+}  // namespace AuditTrail

@@ -22,7 +22,7 @@ namespace DayClose {
 namespace {
 
 const QString receiptColumns = u"m.ReceiptNO, m.ReceiptDate, m.PayType, m.Cashier, m.Operator, m.Total, m.Status, "
-                                "m.CreatedTime, m.OriginalNO, m.StudentName, m.VoidReason, m.VoidUser, m.RefundReason"_s;
+                               "m.CreatedTime, m.OriginalNO, m.StudentName, m.VoidReason, m.VoidUser, m.RefundReason"_s;
 
 qint64 centsOf(const QVariant &value)
 {
@@ -52,7 +52,8 @@ bool readClosings(const QString &day, QList<Closing> &closings, QString *error)
 {
     QSqlQuery q;
     const ADOHelper::Result r = ADOHelper::select(
-        q, u"select Operator, ClosedBy, ClosedTime, Receipts, Total from tb_DayClose where Day = ? order by ClosedTime, ID"_s,
+        q,
+        u"select Operator, ClosedBy, ClosedTime, Receipts, Total from tb_DayClose where Day = ? order by ClosedTime, ID"_s,
         {day});
     if (!r) {
         *error = r.error;
@@ -98,10 +99,11 @@ void add(QMap<QString, Group> &map, const QString &name, qint64 cents)
 bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayTo, QString *error)
 {
     QSqlQuery q;
-    ADOHelper::Result r = f.operatorName.isEmpty()
-        ? ADOHelper::select(q, u"select max(ClosedTime) from tb_DayClose"_s)
-        : ADOHelper::select(q, u"select max(ClosedTime) from tb_DayClose where Operator = '' or Operator = ?"_s,
-                            {f.operatorName});
+    ADOHelper::Result r =
+        f.operatorName.isEmpty()
+            ? ADOHelper::select(q, u"select max(ClosedTime) from tb_DayClose"_s)
+            : ADOHelper::select(q, u"select max(ClosedTime) from tb_DayClose where Operator = '' or Operator = ?"_s,
+                                {f.operatorName});
     if (!r) {
         *error = r.error;
         return false;
@@ -113,8 +115,8 @@ bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayT
 
     QString sql = u"select "_s + receiptColumns + u" from tb_AuditLog a "_s + ADOHelper::orderedJoin()
                   + u" tb_ReceiptMain m on m.ReceiptNO = a.ReceiptNO "
-                     "where a.Time >= ? and a.Action in (?, ?) and m.CreatedTime >= ? "
-                     "and (m.ReceiptDate < ? or m.ReceiptDate > ?)"_s;
+                    "where a.Time >= ? and a.Action in (?, ?) and m.CreatedTime >= ? "
+                    "and (m.ReceiptDate < ? or m.ReceiptDate > ?)"_s;
     QVariantList values{since, AuditTrail::ActionSave(), AuditTrail::ActionRefund(), since, dayFrom, dayTo};
     if (!f.operatorName.isEmpty()) {
         sql += u" and m.Operator = ?"_s;
@@ -188,7 +190,7 @@ QString totalsText(const Figures &f, Text tr)
         .arg(AmountText(f.totalCents()));
 }
 
-} // namespace
+}  // namespace
 
 QString DayText(const QDate &day)
 {
@@ -282,8 +284,7 @@ QString ClosedText(const Figures &f)
     QStringList parts;
     for (const Closing &c : f.closings)
         parts << Tr(u"%1 由 %2 日结（%3，%4 张 %5）"_s)
-                     .arg(c.closedTime, c.closedBy,
-                          c.operatorName.isEmpty() ? Tr(u"全部操作员"_s) : c.operatorName)
+                     .arg(c.closedTime, c.closedBy, c.operatorName.isEmpty() ? Tr(u"全部操作员"_s) : c.operatorName)
                      .arg(c.receipts)
                      .arg(AmountText(std::llround(c.total * 100.0)));
     return Tr(u"已日结："_s) + parts.join(u"；"_s);
@@ -294,8 +295,7 @@ QList<Line> SummaryLines(const Figures &f)
     QList<Line> lines;
     auto section = [&lines](const QString &caption, const QList<Group> &list, bool operators) {
         for (const Group &g : list)
-            lines.append({caption,
-                          operators ? OperatorText(g.name) : (g.name.isEmpty() ? Tr(u"（未填）"_s) : g.name),
+            lines.append({caption, operators ? OperatorText(g.name) : (g.name.isEmpty() ? Tr(u"（未填）"_s) : g.name),
                           g.receipts, g.cents, false});
     };
     section(Tr(u"付款方式"_s), f.byPayType, false);
@@ -313,7 +313,8 @@ QList<Listed> ListedReceipts(const Figures &f)
 {
     QList<Listed> list;
     auto listed = [](const QString &kind, const Row &r, const QString &note) {
-        return Listed{kind, r.receiptNO, r.receiptDate.left(10), r.studentName, r.cents, OperatorText(r.operatorName), note};
+        return Listed{kind, r.receiptNO, r.receiptDate.left(10), r.studentName, r.cents, OperatorText(r.operatorName),
+                      note};
     };
     for (const Row &r : f.refunds) {
         QString note = Tr(u"原收据编号：%1"_s).arg(r.originalNO);
@@ -350,7 +351,8 @@ QString DetailText(const Figures &f)
     numbers.clear();
     for (const Row &r : f.voids)
         numbers << r.receiptNO;
-    lines << tr(u"作废 %1 张（不计入）："_s).arg(f.voids.size()) + (numbers.isEmpty() ? tr(u"无"_s) : numbers.join(u", "_s));
+    lines << tr(u"作废 %1 张（不计入）："_s).arg(f.voids.size())
+                 + (numbers.isEmpty() ? tr(u"无"_s) : numbers.join(u", "_s));
     if (!f.late.isEmpty()) {
         numbers.clear();
         for (const Row &r : f.late)
@@ -371,12 +373,12 @@ ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *
             return failed;
         }
         const QString detail = DetailText(f);
-        const ADOHelper::Result inserted = ADOHelper::exec(
-            u"insert into tb_DayClose(Day, Operator, ClosedBy, ClosedTime, Receipts, Total, Detail) "
-             "values (?, ?, ?, ?, ?, ?, ?)"_s,
-            {DayText(day), operatorName, CurrentUserName,
-             QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), f.receipts(),
-             double(f.totalCents()) / 100.0, detail});
+        const ADOHelper::Result inserted =
+            ADOHelper::exec(u"insert into tb_DayClose(Day, Operator, ClosedBy, ClosedTime, Receipts, Total, Detail) "
+                            "values (?, ?, ?, ?, ?, ?, ?)"_s,
+                            {DayText(day), operatorName, CurrentUserName,
+                             QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), f.receipts(),
+                             double(f.totalCents()) / 100.0, detail});
         if (!inserted)
             return inserted;
         return AuditTrail::Append(AuditTrail::ActionDayClose(), {}, detail);
@@ -402,4 +404,4 @@ QStringList Operators(const Figures &figures)
     return names;
 }
 
-} // namespace DayClose
+}  // namespace DayClose

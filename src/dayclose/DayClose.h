@@ -43,10 +43,10 @@ struct Row
     QString operatorName;
     QString createdTime;
     qint64 cents = 0;
-    QString originalNO;   // refunds: the receipt refunded
-    QString reason;       // void: its reason; refund: the refund reason
+    QString originalNO;  // refunds: the receipt refunded
+    QString reason;      // void: its reason; refund: the refund reason
     QString voidUser;
-    QString lastClose;    // late receipts: the close of their day they came after
+    QString lastClose;  // late receipts: the close of their day they came after
 };
 
 // An earlier close of the chosen day.
@@ -64,16 +64,16 @@ struct Figures
     QDate day;
     QString operatorName;  // '' for all operators
     bool ok = false;
-    QString error;         // when !ok: why the figures could not be read
+    QString error;  // when !ok: why the figures could not be read
 
-    QList<Group> byPayType;   // by name
+    QList<Group> byPayType;  // by name
     QList<Group> byCashier;
     QList<Group> byOperator;
-    int sales = 0;            // valid receipts that are not refunds
+    int sales = 0;  // valid receipts that are not refunds
     qint64 salesCents = 0;
-    QList<Row> refunds;       // valid refund receipts (negative amounts), counted in every sum
+    QList<Row> refunds;  // valid refund receipts (negative amounts), counted in every sum
     qint64 refundCents = 0;
-    QList<Row> voids;         // void receipts: listed, never summed
+    QList<Row> voids;  // void receipts: listed, never summed
     qint64 voidCents = 0;
     QList<Row> late;          // saved after the last close of their day and not yet closed in
     QList<Closing> closings;  // earlier closes of this day (every operator), oldest first
@@ -118,7 +118,7 @@ struct Listed
 {
     QString kind;  // "退费", "作废", "日结后补录"
     QString receiptNO;
-    QString day;   // 'yyyy-MM-dd'
+    QString day;  // 'yyyy-MM-dd'
     QString studentName;
     qint64 cents = 0;
     QString operatorText;
@@ -141,4 +141,4 @@ QString AmountText(qint64 cents);
 // 'yyyy-MM-dd'.
 QString DayText(const QDate &day);
 
-} // namespace DayClose
+}  // namespace DayClose

@@ -27,8 +27,8 @@ Data dataSets(const DayClose::Figures &f, const QDateTime &printTime)
                                             u"ClosedText"_s, u"ListTitle"_s});
     data.close.appendRow({Tr(u"日 结 单"_s), DayClose::DayText(f.day),
                           f.operatorName.isEmpty() ? Tr(u"全部操作员"_s) : f.operatorName,
-                          printTime.toString(u"yyyy-MM-dd hh:mm"_s), DayClose::TotalsText(f),
-                          DayClose::ClosedText(f), Tr(u"退费、作废和日结后补录的收据"_s)});
+                          printTime.toString(u"yyyy-MM-dd hh:mm"_s), DayClose::TotalsText(f), DayClose::ClosedText(f),
+                          Tr(u"退费、作废和日结后补录的收据"_s)});
 
     data.lines = ReportDataSet(u"Lines"_s, {u"Section"_s, u"Name"_s, u"Receipts"_s, u"Amount"_s});
     QString section;
@@ -38,12 +38,12 @@ Data dataSets(const DayClose::Figures &f, const QDateTime &printTime)
         section = line.section;
     }
 
-    data.receipts = ReportDataSet(u"Receipts"_s, {u"Kind"_s, u"ReceiptNO"_s, u"Day"_s, u"StudentName"_s,
-                                                  u"Amount"_s, u"Operator"_s, u"Note"_s});
+    data.receipts = ReportDataSet(
+        u"Receipts"_s, {u"Kind"_s, u"ReceiptNO"_s, u"Day"_s, u"StudentName"_s, u"Amount"_s, u"Operator"_s, u"Note"_s});
     const QList<DayClose::Listed> listed = DayClose::ListedReceipts(f);
     for (const DayClose::Listed &r : listed)
-        data.receipts.appendRow({r.kind, r.receiptNO, r.day, r.studentName, DayClose::AmountText(r.cents),
-                                 r.operatorText, r.note});
+        data.receipts.appendRow(
+            {r.kind, r.receiptNO, r.day, r.studentName, DayClose::AmountText(r.cents), r.operatorText, r.note});
     if (listed.isEmpty())
         data.receipts.appendRow({Tr(u"无"_s), QString(), QString(), QString(), QString(), QString(), QString()});
     return data;
@@ -87,7 +87,8 @@ QString writeWorkbook(const QString &path, const DayClose::Figures &f)
     rows << QVariantList{Tr(u"日结"_s), DayClose::ClosedText(f)};
     for (const DayClose::Line &line : DayClose::SummaryLines(f)) {
         if (line.total)
-            rows << QVariantList{bold(line.section), bold(line.name), QVariant::fromValue(XlsxExport::Cell{line.receipts, false, true}),
+            rows << QVariantList{bold(line.section), bold(line.name),
+                                 QVariant::fromValue(XlsxExport::Cell{line.receipts, false, true}),
                                  money(line.cents, true)};
         else
             rows << QVariantList{line.section, line.name, line.receipts, money(line.cents)};
@@ -114,4 +115,4 @@ QString writeWorkbook(const QString &path, const DayClose::Figures &f)
     return written ? QString() : written.error;
 }
 
-} // namespace DayClosePrint
+}  // namespace DayClosePrint

@@ -43,4 +43,4 @@ QString writeWorkbook(const QString &path, const DayClose::Figures &figures);
 // "日结单_2026-12-01" (with "_" and the operator when the figures are for one).
 QString documentName(const DayClose::Figures &figures);
 
-} // namespace DayClosePrint
+}  // namespace DayClosePrint

@@ -56,7 +56,7 @@ QTableWidgetItem *cell(const QString &text, bool right = false, bool bold = fals
     return item;
 }
 
-} // namespace
+}  // namespace
 
 TfrmDayClose::TfrmDayClose(QWidget *parent)
     : QDialog(parent)
@@ -122,7 +122,8 @@ TfrmDayClose::TfrmDayClose(QWidget *parent)
 
     gbReceipts = new QGroupBox(u"退费、作废和日结后补录的收据"_s, this);
     gbReceipts->setObjectName(u"gbReceipts"_s);
-    sgReceipts = makeGrid(u"sgReceipts"_s, {u"类别"_s, u"收据编号"_s, u"开单日期"_s, u"学生姓名"_s, u"金额"_s, u"操作员"_s, u"说明"_s},
+    sgReceipts = makeGrid(u"sgReceipts"_s,
+                          {u"类别"_s, u"收据编号"_s, u"开单日期"_s, u"学生姓名"_s, u"金额"_s, u"操作员"_s, u"说明"_s},
                           gbReceipts);
     const int widths[] = {100, 120, 100, 90, 90, 80};
     for (int i = 0; i < 6; ++i)
@@ -241,7 +242,8 @@ void TfrmDayClose::showFigures()
     sgReceipts->setRowCount(int(listed.size()));
     for (int row = 0; row < listed.size(); ++row) {
         const DayClose::Listed &r = listed.at(row);
-        const QStringList texts{r.kind, r.receiptNO, r.day, r.studentName, DayClose::AmountText(r.cents), r.operatorText, r.note};
+        const QStringList texts{r.kind,         r.receiptNO, r.day, r.studentName, DayClose::AmountText(r.cents),
+                                r.operatorText, r.note};
         for (int column = 0; column < texts.size(); ++column)
             sgReceipts->setItem(row, column, cell(texts.at(column), column == 4));
         sgReceipts->item(row, 6)->setToolTip(r.note);
@@ -280,7 +282,8 @@ bool TfrmDayClose::exportExcel()
 bool TfrmDayClose::closeDay()
 {
     const QString who = chosenOperator().isEmpty() ? Tr(u"全部操作员"_s) : chosenOperator();
-    QString question = Tr(u"结账 %1（%2）：%3？"_s).arg(DayClose::DayText(deDay->date()), who, DayClose::TotalsText(m_figures));
+    QString question =
+        Tr(u"结账 %1（%2）：%3？"_s).arg(DayClose::DayText(deDay->date()), who, DayClose::TotalsText(m_figures));
     if (m_figures.closed())
         question += u"\n"_s + Tr(u"这一天已经日结过，再次结账会另记一次。"_s);
     if (!MyHelper::ShowConfirmMsg(question))

@@ -36,16 +36,18 @@ const QString PictureRelation = u"rId2"_s;
 
 QByteArray contentTypes(bool picture)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                     "\n"
-                     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                     R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                     R"(<Default Extension="xml" ContentType="application/xml"/>)";
+    QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)";
     if (picture)
         xml += R"(<Default Extension="png" ContentType="image/png"/>)";
-    xml += R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-           R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
-           R"(</Types>)";
+    xml +=
+        R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+        R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+        R"(</Types>)";
     return xml;
 }
 
@@ -58,12 +60,14 @@ const char packageRels[] =
 
 QByteArray documentRels(bool picture)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                     "\n"
-                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
+    QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
     if (picture)
-        xml += R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/chart.png"/>)";
+        xml +=
+            R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/chart.png"/>)";
     xml += R"(</Relationships>)";
     return xml;
 }
@@ -291,7 +295,7 @@ bool addBuffer(zip_t *archive, const char *name, const char *data, std::size_t s
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString XmlSafe(const QString &text)
 {
@@ -428,7 +432,8 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     // libzip writes the archive beside its destination and renames it into place when closed,
     // so the file at path is either the complete new document or stays as it was.
     int openError = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(nativePath(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError));
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open(nativePath(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, openError);
@@ -441,13 +446,15 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     // The buffers are read when the archive is closed: they live until then.
     const QByteArray types = contentTypes(withPicture);
     const QByteArray relations = documentRels(withPicture);
-    const bool added = addBuffer(archive.get(), "[Content_Types].xml", types.constData(), std::size_t(types.size()))
-                       && addBuffer(archive.get(), "_rels/.rels", packageRels, sizeof packageRels - 1)
-                       && addBuffer(archive.get(), "word/_rels/document.xml.rels", relations.constData(), std::size_t(relations.size()))
-                       && addBuffer(archive.get(), "word/styles.xml", styles, sizeof styles - 1)
-                       && (!withPicture || addBuffer(archive.get(), PictureName, picture.png.constData(), std::size_t(picture.png.size())))
-                       && document
-                       && zip_file_add(archive.get(), "word/document.xml", document, ZIP_FL_ENC_UTF_8) >= 0;
+    const bool added =
+        addBuffer(archive.get(), "[Content_Types].xml", types.constData(), std::size_t(types.size()))
+        && addBuffer(archive.get(), "_rels/.rels", packageRels, sizeof packageRels - 1)
+        && addBuffer(archive.get(), "word/_rels/document.xml.rels", relations.constData(),
+                     std::size_t(relations.size()))
+        && addBuffer(archive.get(), "word/styles.xml", styles, sizeof styles - 1)
+        && (!withPicture
+            || addBuffer(archive.get(), PictureName, picture.png.constData(), std::size_t(picture.png.size())))
+        && document && zip_file_add(archive.get(), "word/document.xml", document, ZIP_FL_ENC_UTF_8) >= 0;
     if (!added) {
         if (document && zip_name_locate(archive.get(), "word/document.xml", 0) < 0)
             zip_source_free(document);
@@ -459,4 +466,4 @@ Result WriteTable(const QString &path, const QString &title, const QList<Column>
     return Result::success(rows);
 }
 
-} // namespace DocxWriter
+}  // namespace DocxWriter

@@ -53,4 +53,4 @@ GlobalHelper::Checked<int> WriteTable(const QString &path, const QString &title,
 // breaks, unpaired surrogates, U+FFFE, U+FFFF).
 QString XmlSafe(const QString &text);
 
-} // namespace DocxWriter
+}  // namespace DocxWriter

@@ -1,9 +1,9 @@
 #include "exports/GridExport.h"
 
-#include "exports/XlsxExport.h"
 #include "exports/DocxWriter.h"
-#include "helpers/VariantNumber.h"
+#include "exports/XlsxExport.h"
 #include "helpers/LanguageText.h"
+#include "helpers/VariantNumber.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -107,7 +107,7 @@ QString htmlAlign(Qt::Alignment alignment)
     return u"left"_s;
 }
 
-} // namespace
+}  // namespace
 
 QString DefaultSuffix(Format format)
 {
@@ -145,8 +145,9 @@ double TextUnits(const QString &text)
             continue;
         }
         const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
-                          || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
-                          || (u >= 0xFFE0 && u <= 0xFFE6) || (u >= 0x20000 && u <= 0x3FFFD);
+                          || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F)
+                          || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6)
+                          || (u >= 0x20000 && u <= 0x3FFFD);
         line += wide ? 2 : 1;
     }
     return std::max(longest, line);
@@ -236,7 +237,8 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
     chunk += u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"_s + safeTitle
              + u"</title>\n<style>\n"
                "body { font-family: \"Microsoft YaHei\", \"Noto Sans CJK SC\", sans-serif; }\n"
-               "table { border-collapse: collapse; font-family: \"Microsoft YaHei\", \"Noto Sans CJK SC\", sans-serif; font-size: 10pt; }\n"
+               "table { border-collapse: collapse; font-family: \"Microsoft YaHei\", \"Noto Sans CJK SC\", sans-serif; "
+               "font-size: 10pt; }\n"
                "caption { font-weight: bold; font-size: 12pt; padding: 6px; }\n"
                "th, td { border: 1px solid #999; padding: 4px 6px; vertical-align: middle; }\n"
                "th { background: #e7e6e6; }\n"
@@ -245,14 +247,15 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
                ".chart img { max-width: 100%; height: auto; }\n"
                "</style>\n</head>\n<body>\n"_s;
     if (!picture.png.isEmpty())
-        chunk += u"<div class=\"chart\"><img src=\"data:image/png;base64,"_s + QString::fromLatin1(picture.png.toBase64())
-                 + u"\" width=\"%1\" height=\"%2\" alt=\""_s.arg(picture.size.width()).arg(picture.size.height()) + safeTitle
-                 + u"\"></div>\n"_s;
+        chunk += u"<div class=\"chart\"><img src=\"data:image/png;base64,"_s
+                 + QString::fromLatin1(picture.png.toBase64())
+                 + u"\" width=\"%1\" height=\"%2\" alt=\""_s.arg(picture.size.width()).arg(picture.size.height())
+                 + safeTitle + u"\"></div>\n"_s;
     chunk += u"<table>\n<caption>"_s + safeTitle + u"</caption>\n<thead>\n<tr>"_s;
     // A digit of the 10 point font is about 7.5 pixels wide; the padding takes 12.
     for (int c = 0; c < columns; ++c)
-        chunk += u"<th style=\"width:%1px\">"_s.arg(int(std::ceil(layout.units.at(c) * 7.5)) + 16) + htmlText(heading(model, c))
-                 + u"</th>"_s;
+        chunk += u"<th style=\"width:%1px\">"_s.arg(int(std::ceil(layout.units.at(c) * 7.5)) + 16)
+                 + htmlText(heading(model, c)) + u"</th>"_s;
     chunk += u"</tr>\n</thead>\n<tbody>\n"_s;
 
     const int rows = model.rowCount();
@@ -263,7 +266,8 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
         chunk += u"</tr>\n"_s;
         if (chunk.size() > 1 << 16 && !flush()) {
             file.cancelWriting();
-            return Result::failure(Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
+            return Result::failure(
+                Tr(u"无法写入文件 %1：%2"_s).arg(QDir::toNativeSeparators(path), file.errorString()));
         }
     }
     chunk += u"</tbody>\n</table>\n</body>\n</html>\n"_s;
@@ -272,4 +276,4 @@ Result WriteHtml(const QString &path, const QAbstractItemModel &model, const QSt
     return Result::success(rows);
 }
 
-} // namespace GridExport
+}  // namespace GridExport

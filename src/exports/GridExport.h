@@ -51,4 +51,4 @@ GlobalHelper::Checked<int> WriteHtml(const QString &path, const QAbstractItemMod
 // several lines the longest counts.
 double TextUnits(const QString &text);
 
-} // namespace GridExport
+}  // namespace GridExport

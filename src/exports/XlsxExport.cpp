@@ -1,7 +1,7 @@
 #include "exports/XlsxExport.h"
 
-#include "helpers/VariantNumber.h"
 #include "helpers/LanguageText.h"
+#include "helpers/VariantNumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,7 @@ QString copyInto(const QString &source, const QString &destination)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 Result WriteTable(const QString &path, const QString &sheetName, const QStringList &headers, const NextRow &nextRow,
                   const QList<double> &columnWidths)
@@ -77,15 +77,15 @@ Result WriteTable(const QString &path, const QString &sheetName, const QStringLi
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
     options.tmpdir = tmpdir.data();
-    options.use_zip64 = LXW_TRUE;        // a very large list must not hit the 4 GB zip limit
+    options.use_zip64 = LXW_TRUE;  // a very large list must not hit the 4 GB zip limit
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
         workbook_new_opt(QFile::encodeName(built).constData(), &options));
     if (!workbook)
         return Result::failure(Tr(u"无法创建 Excel 工作簿。"_s));
 
     const QByteArray name = sheetName.toUtf8();
-    const bool validName = !sheetName.isEmpty()
-                           && workbook_validate_sheet_name(workbook.get(), name.constData()) == LXW_NO_ERROR;
+    const bool validName =
+        !sheetName.isEmpty() && workbook_validate_sheet_name(workbook.get(), name.constData()) == LXW_NO_ERROR;
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), validName ? name.constData() : nullptr);
     lxw_format *bold = workbook_add_format(workbook.get());
     lxw_format *money = workbook_add_format(workbook.get());
@@ -166,4 +166,4 @@ QString ProposedFileName(const QString &caption, const QDate &day)
     return Tr(u"%1(统计时间%2)"_s).arg(caption, day.toString(Tr(u"yyyy年MM月dd日"_s)));
 }
 
-} // namespace XlsxExport
+}  // namespace XlsxExport

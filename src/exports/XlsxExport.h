@@ -45,6 +45,6 @@ QString ProposedFileName(const QString &caption, const QDate &day);
 // The most characters one cell holds; longer texts are cut there.
 inline constexpr int MaxCellText = 32767;
 
-} // namespace XlsxExport
+}  // namespace XlsxExport
 
 Q_DECLARE_METATYPE(XlsxExport::Cell)

@@ -2,16 +2,15 @@
 
 #include "helpers/AppPaths.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MessageSink.h"
 #include "helpers/Settings.h"
 #include "helpers/SqlErrorText.h"
 #include "helpers/TextCheck.h"
 #include "schema/Schema.h"
-#include "helpers/LanguageText.h"
 
 #include <QDir>
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -21,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -169,9 +169,10 @@ bool makeReady(QSqlDatabase &db, const QString &where)
                                             ? SqlErrorText::Classify(readError.text(), readError.nativeErrorCode())
                                             : SqlErrorText::Kind::Other;
         const bool unreadable = kind == SqlErrorText::Kind::Locked || kind == SqlErrorText::Kind::IoError;
-        lastConnectError() = unreadable
-                                 ? QString(Tr(u"无法读取数据库：%1"_s).arg(where) + u"\n"_s + errorText(readError))
-                                 : Tr(u"不是本程序的数据库：%1"_s).arg(where) + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
+        lastConnectError() =
+            unreadable
+                ? QString(Tr(u"无法读取数据库：%1"_s).arg(where) + u"\n"_s + errorText(readError))
+                : Tr(u"不是本程序的数据库：%1"_s).arg(where) + (why.isEmpty() ? QString() : u"（"_s + why + u"）"_s);
         return false;
     }
     if (QString error; !Schema::upgrade(db, &error)) {
@@ -199,13 +200,14 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
     const QString encoded = Settings::ServerPassword.read().trimmed();
     const QString password = decodedPassword(encoded);
     QString sslMode = Settings::ServerSSLMode.read().trimmed().toLower();
-    static const QStringList sslModes = {u"disable"_s, u"allow"_s, u"prefer"_s,
+    static const QStringList sslModes = {u"disable"_s, u"allow"_s,     u"prefer"_s,
                                          u"require"_s, u"verify-ca"_s, u"verify-full"_s};
     if (!sslModes.contains(sslMode))
         sslMode = u"prefer"_s;
     const QString where = ServerLocation();
     if (name.isEmpty() || user.isEmpty()) {
-        lastConnectError() = Tr(u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：%1"_s).arg(where);
+        lastConnectError() =
+            Tr(u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：%1"_s).arg(where);
         return false;
     }
     db.setHostName(host);
@@ -213,9 +215,9 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
     db.setDatabaseName(name);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(u"connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts"_s
-                             .arg(std::max(1, timeoutSeconds))
-                             .arg(sslMode));
+    db.setConnectOptions(
+        u"connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts"_s.arg(std::max(1, timeoutSeconds))
+            .arg(sslMode));
     if (!db.open()) {
         lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, db.lastError().text().trimmed());
         return false;
@@ -257,7 +259,7 @@ bool isProgramKind(const QString &kind)
     return kind == access() || kind == configuredKind();
 }
 
-} // namespace
+}  // namespace
 
 QString access()
 {
@@ -299,8 +301,7 @@ bool isServer()
 QString GetConnString(const QString &kind)
 {
     if (kind == access()) {
-        return u"Provider=SQLite;Data Source="_s
-               + QDir::toNativeSeparators(AppPaths::databaseFile()) + u";"_s;
+        return u"Provider=SQLite;Data Source="_s + QDir::toNativeSeparators(AppPaths::databaseFile()) + u";"_s;
     }
     const bool mssql = kind == QStringView(KindMssql);
     const bool sybaseOledb = kind == QStringView(KindSybaseOledb);
@@ -316,20 +317,16 @@ QString GetConnString(const QString &kind)
     const QString password = decodedPassword(encoded);
 
     if (mssql) {
-        return u"Provider= SQLOLEDB.1; PassWord = "_s + password
-               + u";Persist Security Info = True; User ID = "_s + userId
-               + u"; Initial Catalog = "_s + database + u"; Data Source = "_s
-               + dataSource + u";"_s;
+        return u"Provider= SQLOLEDB.1; PassWord = "_s + password + u";Persist Security Info = True; User ID = "_s
+               + userId + u"; Initial Catalog = "_s + database + u"; Data Source = "_s + dataSource + u";"_s;
     }
     if (sybaseOledb) {
-        return u"Provider=Sybase.ASEOLEDBProvider;Data Source="_s + dataSource
-               + u";Password="_s + password + u";User ID="_s + userId
-               + u";Connect Timeout=60;"_s;
+        return u"Provider=Sybase.ASEOLEDBProvider;Data Source="_s + dataSource + u";Password="_s + password
+               + u";User ID="_s + userId + u";Connect Timeout=60;"_s;
     }
     // "prodiver" is spelled so on purpose: it is the string the other desks' settings expect,
     // kept letter for letter.
-    return u"prodiver={Sybase ASE ODBC Driver};dsn="_s + dataSource + u";uid="_s
-           + userId + u";pwd="_s + password;
+    return u"prodiver={Sybase ASE ODBC Driver};dsn="_s + dataSource + u";uid="_s + userId + u";pwd="_s + password;
 }
 
 QSqlDatabase database()
@@ -384,7 +381,7 @@ bool TryConnect(int timeoutSeconds, const QString &kind)
     if (QSqlDatabase::contains(connectionName()) && QSqlDatabase::database(connectionName(), false).isOpen()) {
         if (QFileInfo(AppPaths::databaseFile()).isFile())
             return true;
-        closeDatabase(); // the file went away under an open connection
+        closeDatabase();  // the file went away under an open connection
         lastConnectError() = Tr(u"数据库文件不存在：%1"_s).arg(QDir::toNativeSeparators(AppPaths::databaseFile()));
         return false;
     }
@@ -553,8 +550,7 @@ bool isIdentifier(const QString &name)
 void ShowErrorReport(const QString &operation, const QString &errorType, const QString &message)
 {
     MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(),
-                       u"函数名："_s + operation + u"\r异常类名："_s + errorType
-                           + u"\r"_s + u"异常信息："_s + message,
+                       u"函数名："_s + operation + u"\r异常类名："_s + errorType + u"\r"_s + u"异常信息："_s + message,
                        MessageSink::Buttons::Ok});
 }
 
@@ -564,8 +560,7 @@ void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, 
     if (!TryConnect(3, access()))
         return;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s,
-                        u"无法连接数据库："_s + kind);
+        ShowErrorReport(u"GetQuery"_s, u"ConnectionError"_s, u"无法连接数据库："_s + kind);
         return;
     }
     const Result r = select(query, sql, values);
@@ -580,8 +575,7 @@ bool ExecSql(const QString &sql, const QVariantList &values, const QString &kind
     if (!TryConnect(3, access()))
         return false;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(u"ExecSql"_s, u"ConnectionError"_s,
-                        u"无法连接数据库："_s + kind);
+        ShowErrorReport(u"ExecSql"_s, u"ConnectionError"_s, u"无法连接数据库："_s + kind);
         return false;
     }
     const Result r = exec(sql, values);
@@ -612,8 +606,7 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
     if (!TryConnect(3, access()))
         return false;
     if (!isProgramKind(kind)) {
-        ShowErrorReport(u"Exists"_s, u"ConnectionError"_s,
-                        u"无法连接数据库："_s + kind);
+        ShowErrorReport(u"Exists"_s, u"ConnectionError"_s, u"无法连接数据库："_s + kind);
         return false;
     }
     QSqlQuery query;
@@ -628,18 +621,14 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
 bool Exists(const QString &table, const QString &column, const QString &value, bool caseInsensitive)
 {
     if (!isIdentifier(table) || !isIdentifier(column)) {
-        ShowErrorReport(u"Exists"_s, u"StatementError"_s,
-                        u"无效的表名或列名："_s + table + u"."_s + column);
+        ShowErrorReport(u"Exists"_s, u"StatementError"_s, u"无效的表名或列名："_s + table + u"."_s + column);
         return false;
     }
     if (caseInsensitive) {
-        return Exists(u" select "_s + column + u" from "_s + table
-                          + u" where lower("_s + column + u") = ?"_s,
+        return Exists(u" select "_s + column + u" from "_s + table + u" where lower("_s + column + u") = ?"_s,
                       {value.toLower()});
     }
-    return Exists(u" select "_s + column + u" from "_s + table
-                      + u" where "_s + column + u" = ?"_s,
-                  {value});
+    return Exists(u" select "_s + column + u" from "_s + table + u" where "_s + column + u" = ?"_s, {value});
 }
 
 QStringList GetStringList(const QString &sql, const QVariantList &values, const QString &kind)
@@ -700,8 +689,7 @@ QString DecryptString(const QString &encoded, const QString &key, bool *ok)
     };
     auto conversionError = [&encoded](qsizetype pos) {
         ShowErrorReport(u"DecryptString"_s, u"EConvertError"_s,
-                        u"'"_s + encoded.mid(pos - 1, 2)
-                            + u"' is not a valid hexadecimal pair at position "_s
+                        u"'"_s + encoded.mid(pos - 1, 2) + u"' is not a valid hexadecimal pair at position "_s
                             + QString::number(pos));
         return QString();
     };
@@ -734,4 +722,4 @@ QString DecryptString(const QString &encoded, const QString &key, bool *ok)
     return result;
 }
 
-} // namespace ADOHelper
+}  // namespace ADOHelper

@@ -56,8 +56,7 @@ bool TryConnect(int timeoutSeconds, const QString &kind);
 // Opens a read query. On success the query is active and positioned before the first row;
 // otherwise it stays inactive (an unreachable database shows nothing; a failing statement
 // shows the report for GetQuery).
-void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values = {},
-              const QString &kind = access());
+void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values = {}, const QString &kind = access());
 
 // Runs a changing statement; true when it affected at least one row. Errors show the report for
 // ExecSql and give false; a statement that matches no row gives false without a report.
@@ -75,8 +74,7 @@ bool Exists(const QString &table, const QString &column, const QString &value, b
 
 // The first column of every row as text; empty when the database is unreachable or the query
 // fails (the failure is reported by GetQuery).
-QStringList GetStringList(const QString &sql, const QVariantList &values = {},
-                          const QString &kind = access());
+QStringList GetStringList(const QString &sql, const QVariantList &values = {}, const QString &kind = access());
 
 // Decodes a password written as two-digit hex pairs with the key. Reports a conversion error
 // for DecryptString and returns an empty text when the input is malformed.
@@ -100,8 +98,8 @@ struct Result
     bool ok = false;
     int rowsAffected = 0;
     QVariant lastInsertId;  // SQLite only (a server would need another round trip for it)
-    QString errorType;  // e.g. "StatementError"; empty when ok
-    QString error;      // the engine's message; empty when ok
+    QString errorType;      // e.g. "StatementError"; empty when ok
+    QString error;          // the engine's message; empty when ok
 
     explicit operator bool() const { return ok; }
 };
@@ -156,4 +154,4 @@ QString likeLiteral(const QString &text);
 // digit), so it can stand in SQL text as a table or column name.
 bool isIdentifier(const QString &name);
 
-} // namespace ADOHelper
+}  // namespace ADOHelper

@@ -53,4 +53,4 @@ void SetComboBoxItemIndex(QComboBox *combo, const QString &text)
         combo->setEditText(QString());
 }
 
-} // namespace ADOHelper
+}  // namespace ADOHelper

@@ -16,4 +16,4 @@ int BindComboBox1(QComboBox *combo, const QString &sql, const QString &column, c
 // empty text leaves nothing selected and any other text selects the first item.
 void SetComboBoxItemIndex(QComboBox *combo, const QString &text);
 
-} // namespace ADOHelper
+}  // namespace ADOHelper

@@ -13,7 +13,7 @@ QString &overrideDir()
     static QString dir;
     return dir;
 }
-} // namespace
+}  // namespace
 
 namespace AppPaths {
 
@@ -66,4 +66,4 @@ QString resolveIniFile(const QString &fileName)
     return fileName;
 }
 
-} // namespace AppPaths
+}  // namespace AppPaths

@@ -23,4 +23,4 @@ inline constexpr char16_t ConfigFileName[] = u"Data\\Config.ini";
 // name is used unchanged.
 QString resolveIniFile(const QString &fileName);
 
-} // namespace AppPaths
+}  // namespace AppPaths

@@ -21,15 +21,23 @@ AutoHideMessage::AutoHideMessage(std::function<void(const QString &)> setText, Q
 AutoHideMessage *AutoHideMessage::forLabel(QLabel *label, const QString &restingText, int startCounter)
 {
     QPointer<QLabel> guarded(label);
-    return new AutoHideMessage([guarded](const QString &text) { if (guarded) guarded->setText(text); },
-                               restingText, startCounter, label);
+    return new AutoHideMessage(
+        [guarded](const QString &text) {
+            if (guarded)
+                guarded->setText(text);
+        },
+        restingText, startCounter, label);
 }
 
 AutoHideMessage *AutoHideMessage::forWindowTitle(QWidget *window, const QString &restingText, int startCounter)
 {
     QPointer<QWidget> guarded(window);
-    return new AutoHideMessage([guarded](const QString &text) { if (guarded) guarded->setWindowTitle(text); },
-                               restingText, startCounter, window);
+    return new AutoHideMessage(
+        [guarded](const QString &text) {
+            if (guarded)
+                guarded->setWindowTitle(text);
+        },
+        restingText, startCounter, window);
 }
 
 void AutoHideMessage::showMessage(const QString &text, bool restartCountdown)

@@ -64,8 +64,7 @@ RoundedMoney roundToCents(double value)
     result.decimals = kept.right(2);
     result.integerDigits = kept.left(kept.size() - 2);
     qsizetype firstNonZero = 0;
-    while (firstNonZero < result.integerDigits.size() - 1
-           && result.integerDigits.at(firstNonZero) == u'0')
+    while (firstNonZero < result.integerDigits.size() - 1 && result.integerDigits.at(firstNonZero) == u'0')
         ++firstNonZero;
     result.integerDigits.remove(0, firstNonZero);
     result.isZero = std::all_of(kept.cbegin(), kept.cend(), [](QChar ch) { return ch == u'0'; });
@@ -87,7 +86,7 @@ DigitColumns digitColumns(const QString &text, const std::array<int, DigitColumn
     return columns;
 }
 
-} // namespace
+}  // namespace
 
 QString MoneyText(double value)
 {
@@ -114,11 +113,12 @@ std::optional<double> readNumber(const QString &text, bool *overflowed)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 QString AmountBeyondCapitalsMessage(const QString &amountText)
 {
-    return Tr(u"金额“%1”超出了可以写成大写金额的范围（整数部分最多%2位）。"_s).arg(amountText.trimmed())
+    return Tr(u"金额“%1”超出了可以写成大写金额的范围（整数部分最多%2位）。"_s)
+        .arg(amountText.trimmed())
         .arg(MaxCapitalIntegerDigits);
 }
 
@@ -185,7 +185,7 @@ int columnAboveDigits(const DigitColumns &columns)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 DigitColumns LineDigitColumns(const QString &amountText)
 {
@@ -210,4 +210,4 @@ DigitColumns ReceiptDigitColumns(const QString &capitalText)
     return columns;
 }
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

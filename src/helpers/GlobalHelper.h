@@ -99,4 +99,4 @@ DigitColumns LineDigitColumns(const QString &amountText);
 // column left of the highest digit (none when all nine columns hold digits).
 DigitColumns ReceiptDigitColumns(const QString &capitalText);
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

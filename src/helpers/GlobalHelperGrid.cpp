@@ -29,19 +29,15 @@ QString columnCaption(const QTableWidget *grid, int column)
         header && !header->text().trimmed().isEmpty())
         return header->text().trimmed();
     switch (column) {
-    case LineGrid::ColQuantity:
-        return Tr(u"数量"_s);
-    case LineGrid::ColPrice:
-        return Tr(u"单价"_s);
-    default:
-        return Tr(u"金额"_s);
+    case LineGrid::ColQuantity: return Tr(u"数量"_s);
+    case LineGrid::ColPrice: return Tr(u"单价"_s);
+    default: return Tr(u"金额"_s);
     }
 }
 
 RecalcResult failure(const QTableWidget *grid, int row, int column, const QString &reason)
 {
-    return {false, row, column,
-            Tr(u"第%1行“%2”：%3"_s).arg(row + 1).arg(columnCaption(grid, column), reason)};
+    return {false, row, column, Tr(u"第%1行“%2”：%3"_s).arg(row + 1).arg(columnCaption(grid, column), reason)};
 }
 
 // Parses a cell; on failure fills result and returns nullopt.
@@ -54,7 +50,7 @@ std::optional<double> cellNumber(const QTableWidget *grid, int row, int column, 
     return number.value;
 }
 
-} // namespace
+}  // namespace
 
 RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
 {
@@ -78,7 +74,8 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
             // The price counts as it is printed, in cents, so a printed line always multiplies out.
             const double amount = *quantity * MoneyText(*price).toDouble();
             if (AmountBeyondCapitals(amount))
-                return failure(grid, row, LineGrid::ColAmount, AmountBeyondCapitalsMessage(QString::number(amount, 'g', 15)));
+                return failure(grid, row, LineGrid::ColAmount,
+                               AmountBeyondCapitalsMessage(QString::number(amount, 'g', 15)));
 
             if (QTableWidgetItem *item = grid->item(row, LineGrid::ColAmount)) {
                 item->setText(MoneyText(amount));
@@ -113,4 +110,4 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
     return result;
 }
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

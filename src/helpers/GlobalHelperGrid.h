@@ -27,7 +27,7 @@ enum Column : int {
     ColumnCount = 11
 };
 inline constexpr int LineCount = 30;
-} // namespace LineGrid
+}  // namespace LineGrid
 
 // Outcome of RecalcLineAndTotal. On failure, row and column name the cell whose text is not a
 // number (so the editor can put the cursor there) and error says so in a sentence for the user.
@@ -53,4 +53,4 @@ struct RecalcResult
 // at that step and is reported; cells and the total keep the texts they had before that step.
 RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField);
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

@@ -3,8 +3,7 @@
 HeadedTableModel::HeadedTableModel(QStringList headers, QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers(std::move(headers))
-{
-}
+{}
 
 QVariant HeadedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

@@ -269,13 +269,12 @@ std::optional<Decoded> decodeFile(const QByteArray &bytes)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 IniFile::IniFile(const QString &path)
     : m_path(path)
     , m_eol(platformEol())
-{
-}
+{}
 
 std::optional<IniFile> IniFile::load(const QString &path, QString *error)
 {
@@ -361,8 +360,8 @@ QString IniFile::decodeProblem() const
             lines << QString::number(line);
     return u"文件 %1 的第 %2 行有 %3 个字节不是有效的 UTF-8 文字，已按 UTF-8 读取，这些字节显示为“\uFFFD”。"
            "改写设置时它们原样保留；请用文本编辑器改正该文件。"_s
-        .arg(QDir::toNativeSeparators(m_path), lines.join(u"、"_s))
-        .arg(m_badLines.size());
+               .arg(QDir::toNativeSeparators(m_path), lines.join(u"、"_s))
+               .arg(m_badLines.size());
 }
 
 std::optional<IniFile::Block> IniFile::findSection(const QString &section) const
@@ -433,7 +432,8 @@ QList<IniFile::Entry> IniFile::entries(const QString &section) const
         const bool seen = std::any_of(result.cbegin(), result.cend(),
                                       [&](const Entry &e) { return sameName(e.key, shown(parsed.name.toString())); });
         if (!seen)
-            result.append({shown(parsed.name.toString()), shown(QStringView(line).sliced(parsed.eq + 1).trimmed().toString())});
+            result.append(
+                {shown(parsed.name.toString()), shown(QStringView(line).sliced(parsed.eq + 1).trimmed().toString())});
     }
     return result;
 }
@@ -506,7 +506,7 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
             ++start;
         if (start == line.size())
-            start = eq + 1; // there was no old value, so no spacing to keep
+            start = eq + 1;  // there was no old value, so no spacing to keep
         line = line.left(start) + value;
         return readsBack();
     }

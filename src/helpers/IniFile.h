@@ -36,8 +36,8 @@ public:
 
     struct Entry
     {
-        QString key;   // as spelled in the file, blanks removed
-        QString value; // blanks removed
+        QString key;    // as spelled in the file, blanks removed
+        QString value;  // blanks removed
     };
 
     // An empty document that save() writes to path.
@@ -89,8 +89,8 @@ public:
 private:
     struct Block
     {
-        qsizetype header = -1; // index of the "[Section]" line
-        qsizetype end = -1;    // index one past the section's last line
+        qsizetype header = -1;  // index of the "[Section]" line
+        qsizetype end = -1;     // index one past the section's last line
     };
 
     std::optional<Block> findSection(const QString &section) const;
@@ -98,11 +98,11 @@ private:
     void parse(const QString &text);
 
     QString m_path;
-    QStringList m_lines; // without line ends
+    QStringList m_lines;  // without line ends
     Encoding m_encoding = Encoding::Utf8;
     bool m_bom = false;
     QString m_eol;
-    bool m_finalEol = true; // whether the last line is followed by a line end
+    bool m_finalEol = true;  // whether the last line is followed by a line end
     bool m_ownerOnly = false;
     QList<int> m_badLines;  // line (from 1) of every byte read that is not UTF-8
 };

@@ -1,8 +1,8 @@
 #include "helpers/IniHelper.h"
 
 #include "helpers/IniFile.h"
-#include "helpers/MessageSink.h"
 #include "helpers/LanguageText.h"
+#include "helpers/MessageSink.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -48,8 +48,7 @@ void reportDecodeProblem(const IniFile &doc)
 }
 
 // Opens the file for one read. On Found, *value holds the stored value, blanks removed.
-ReadStatus readValue(const QString &section, const QString &key, const QString &fileName,
-                     QString *value)
+ReadStatus readValue(const QString &section, const QString &key, const QString &fileName, QString *value)
 {
     const std::optional<IniFile> doc = IniFile::load(AppPaths::resolveIniFile(fileName));
     if (!doc)
@@ -62,8 +61,7 @@ ReadStatus readValue(const QString &section, const QString &key, const QString &
     return ReadStatus::Found;
 }
 
-bool writeValue(const QString &section, const QString &key, const QString &value,
-                const QString &fileName)
+bool writeValue(const QString &section, const QString &key, const QString &value, const QString &fileName)
 {
     const QString path = AppPaths::resolveIniFile(fileName);
     std::optional<IniFile> doc = IniFile::load(path);
@@ -97,8 +95,8 @@ std::optional<int> parseIniInteger(QStringView text)
         digits = text.sliced(1);
     }
     // Only plain ASCII digits: no blanks after a sign, no group separators, no other scripts.
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(),
-                                         [base](QChar c) { return isAsciiDigit(c, base); }))
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [base](QChar c) { return isAsciiDigit(c, base); }))
         return std::nullopt;
 
     bool ok = false;
@@ -108,71 +106,56 @@ std::optional<int> parseIniInteger(QStringView text)
     return int(number);
 }
 
-} // namespace
+}  // namespace
 
 namespace IniHelper {
 
-QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue,
-                      const QString &fileName)
+QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue, const QString &fileName)
 {
     QString value;
     switch (readValue(section, key, fileName, &value)) {
-    case ReadStatus::Found:
-        return value;
-    case ReadStatus::Missing:
-        return defaultValue;
-    case ReadStatus::Error:
-        break;
+    case ReadStatus::Found: return value;
+    case ReadStatus::Missing: return defaultValue;
+    case ReadStatus::Error: break;
     }
     return QString();
 }
 
-int ReadIniInteger(const QString &section, const QString &key, int defaultValue,
-                   const QString &fileName)
+int ReadIniInteger(const QString &section, const QString &key, int defaultValue, const QString &fileName)
 {
     QString value;
     switch (readValue(section, key, fileName, &value)) {
-    case ReadStatus::Found:
-        return parseIniInteger(value).value_or(defaultValue);
-    case ReadStatus::Missing:
-        return defaultValue;
-    case ReadStatus::Error:
-        break;
+    case ReadStatus::Found: return parseIniInteger(value).value_or(defaultValue);
+    case ReadStatus::Missing: return defaultValue;
+    case ReadStatus::Error: break;
     }
     return -1;
 }
 
-bool ReadIniBool(const QString &section, const QString &key, bool defaultValue,
-                 const QString &fileName)
+bool ReadIniBool(const QString &section, const QString &key, bool defaultValue, const QString &fileName)
 {
     QString value;
     switch (readValue(section, key, fileName, &value)) {
-    case ReadStatus::Found:
-        return parseIniInteger(value).value_or(defaultValue ? 1 : 0) != 0;
-    case ReadStatus::Missing:
-        return defaultValue;
-    case ReadStatus::Error:
-        break;
+    case ReadStatus::Found: return parseIniInteger(value).value_or(defaultValue ? 1 : 0) != 0;
+    case ReadStatus::Missing: return defaultValue;
+    case ReadStatus::Error: break;
     }
     return false;
 }
 
-bool WriteIniString(const QString &section, const QString &key, const QString &value,
-                    const QString &fileName)
+bool WriteIniString(const QString &section, const QString &key, const QString &value, const QString &fileName)
 {
     return writeValue(section, key, value, fileName);
 }
 
-bool WriteIniInteger(const QString &section, const QString &key, int value,
-                     const QString &fileName)
+bool WriteIniInteger(const QString &section, const QString &key, int value, const QString &fileName)
 {
     return writeValue(section, key, QString::number(value), fileName);
 }
 
-bool WriteIniBool(const QString &section, const QString &key, bool value,
-                  const QString &fileName)
+bool WriteIniBool(const QString &section, const QString &key, bool value, const QString &fileName)
 {
     return writeValue(section, key, value ? u"1"_s : u"0"_s, fileName);
 }
 
-} // namespace IniHelper
+}  // namespace IniHelper

@@ -42,10 +42,8 @@ bool ReadIniBool(const QString &section, const QString &key, bool defaultValue,
 
 bool WriteIniString(const QString &section, const QString &key, const QString &value,
                     const QString &fileName = configFileName());
-bool WriteIniInteger(const QString &section, const QString &key, int value,
-                     const QString &fileName = configFileName());
+bool WriteIniInteger(const QString &section, const QString &key, int value, const QString &fileName = configFileName());
 // Writes "1" or "0".
-bool WriteIniBool(const QString &section, const QString &key, bool value,
-                  const QString &fileName = configFileName());
+bool WriteIniBool(const QString &section, const QString &key, bool value, const QString &fileName = configFileName());
 
-} // namespace IniHelper
+}  // namespace IniHelper

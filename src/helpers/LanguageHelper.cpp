@@ -5,9 +5,9 @@
 #include "helpers/AppPaths.h"
 #include "helpers/Guard.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MessageSink.h"
 #include "helpers/MyHelper.h"
-#include "helpers/LanguageText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -64,9 +64,9 @@ bool isQtPart(const QObject *object)
 bool isClosedControl(const QObject *object)
 {
     return qobject_cast<const QAbstractItemView *>(object) || qobject_cast<const QComboBox *>(object)
-        || qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QCalendarWidget *>(object)
-        || qobject_cast<const QLineEdit *>(object) || qobject_cast<const QTextEdit *>(object)
-        || qobject_cast<const QPlainTextEdit *>(object) || qobject_cast<const QTabBar *>(object);
+           || qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QCalendarWidget *>(object)
+           || qobject_cast<const QLineEdit *>(object) || qobject_cast<const QTextEdit *>(object)
+           || qobject_cast<const QPlainTextEdit *>(object) || qobject_cast<const QTabBar *>(object);
 }
 
 // A column whose translated heading is wider than the column is widened to show it whole; a
@@ -91,8 +91,7 @@ public:
 
     explicit TextWalker(Apply apply)
         : m_apply(std::move(apply))
-    {
-    }
+    {}
 
     void walkWindow(QWidget *window)
     {
@@ -113,7 +112,7 @@ private:
 
     void walkChildren(QObject *object)
     {
-        const QObjectList children = object->children(); // creation order
+        const QObjectList children = object->children();  // creation order
         for (QObject *child : children)
             walkObject(child);
     }
@@ -232,13 +231,13 @@ std::optional<IniFile> loadExisting(const QString &path)
     return IniFile::load(path);
 }
 
-} // namespace
+}  // namespace
 
 QStringList GetLanguageList()
 {
     const QDir dir(AppPaths::languageDir());
-    const QFileInfoList files = dir.entryInfoList({u"*.ini"_s}, QDir::Files | QDir::CaseSensitive,
-                                                  QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        dir.entryInfoList({u"*.ini"_s}, QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase);
     QStringList names;
     for (const QFileInfo &file : files) {
         const QString name = file.fileName().chopped(4);
@@ -361,8 +360,8 @@ void LanguageMenuClick(QMenu *mniLanguage, QAction *item)
     for (QAction *other : items)
         other->setChecked(false);
     item->setChecked(true);
-    MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(),
-                       Tr(u"设置成功，重启软件后生效！"_s), MessageSink::Buttons::Ok});
+    MessageSink::show({MessageSink::Icon::None, MessageSink::applicationTitle(), Tr(u"设置成功，重启软件后生效！"_s),
+                       MessageSink::Buttons::Ok});
 }
 
-} // namespace LanguageHelper
+}  // namespace LanguageHelper

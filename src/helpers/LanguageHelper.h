@@ -58,8 +58,7 @@ QList<IniFile::Entry> GetTranslationEntriesOf(const QString &languageName);
 bool WriteTranslation(const QString &section, const QString &key, const QString &value);
 // The same into the file of languageName: a window that shows one language's texts writes its
 // edits into that language even when the setting changed meanwhile.
-bool WriteTranslationTo(const QString &languageName, const QString &section, const QString &key,
-                        const QString &value);
+bool WriteTranslationTo(const QString &languageName, const QString &section, const QString &key, const QString &value);
 
 // Whether text can be a key of a language file (see above). Judged on the trimmed text.
 bool CanBeKey(const QString &text);
@@ -113,4 +112,4 @@ void LanguageMenuClick(QMenu *mniLanguage, QAction *item);
 // The language name an item of the language menu stands for.
 QString LanguageOfMenuItem(const QAction *item);
 
-} // namespace LanguageHelper
+}  // namespace LanguageHelper

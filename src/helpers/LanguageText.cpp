@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRecursiveMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +50,7 @@ const QHash<QString, QString> &currentValues(LoadedFile &loaded)
         return loaded.values;
     for (const IniFile::Entry &entry : file->entries(QString::fromUtf16(TranslationsSection))) {
         const QString key = foldedKey(entry.key);
-        if (!loaded.values.contains(key)) // the first line of a key wins
+        if (!loaded.values.contains(key))  // the first line of a key wins
             loaded.values.insert(key, entry.value);
     }
     return loaded.values;
@@ -73,7 +73,7 @@ QString translateLine(const QHash<QString, QString> &values, const QString &line
     return line.left(start) + value + line.mid(end);
 }
 
-} // namespace
+}  // namespace
 
 // The two rules the windows' translation shares with the texts built at run time live here, in
 // the core library, beside Tr.
@@ -124,4 +124,4 @@ QString Tr(const QString &builtIn)
     return result;
 }
 
-} // namespace LanguageHelper
+}  // namespace LanguageHelper

@@ -18,4 +18,4 @@ namespace LanguageHelper {
 // The file is read once and read again only when the language or the file changes.
 QString Tr(const QString &builtIn);
 
-} // namespace LanguageHelper
+}  // namespace LanguageHelper

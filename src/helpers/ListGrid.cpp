@@ -16,13 +16,13 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const Qt::Alignment horizontal = index.column() == 0 ? Qt::AlignHCenter
-                                                             : (option->displayAlignment & Qt::AlignHorizontal_Mask);
+        const Qt::Alignment horizontal =
+            index.column() == 0 ? Qt::AlignHCenter : (option->displayAlignment & Qt::AlignHorizontal_Mask);
         option->displayAlignment = horizontal | Qt::AlignVCenter;
     }
 };
 
-} // namespace
+}  // namespace
 
 void setUp(QTableWidget *grid, int rowHeight)
 {
@@ -35,4 +35,4 @@ void setUp(QTableWidget *grid, int rowHeight)
     grid->setItemDelegate(new CellAlignmentDelegate(grid));
 }
 
-} // namespace ListGrid
+}  // namespace ListGrid

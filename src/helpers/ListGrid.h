@@ -9,4 +9,4 @@ namespace ListGrid {
 // vertically and column 0 (the row number) also centred horizontally.
 void setUp(QTableWidget *grid, int rowHeight);
 
-} // namespace ListGrid
+}  // namespace ListGrid

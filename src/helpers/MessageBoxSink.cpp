@@ -50,11 +50,11 @@ MessageSink::Answer showBox(const MessageSink::Message &m)
     return MessageSink::Answer::Ok;
 }
 
-} // namespace
+}  // namespace
 
 void install()
 {
     MessageSink::setHandler(showBox);
 }
 
-} // namespace MessageBoxSink
+}  // namespace MessageBoxSink

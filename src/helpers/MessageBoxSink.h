@@ -3,4 +3,4 @@
 // Makes the message sink show real message boxes, owned by the application's active window.
 namespace MessageBoxSink {
 void install();
-} // namespace MessageBoxSink
+}  // namespace MessageBoxSink

@@ -19,7 +19,7 @@ Handler &currentHandler()
     return handler;
 }
 
-} // namespace
+}  // namespace
 
 void setHandler(Handler handler)
 {
@@ -41,4 +41,4 @@ void showGeneralError(const QString &text)
     show({Icon::Critical, applicationTitle(), text, Buttons::Ok});
 }
 
-} // namespace MessageSink
+}  // namespace MessageSink

@@ -35,4 +35,4 @@ QString applicationTitle();
 // the error's text.
 void showGeneralError(const QString &text);
 
-} // namespace MessageSink
+}  // namespace MessageSink

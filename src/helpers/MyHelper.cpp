@@ -33,4 +33,4 @@ QStringList GetNameList(const QString &table)
     return ADOHelper::GetStringList(u" select Name from "_s + table);
 }
 
-} // namespace MyHelper
+}  // namespace MyHelper

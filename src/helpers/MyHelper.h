@@ -14,4 +14,4 @@ bool ShowConfirmMsg(const QString &text);  // caption "确认", question, Yes/No
 // Every name of a lookup table, in the order the database returns them.
 QStringList GetNameList(const QString &table);
 
-} // namespace MyHelper
+}  // namespace MyHelper

@@ -16,9 +16,7 @@ void BindRecentCombo(const QString &table, const QString &column, QComboBox *com
                                    u"无效的表名或列名："_s + table + u"."_s + column);
         return;
     }
-    ADOHelper::BindComboBox1(combo,
-                             u" select * from "_s + table + u" order by id desc limit 30"_s,
-                             column);
+    ADOHelper::BindComboBox1(combo, u" select * from "_s + table + u" order by id desc limit 30"_s, column);
 }
 
 void BindNameCombo(const QString &table, QComboBox *combo)
@@ -26,4 +24,4 @@ void BindNameCombo(const QString &table, QComboBox *combo)
     BindRecentCombo(table, u"Name"_s, combo);
 }
 
-} // namespace MyHelper
+}  // namespace MyHelper

@@ -12,4 +12,4 @@ void BindRecentCombo(const QString &table, const QString &column, QComboBox *com
 // BindRecentCombo with the column Name: the 30 newest names of a lookup table.
 void BindNameCombo(const QString &table, QComboBox *combo);
 
-} // namespace MyHelper
+}  // namespace MyHelper

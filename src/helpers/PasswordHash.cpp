@@ -11,7 +11,7 @@ bool ready()
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
-} // namespace
+}  // namespace
 
 QString hash(const QString &password)
 {
@@ -42,4 +42,4 @@ bool verify(const QString &stored, const QString &password)
     return crypto_pwhash_str_verify(hashed.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
-} // namespace PasswordHash
+}  // namespace PasswordHash

@@ -15,4 +15,4 @@ bool isHash(const QString &stored);
 // compared exactly.
 bool verify(const QString &stored, const QString &password);
 
-} // namespace PasswordHash
+}  // namespace PasswordHash

@@ -13,8 +13,7 @@ RowIdPages::RowIdPages(QString table, QString columns, int width)
     : m_table(std::move(table))
     , m_columns(std::move(columns))
     , m_width(width)
-{
-}
+{}
 
 void RowIdPages::reset(QVector<qint64> ids)
 {
@@ -53,9 +52,9 @@ const QVector<QVariant> *RowIdPages::row(int row) const
                 ids << id;
             }
             QSqlQuery q;
-            if (ADOHelper::select(q, u"select "_s + m_columns + u" from "_s + m_table
-                                         + u" where rowid in ("_s + marks.join(QLatin1Char(','))
-                                         + u")"_s,
+            if (ADOHelper::select(q,
+                                  u"select "_s + m_columns + u" from "_s + m_table + u" where rowid in ("_s
+                                      + marks.join(QLatin1Char(',')) + u")"_s,
                                   ids)) {
                 while (q.next()) {
                     QVector<QVariant> v(m_width);

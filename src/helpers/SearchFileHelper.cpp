@@ -44,7 +44,7 @@ bool naturalLess(const QString &a, const QString &b)
     return a.size() - i < b.size() - j;
 }
 
-} // namespace
+}  // namespace
 
 QStringList SearchFiles(const QString &folder, bool strip, const QString &extension)
 {
@@ -89,4 +89,4 @@ void BindTemplateCombo(QComboBox *combo)
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
 }
 
-} // namespace SearchFileHelper
+}  // namespace SearchFileHelper

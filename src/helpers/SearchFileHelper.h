@@ -25,6 +25,9 @@ void SearchFilesToGrid(const QString &folder, QTableWidget *grid, bool strip, co
 void BindTemplateCombo(QComboBox *combo);
 
 // The extension of print templates.
-inline QString TemplateExtension() { return QStringLiteral(".fr3"); }
+inline QString TemplateExtension()
+{
+    return QStringLiteral(".fr3");
+}
 
-} // namespace SearchFileHelper
+}  // namespace SearchFileHelper

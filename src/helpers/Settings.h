@@ -17,15 +17,13 @@ public:
         : m_section(section)
         , m_key(key)
         , m_default([value = std::move(defaultValue)] { return value; })
-    {
-    }
+    {}
     // A default worked out when it is needed (a folder in the user's home, a built-in key).
     Setting(const char16_t *section, const char16_t *key, std::function<T()> defaultValue)
         : m_section(section)
         , m_key(key)
         , m_default(std::move(defaultValue))
-    {
-    }
+    {}
 
     QString section() const { return QString::fromUtf16(m_section); }
     QString key() const { return QString::fromUtf16(m_key); }
@@ -111,4 +109,4 @@ inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiter
 // The user name typed at the last login.
 inline const Setting<QString> LastLogin{Main, u"LastLogin", QStringLiteral("admin")};
 
-} // namespace Settings
+}  // namespace Settings

@@ -29,4 +29,4 @@ QString Explanation(Kind kind);
 // keeps the engine's text unchanged.
 QString Explain(const QString &engineText, const QString &nativeCode = {});
 
-} // namespace SqlErrorText
+}  // namespace SqlErrorText

@@ -14,7 +14,7 @@ QString insertSql()
            + QStringList(columns.size(), u"?"_s).join(u", "_s) + u" )"_s;
 }
 
-} // namespace
+}  // namespace
 
 const std::array<StudentField, StudentFieldCount> &StudentFields()
 {
@@ -106,4 +106,4 @@ ADOHelper::Result InsertStudentInTransaction(const StudentRecord &student)
     return ADOHelper::execPrepared(insertSql(), StudentValues(student));
 }
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

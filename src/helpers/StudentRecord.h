@@ -77,4 +77,4 @@ bool InsertStudent(const StudentRecord &student);
 // their own transaction.
 ADOHelper::Result InsertStudentInTransaction(const StudentRecord &student);
 
-} // namespace GlobalHelper
+}  // namespace GlobalHelper

@@ -34,7 +34,7 @@ QString codePoint(char16_t unit)
     return u"U+"_s + QString::number(uint(unit), 16).toUpper().rightJustified(4, u'0');
 }
 
-} // namespace
+}  // namespace
 
 QString UnstorableReason(const QString &text, bool forServer)
 {
@@ -45,7 +45,7 @@ QString UnstorableReason(const QString &text, bool forServer)
     const QString what = c.isSurrogate() ? Tr(u"是不完整的字符（单独的代理码元）"_s)
                          : c.isNull()    ? Tr(u"是空字符，数据库服务器不能保存"_s)
                          : c.unicode() == 0xFEFF ? Tr(u"是开头的字节顺序标记，数据库服务器读回时会丢掉它"_s)
-                                         : Tr(u"不是字符"_s);
+                                                 : Tr(u"不是字符"_s);
     return Tr(u"“%1”中第 %2 个字符（%3）%4，无法保存，请删除它后再试。"_s)
         .arg(Printable(text))
         .arg(at + 1)
@@ -57,7 +57,8 @@ QString ReceiptNumberProblem(const QString &number)
     for (qsizetype i = 0; i < number.size(); ++i) {
         const QChar c = number.at(i);
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return Tr(u"收据编号“%1”中含有控制字符（%2），请删除后再保存。"_s).arg(Printable(number), codePoint(c.unicode()));
+            return Tr(u"收据编号“%1”中含有控制字符（%2），请删除后再保存。"_s)
+                .arg(Printable(number), codePoint(c.unicode()));
     }
     return UnstorableReason(number);
 }
@@ -75,4 +76,4 @@ QString Printable(const QString &text)
     return shown;
 }
 
-} // namespace TextCheck
+}  // namespace TextCheck

@@ -21,4 +21,4 @@ QString ReceiptNumberProblem(const QString &number);
 // text for a message: what UnstorableReason refuses and control characters shown as U+FFFD.
 QString Printable(const QString &text);
 
-} // namespace TextCheck
+}  // namespace TextCheck

@@ -2,10 +2,10 @@
 
 #include "helpers/Guard.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/ListGrid.h"
 #include "helpers/MyHelper.h"
 #include "ui_UfrmTranslate.h"
-#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -34,7 +34,7 @@ TfrmTranslate::~TfrmTranslate()
 void TfrmTranslate::FormCreate()
 {
     ListGrid::setUp(sg, RowHeight);
-    sg->setSelectionBehavior(QAbstractItemView::SelectItems); // one cell at a time is edited
+    sg->setSelectionBehavior(QAbstractItemView::SelectItems);  // one cell at a time is edited
     sg->setColumnWidth(ColNo, 60);
     sg->setColumnWidth(ColDefault, 300);
     sg->setColumnWidth(ColCustom, 300);
@@ -115,8 +115,8 @@ void TfrmTranslate::writeRow(int row)
 {
     const QString key = sg->item(row, ColDefault)->text();
     const QString value = sg->item(row, ColCustom)->text();
-    if (!LanguageHelper::WriteTranslationTo(m_language, QString::fromUtf16(LanguageHelper::TranslationsSection),
-                                            key, value)) {
+    if (!LanguageHelper::WriteTranslationTo(m_language, QString::fromUtf16(LanguageHelper::TranslationsSection), key,
+                                            value)) {
         const QString file = QDir::toNativeSeparators(LanguageHelper::LanguageFilePath(m_language));
         MyHelper::ShowTipMsg(Tr(u"自定义文字保存失败，请检查语言文件是否存在并可写：\r%1"_s).arg(file));
         LoadData();

@@ -53,5 +53,5 @@ private:
 
     Ui::TfrmTranslate *ui;
     QString m_language;
-    bool m_filling = false; // true while the program itself changes cells
+    bool m_filling = false;  // true while the program itself changes cells
 };

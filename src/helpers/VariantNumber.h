@@ -10,4 +10,4 @@ namespace VariantNumber {
 // and null or invalid values are not numbers here.
 bool isNumber(const QVariant &value);
 
-} // namespace VariantNumber
+}  // namespace VariantNumber

@@ -21,4 +21,4 @@ void CentreOnOwner(QWidget *window)
     window->move(outer.center() - window->rect().center());
 }
 
-} // namespace WindowHelper
+}  // namespace WindowHelper

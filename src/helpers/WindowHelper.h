@@ -11,4 +11,4 @@ void CloseOnEscape(QWidget *window);
 // Puts the window in the middle of its owner's window; nothing when it has no owner.
 void CentreOnOwner(QWidget *window);
 
-} // namespace WindowHelper
+}  // namespace WindowHelper

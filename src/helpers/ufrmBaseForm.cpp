@@ -1,10 +1,10 @@
 #include "helpers/ufrmBaseForm.h"
 
 #include "helpers/AutoHideMessage.h"
+#include "helpers/LanguageText.h"
 #include "helpers/ListGrid.h"
 #include "helpers/WindowHelper.h"
 #include "ui_ufrmBaseForm.h"
-#include "helpers/LanguageText.h"
 
 #include <QHeaderView>
 

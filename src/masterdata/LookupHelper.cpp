@@ -1,9 +1,9 @@
 #include "masterdata/LookupHelper.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/LanguageText.h"
 #include "masterdata/MasterDataHelper.h"
 #include "schema/Schema.h"
-#include "helpers/LanguageText.h"
 
 #include <QSqlQuery>
 
@@ -23,7 +23,7 @@ bool isLookupTable(const QString &table, const QString &operation)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 const QList<LookupMember> &LookupMembers()
 {
@@ -72,14 +72,14 @@ bool InsertLookupName(const QString &table, const QString &name)
 {
     return isLookupTable(table, u"ExecSql"_s)
            && ADOHelper::ExecInsert(u" insert into "_s + table + u"(Name) values(?)"_s,
-                                                  {MasterDataHelper::FieldText(name)});
+                                    {MasterDataHelper::FieldText(name)});
 }
 
 bool UpdateLookupName(const QString &table, qint64 id, const QString &name)
 {
     return isLookupTable(table, u"ExecSql"_s)
            && ADOHelper::ExecUpdate(u" update "_s + table + u" set Name = ? where ID = ?"_s,
-                                                  {MasterDataHelper::FieldText(name), id});
+                                    {MasterDataHelper::FieldText(name), id});
 }
 
 bool DeleteLookupName(const QString &table, qint64 id)
@@ -88,4 +88,4 @@ bool DeleteLookupName(const QString &table, qint64 id)
            && ADOHelper::ExecDelete(u" delete from "_s + table + u" where ID = ?"_s, {id});
 }
 
-} // namespace LookupHelper
+}  // namespace LookupHelper

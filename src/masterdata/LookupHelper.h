@@ -59,4 +59,4 @@ bool InsertLookupName(const QString &table, const QString &name);
 bool UpdateLookupName(const QString &table, qint64 id, const QString &name);
 bool DeleteLookupName(const QString &table, qint64 id);
 
-} // namespace LookupHelper
+}  // namespace LookupHelper

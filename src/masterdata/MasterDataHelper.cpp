@@ -45,4 +45,4 @@ QString StoredAmountText(const QVariant &stored)
     return ok && std::isfinite(value) ? GlobalHelper::MoneyText(value) : stored.toString();
 }
 
-} // namespace MasterDataHelper
+}  // namespace MasterDataHelper

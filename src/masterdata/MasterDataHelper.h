@@ -22,4 +22,4 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
 // a stored text that is no number shows as it stands.
 QString StoredAmountText(const QVariant &stored);
 
-} // namespace MasterDataHelper
+}  // namespace MasterDataHelper

@@ -13,11 +13,17 @@ namespace {
 QVariantList values(const ProductRecord &p)
 {
     using MasterDataHelper::FieldText;
-    return {FieldText(p.code),      FieldText(p.major),       FieldText(p.teacher), FieldText(p.classtime),
-            FieldText(p.classroom), FieldText(p.productUnit), p.price,              FieldText(p.remark)};
+    return {FieldText(p.code),
+            FieldText(p.major),
+            FieldText(p.teacher),
+            FieldText(p.classtime),
+            FieldText(p.classroom),
+            FieldText(p.productUnit),
+            p.price,
+            FieldText(p.remark)};
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QList<ProductRow>> ProductRows()
 {
@@ -66,4 +72,4 @@ bool DeleteProduct(qint64 id)
     return ADOHelper::ExecDelete(u" delete from tb_Product where ID = ?"_s, {id});
 }
 
-} // namespace ProductHelper
+}  // namespace ProductHelper

@@ -38,4 +38,4 @@ bool InsertProduct(const ProductRecord &product);
 bool UpdateProduct(qint64 id, const ProductRecord &product);
 bool DeleteProduct(qint64 id);
 
-} // namespace ProductHelper
+}  // namespace ProductHelper

@@ -1,9 +1,9 @@
 #include "masterdata/StudentHelper.h"
 
-#include "helpers/ADOHelper.h"
-#include "masterdata/MasterDataHelper.h"
 #include "exports/XlsxExport.h"
+#include "helpers/ADOHelper.h"
 #include "helpers/LanguageText.h"
+#include "masterdata/MasterDataHelper.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,7 +57,8 @@ QString selectSql(const Order &order, const QString &where = {})
         orderBy = order.direction == Qt::AscendingOrder ? u"ID desc"_s : u"ID asc"_s;
     else
         orderBy = databaseColumns().at(order.column) + direction + u", ID desc"_s;
-    return u" select "_s + databaseColumns().mid(ColID).join(u", "_s) + u" from tb_Student"_s + where + u" order by "_s + orderBy;
+    return u" select "_s + databaseColumns().mid(ColID).join(u", "_s) + u" from tb_Student"_s + where + u" order by "_s
+           + orderBy;
 }
 
 StudentRow readRow(const QSqlQuery &q)
@@ -69,7 +70,7 @@ StudentRow readRow(const QSqlQuery &q)
     return row;
 }
 
-} // namespace
+}  // namespace
 
 QStringList ColumnHeaders()
 {
@@ -182,4 +183,4 @@ GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sh
     return XlsxExport::WriteTable(path, sheetName, shown, nextRow, widths);
 }
 
-} // namespace StudentHelper
+}  // namespace StudentHelper

@@ -98,4 +98,4 @@ bool DeleteStudent(qint64 id);
 GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sheetName, const QStringList &headers,
                                           const Order &order, const QString &search = {});
 
-} // namespace StudentHelper
+}  // namespace StudentHelper

@@ -8,8 +8,7 @@ using namespace StudentHelper;
 
 StudentListModel::StudentListModel(QObject *parent)
     : HeadedTableModel(ColumnHeaders(), parent)
-{
-}
+{}
 
 bool StudentListModel::refill()
 {
@@ -72,7 +71,7 @@ QVariant StudentListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::TextAlignmentRole) {
-        const Qt::Alignment across = index.column() == ColNumber ? Qt::AlignHCenter
+        const Qt::Alignment across = index.column() == ColNumber    ? Qt::AlignHCenter
                                      : index.column() == ColTuition ? Qt::AlignRight
                                                                     : Qt::AlignLeft;
         return QVariant::fromValue(Qt::AlignVCenter | across);

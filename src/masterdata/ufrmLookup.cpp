@@ -35,7 +35,7 @@ void BindLookupGrid(const QString &table, QTableWidget *grid, QGroupBox *box)
     box->setTitle(Tr(u"记录总数: %1"_s).arg(rows->size()));
 }
 
-} // namespace LookupHelper
+}  // namespace LookupHelper
 
 TfrmLookup::TfrmLookup(LookupKind kind, QWidget *parent)
     : TfrmBaseForm(parent)
@@ -146,63 +146,51 @@ void TfrmLookup::sgListClick(int row)
 
 TfrmSchool::TfrmSchool(QWidget *parent)
     : TfrmLookup(LookupKind::School, parent)
-{
-}
+{}
 
 TfrmGrade::TfrmGrade(QWidget *parent)
     : TfrmLookup(LookupKind::Grade, parent)
-{
-}
+{}
 
 TfrmMajor::TfrmMajor(QWidget *parent)
     : TfrmLookup(LookupKind::Major, parent)
-{
-}
+{}
 
 TfrmTeacher::TfrmTeacher(QWidget *parent)
     : TfrmLookup(LookupKind::Teacher, parent)
-{
-}
+{}
 
 TfrmClasstime::TfrmClasstime(QWidget *parent)
     : TfrmLookup(LookupKind::Classtime, parent)
-{
-}
+{}
 
 TfrmClassroom::TfrmClassroom(QWidget *parent)
     : TfrmLookup(LookupKind::Classroom, parent)
-{
-}
+{}
 
 TfrmProductUnit::TfrmProductUnit(QWidget *parent)
     : TfrmLookup(LookupKind::ProductUnit, parent)
-{
-}
+{}
 
 TfrmPayType::TfrmPayType(QWidget *parent)
     : TfrmLookup(LookupKind::PayType, parent)
-{
-}
+{}
 
 TfrmAccountant::TfrmAccountant(QWidget *parent)
     : TfrmLookup(LookupKind::Accountant, parent)
-{
-}
+{}
 
 TfrmReCheck::TfrmReCheck(QWidget *parent)
     : TfrmLookup(LookupKind::ReCheck, parent)
-{
-}
+{}
 
 TfrmCashier::TfrmCashier(QWidget *parent)
     : TfrmLookup(LookupKind::Cashier, parent)
-{
-}
+{}
 
 TfrmRemark::TfrmRemark(QWidget *parent)
     : TfrmLookup(LookupKind::Remark, parent)
-{
-}
+{}
 
 TfrmLookup *CreateLookupWindow(LookupKind kind, QWidget *parent)
 {

@@ -16,7 +16,7 @@ namespace LookupHelper {
 // table cannot be read, grid and title keep what they showed.
 void BindLookupGrid(const QString &table, QTableWidget *grid, QGroupBox *box);
 
-} // namespace LookupHelper
+}  // namespace LookupHelper
 
 // The editor of one lookup list, on the base window: a name field, 增加 / 修改 / 删除 / 清空, and
 // the list. The twelve lists are the subclasses below; they differ only in their member of

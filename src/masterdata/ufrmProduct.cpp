@@ -1,12 +1,12 @@
 #include "masterdata/ufrmProduct.h"
 
 #include "helpers/AutoHideMessage.h"
+#include "helpers/DecimalKeyFilter.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
-#include "helpers/DecimalKeyFilter.h"
 #include "masterdata/MasterDataHelper.h"
 #include "ui_ufrmProduct.h"
-#include "helpers/LanguageText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,17 +62,17 @@ TfrmProduct::TfrmProduct(QWidget *parent)
     lblName->setBuddy(cbbMajor);
 
     // The fields first, then the buttons and the list; the window opens in the course code.
-    const QList<QWidget *> tabChain = {edtName,      edtCode,   cbbMajor,  cbbProductUnit, cbbTeacher,
-                                       cbbClasstime, cbbClassroom, edtPrice, cbbRemark,   btnAdd,
-                                       btnUpdate,    btnDelete, btnClean,  sgList};
+    const QList<QWidget *> tabChain = {edtName,      edtCode,      cbbMajor, cbbProductUnit, cbbTeacher,
+                                       cbbClasstime, cbbClassroom, edtPrice, cbbRemark,      btnAdd,
+                                       btnUpdate,    btnDelete,    btnClean, sgList};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain.at(i - 1), tabChain.at(i));
     edtCode->setFocus();
 
     DecimalKeyFilter::install(edtPrice);
 
-    const QStringList headers = {u"序号"_s,     u"ID"_s,       u"课程编号"_s, u"上课内容"_s, u"单位"_s,
-                                 u"单价"_s,     u"上课老师"_s, u"上课时间"_s, u"上课地点"_s, u"备注"_s};
+    const QStringList headers = {u"序号"_s, u"ID"_s,       u"课程编号"_s, u"上课内容"_s, u"单位"_s,
+                                 u"单价"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s, u"备注"_s};
     sgList->setColumnCount(ColumnCount);
     sgList->setHorizontalHeaderLabels(headers);
     sgList->setColumnWidth(ColNumber, 60);

@@ -49,8 +49,19 @@ public:
     QToolButton *imgRefreshRemark;
 
     // The columns of the list.
-    enum Column { ColNumber, ColID, ColCode, ColMajor, ColProductUnit, ColPrice, ColTeacher, ColClasstime,
-                  ColClassroom, ColRemark, ColumnCount };
+    enum Column {
+        ColNumber,
+        ColID,
+        ColCode,
+        ColMajor,
+        ColProductUnit,
+        ColPrice,
+        ColTeacher,
+        ColClasstime,
+        ColClassroom,
+        ColRemark,
+        ColumnCount
+    };
 
     // The ID of the course last clicked in the list; empty until the first click.
     QString selectionId() const { return m_selectionId; }

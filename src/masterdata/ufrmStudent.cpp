@@ -5,6 +5,7 @@
 
 #include "helpers/AutoHideMessage.h"
 #include "helpers/DecimalKeyFilter.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
 #include "helpers/WindowHelper.h"
@@ -12,7 +13,6 @@
 #include "masterdata/StudentListModel.h"
 #include "receipts/ufrmStudentAccount.h"
 #include "ui_ufrmStudent.h"
-#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -157,8 +157,10 @@ TfrmStudent::~TfrmStudent()
 
 QList<TfrmStudent::LookupCombo> TfrmStudent::lookupCombos() const
 {
-    return {{cbbSchool, imgRefreshSchool, u"tb_School"_s},       {cbbGrade, imgRefreshGrade, u"tb_Grade"_s},
-            {cbbMajor, imgRefreshMajor, u"tb_Major"_s},          {cbbTeacher, imgRefreshTeacher, u"tb_Teacher"_s},
+    return {{cbbSchool, imgRefreshSchool, u"tb_School"_s},
+            {cbbGrade, imgRefreshGrade, u"tb_Grade"_s},
+            {cbbMajor, imgRefreshMajor, u"tb_Major"_s},
+            {cbbTeacher, imgRefreshTeacher, u"tb_Teacher"_s},
             {cbbClasstime, imgRefreshClasstime, u"tb_Classtime"_s},
             {cbbClassroom, imgRefreshClassroom, u"tb_Classroom"_s}};
 }
@@ -242,17 +244,13 @@ void TfrmStudent::btnAddClick()
     if (!student)
         return;
     switch (AddStudent(*student)) {
-    case AddResult::PairExists:
-        ShowMsg(Tr(u"提示: 【学生编号+学生姓名】的组合已存在！"_s));
-        break;
+    case AddResult::PairExists: ShowMsg(Tr(u"提示: 【学生编号+学生姓名】的组合已存在！"_s)); break;
     case AddResult::Added:
         ShowMsg(Tr(u"提示: 增加成功！"_s));
         FillList();
         ClearFields();
         break;
-    case AddResult::Failed:
-        ShowMsg(Tr(u"提示: 增加失败！"_s));
-        break;
+    case AddResult::Failed: ShowMsg(Tr(u"提示: 增加失败！"_s)); break;
     }
 }
 

@@ -37,7 +37,8 @@ QString calibrationKey(const QString &value, const QString &printerName)
 double readNumber(const QString &key, double defaultValue)
 {
     bool ok = false;
-    const double v = IniHelper::ReadIniString(QString::fromUtf16(CalibrationSection), key, QString()).trimmed().toDouble(&ok);
+    const double v =
+        IniHelper::ReadIniString(QString::fromUtf16(CalibrationSection), key, QString()).trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : defaultValue;
 }
 
@@ -47,20 +48,24 @@ QString numberText(double v, int decimals)
     return s.startsWith(u'-') && s.toDouble() == 0 ? s.mid(1) : s;
 }
 
-} // namespace
+}  // namespace
 
 PrinterCalibration LoadCalibration(const QString &printerName)
 {
     PrinterCalibration c;
     if (printerName.isEmpty())
         return c;
-    c.offsetX = std::clamp(readNumber(calibrationKey(u"OffsetX"_s, printerName), 0), -MaxCalibrationOffset, MaxCalibrationOffset);
-    c.offsetY = std::clamp(readNumber(calibrationKey(u"OffsetY"_s, printerName), 0), -MaxCalibrationOffset, MaxCalibrationOffset);
-    c.scale = std::clamp(readNumber(calibrationKey(u"Scale"_s, printerName), 1), MinCalibrationScale, MaxCalibrationScale);
+    c.offsetX = std::clamp(readNumber(calibrationKey(u"OffsetX"_s, printerName), 0), -MaxCalibrationOffset,
+                           MaxCalibrationOffset);
+    c.offsetY = std::clamp(readNumber(calibrationKey(u"OffsetY"_s, printerName), 0), -MaxCalibrationOffset,
+                           MaxCalibrationOffset);
+    c.scale =
+        std::clamp(readNumber(calibrationKey(u"Scale"_s, printerName), 1), MinCalibrationScale, MaxCalibrationScale);
     return c;
 }
 
-QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter, const PrinterCalibration &calibration)
+QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter,
+                            const PrinterCalibration &calibration)
 {
     if (std::abs(calibration.offsetX) > MaxCalibrationOffset || std::abs(calibration.offsetY) > MaxCalibrationOffset)
         return Tr(u"打印偏移必须在 -%1 到 %1 毫米之间。"_s).arg(MaxCalibrationOffset);
@@ -179,4 +184,4 @@ QString SaveMultiPartSettings(const MultiPartSettings &settings)
     return {};
 }
 
-} // namespace PrintSettingStore
+}  // namespace PrintSettingStore

@@ -58,14 +58,14 @@ inline constexpr int MaxPrintCopies = 99;
 // defaults for missing keys (the captions without a blank after the circled digit).
 struct MultiPartSettings
 {
-    bool onePaperOneLian = true;  // isOnePaperOneLian
-    bool portrait = true;         // isPortrait
+    bool onePaperOneLian = true;                                   // isOnePaperOneLian
+    bool portrait = true;                                          // isPortrait
     QString printCopies = QString::fromUtf16(DefaultPrintCopies);  // PrintCopies, as stored
-    bool lian2 = false;           // isLian2
-    bool lian3 = false;           // isLian3
-    QString lian1 = QString::fromUtf16(DefaultLian1);  // Lian1
-    QString lian2Caption = QString::fromUtf16(DefaultLian2);  // Lian2
-    QString lian3Caption = QString::fromUtf16(DefaultLian3);  // Lian3
+    bool lian2 = false;                                            // isLian2
+    bool lian3 = false;                                            // isLian3
+    QString lian1 = QString::fromUtf16(DefaultLian1);              // Lian1
+    QString lian2Caption = QString::fromUtf16(DefaultLian2);       // Lian2
+    QString lian3Caption = QString::fromUtf16(DefaultLian3);       // Lian3
 };
 
 // Reads the keys afresh; a missing key gives the member default. PrintCopies comes as stored,
@@ -115,4 +115,4 @@ PrinterCalibration LoadCalibration(const QString &printerName);
 QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter,
                             const PrinterCalibration &calibration);
 
-} // namespace PrintSettingStore
+}  // namespace PrintSettingStore

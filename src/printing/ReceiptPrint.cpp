@@ -3,14 +3,14 @@
 #include "helpers/ADOHelper.h"
 #include "helpers/AppPaths.h"
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
 #include "printing/PrintRecord.h"
 #include "printing/PrintSettingStore.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
-#include "schema/Schema.h"
 #include "receipts/Receipt.h"
+#include "schema/Schema.h"
 #include "signing/ReceiptSignature.h"
-#include "helpers/LanguageText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,14 +181,13 @@ QString s(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-} // namespace
+}  // namespace
 
 PrintOptions::PrintOptions()
     : caption1(PrintSettingStore::Lian1.defaultValue())
     , caption2(PrintSettingStore::Lian2.defaultValue())
     , caption3(PrintSettingStore::Lian3.defaultValue())
-{
-}
+{}
 
 PrintOptions PrintOptions::fromSettings()
 {
@@ -224,8 +223,9 @@ bool isVoid(const ReceiptData &data)
 QStringList receiptsOfDay(const QDate &day)
 {
     QSqlQuery query;
-    ADOHelper::GetQuery(query, u"select ReceiptNO from tb_ReceiptMain where ReceiptDate >= ? and ReceiptDate < ? order by ReceiptNO"_s,
-                        {day.toString(u"yyyy-MM-dd"_s), day.addDays(1).toString(u"yyyy-MM-dd"_s)});
+    ADOHelper::GetQuery(
+        query, u"select ReceiptNO from tb_ReceiptMain where ReceiptDate >= ? and ReceiptDate < ? order by ReceiptNO"_s,
+        {day.toString(u"yyyy-MM-dd"_s), day.addDays(1).toString(u"yyyy-MM-dd"_s)});
     QStringList numbers;
     while (query.isActive() && query.next())
         numbers << query.value(0).toString();
@@ -235,8 +235,8 @@ QStringList receiptsOfDay(const QDate &day)
 QStringList newestReceipts(int limit)
 {
     QSqlQuery query;
-    ADOHelper::GetQuery(query, u"select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc limit ?"_s,
-                        {limit});
+    ADOHelper::GetQuery(
+        query, u"select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc limit ?"_s, {limit});
     QStringList numbers;
     while (query.isActive() && query.next())
         numbers << query.value(0).toString();
@@ -257,10 +257,18 @@ ReceiptData sampleReceipt(int lineCount)
         const QString amount = MoneyText(l.num * l.price);
         total += amount.toDouble();
         QHash<QString, QVariant> v{
-            {u"ID"_s, i + 1},          {u"index"_s, i + 1},        {u"ReceiptNO"_s, receiptNO},
-            {u"Code"_s, s(l.code)},    {u"Major"_s, s(l.major)},   {u"Teacher"_s, s(l.teacher)},
-            {u"Classtime"_s, s(l.classtime)}, {u"Classroom"_s, s(l.classroom)}, {u"ProductUnit"_s, s(l.unit)},
-            {u"Num"_s, l.num},         {u"Price"_s, l.price},      {u"SubTotal"_s, amount.toDouble()},
+            {u"ID"_s, i + 1},
+            {u"index"_s, i + 1},
+            {u"ReceiptNO"_s, receiptNO},
+            {u"Code"_s, s(l.code)},
+            {u"Major"_s, s(l.major)},
+            {u"Teacher"_s, s(l.teacher)},
+            {u"Classtime"_s, s(l.classtime)},
+            {u"Classroom"_s, s(l.classroom)},
+            {u"ProductUnit"_s, s(l.unit)},
+            {u"Num"_s, l.num},
+            {u"Price"_s, l.price},
+            {u"SubTotal"_s, amount.toDouble()},
             {u"Remark"_s, s(l.remark)},
         };
         const DigitColumns digits = LineDigitColumns(amount);
@@ -273,19 +281,32 @@ ReceiptData sampleReceipt(int lineCount)
     const QString capital = AmountToCapital(total).value.value_or(QString());
     const QStringList mainColumns = columnsOf(u"tb_ReceiptMain"_s);
     QHash<QString, QVariant> m{
-        {u"ReceiptNO"_s, receiptNO},      {u"ReceiptDate"_s, u"2026-12-12 14:03:05"_s},
-        {u"PayType"_s, u"微信支付"_s},    {u"Accountant"_s, u"李老师"_s},
-        {u"Recheck"_s, u"王老师"_s},      {u"Cashier"_s, u"赵老师"_s},
-        {u"Total"_s, totalText.toDouble()}, {u"TotalBig"_s, capital},
-        {u"Remark"_s, u"已含教材费"_s},   {u"StudentNO"_s, u"S001"_s},
-        {u"StudentName"_s, u"张三"_s},    {u"StudentPhone"_s, u"13800000000"_s},
-        {u"FatherPhone"_s, u"13900000001"_s}, {u"MotherPhone"_s, u"13700000002"_s},
-        {u"Weixin"_s, u"zhangsan_family"_s}, {u"QQ"_s, u"12345678"_s},
-        {u"Email"_s, u"zhangsan@example.com"_s}, {u"IDCard"_s, u""_s},
-        {u"Address"_s, u"青禾路 66 号"_s}, {u"School"_s, u"实验小学"_s},
-        {u"Grade"_s, u"三年级二班"_s},    {u"Major"_s, s(SampleLines[0].major)},
-        {u"Teacher"_s, s(SampleLines[0].teacher)}, {u"Classtime"_s, s(SampleLines[0].classtime)},
-        {u"Classroom"_s, s(SampleLines[0].classroom)}, {u"Tuition"_s, totalText.toDouble()},
+        {u"ReceiptNO"_s, receiptNO},
+        {u"ReceiptDate"_s, u"2026-12-12 14:03:05"_s},
+        {u"PayType"_s, u"微信支付"_s},
+        {u"Accountant"_s, u"李老师"_s},
+        {u"Recheck"_s, u"王老师"_s},
+        {u"Cashier"_s, u"赵老师"_s},
+        {u"Total"_s, totalText.toDouble()},
+        {u"TotalBig"_s, capital},
+        {u"Remark"_s, u"已含教材费"_s},
+        {u"StudentNO"_s, u"S001"_s},
+        {u"StudentName"_s, u"张三"_s},
+        {u"StudentPhone"_s, u"13800000000"_s},
+        {u"FatherPhone"_s, u"13900000001"_s},
+        {u"MotherPhone"_s, u"13700000002"_s},
+        {u"Weixin"_s, u"zhangsan_family"_s},
+        {u"QQ"_s, u"12345678"_s},
+        {u"Email"_s, u"zhangsan@example.com"_s},
+        {u"IDCard"_s, u""_s},
+        {u"Address"_s, u"青禾路 66 号"_s},
+        {u"School"_s, u"实验小学"_s},
+        {u"Grade"_s, u"三年级二班"_s},
+        {u"Major"_s, s(SampleLines[0].major)},
+        {u"Teacher"_s, s(SampleLines[0].teacher)},
+        {u"Classtime"_s, s(SampleLines[0].classtime)},
+        {u"Classroom"_s, s(SampleLines[0].classroom)},
+        {u"Tuition"_s, totalText.toDouble()},
     };
     const DigitColumns bigDigits = ReceiptDigitColumns(capital);
     for (int k = 0; k < DigitColumnCount; ++k)
@@ -343,7 +364,8 @@ Result prepare(const QString &file, const ReceiptData &data, const PrintOptions 
         }
     } else {
         setCaptions(engine, options.caption1, options.caption2, options.caption3);
-        engine.prepare(PrepareMode::Discard, u"%1 / %2 / %3"_s.arg(options.caption1, options.caption2, options.caption3));
+        engine.prepare(PrepareMode::Discard,
+                       u"%1 / %2 / %3"_s.arg(options.caption1, options.caption2, options.caption3));
     }
     result.report = engine.prepared();
     if (data.main.rowCount() > 0) {
@@ -388,7 +410,7 @@ DrawItem label(const QString &text, const QRectF &rect, double size, HAlign hali
     return item;
 }
 
-} // namespace
+}  // namespace
 
 Result calibrationPage(const QString &file)
 {
@@ -426,11 +448,23 @@ Result calibrationPage(const QString &file)
     const double w = page.size.width(), h = page.size.height();
     for (int x = 0; x <= int(w); ++x) {
         const bool ten = x % 10 == 0, five = x % 5 == 0;
-        page.items.append(gridLine({QPointF(x, 0), QPointF(x, h)}, ten ? 0.15 : five ? 0.1 : 0.05, ten ? strong : five ? middle : faint));
+        page.items.append(gridLine({QPointF(x, 0), QPointF(x, h)},
+                                   ten    ? 0.15
+                                   : five ? 0.1
+                                          : 0.05,
+                                   ten    ? strong
+                                   : five ? middle
+                                          : faint));
     }
     for (int y = 0; y <= int(h); ++y) {
         const bool ten = y % 10 == 0, five = y % 5 == 0;
-        page.items.append(gridLine({QPointF(0, y), QPointF(w, y)}, ten ? 0.15 : five ? 0.1 : 0.05, ten ? strong : five ? middle : faint));
+        page.items.append(gridLine({QPointF(0, y), QPointF(w, y)},
+                                   ten    ? 0.15
+                                   : five ? 0.1
+                                          : 0.05,
+                                   ten    ? strong
+                                   : five ? middle
+                                          : faint));
     }
     for (int x = 10; x < int(w); x += 10)
         page.items.append(label(QString::number(x), QRectF(x + 0.4, 0.4, 8, 3), 6, HAlign::Left, strong));
@@ -498,4 +532,4 @@ Result prepareBatch(const QString &file, const QStringList &receiptNOs, const Pr
     return result;
 }
 
-} // namespace ReceiptPrint
+}  // namespace ReceiptPrint

@@ -78,9 +78,9 @@ struct ReceiptPages
 
 struct Result
 {
-    PreparedReport report;  // no pages when the template could not be read
-    QString error;          // which template file could not be read, and why
-    QStringList warnings;   // problems of the template found while preparing
+    PreparedReport report;         // no pages when the template could not be read
+    QString error;                 // which template file could not be read, and why
+    QStringList warnings;          // problems of the template found while preparing
     QList<ReceiptPages> receipts;  // the page sets of the stored receipts, in page order
 };
 
@@ -112,4 +112,4 @@ Result prepareBatch(const QString &templateFile, const QStringList &receiptNOs, 
 // calibration and laid over a pre-printed form, it shows how far the printer is off.
 Result calibrationPage(const QString &templateFile);
 
-} // namespace ReceiptPrint
+}  // namespace ReceiptPrint

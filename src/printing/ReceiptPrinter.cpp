@@ -1,17 +1,17 @@
 #include "printing/ReceiptPrinter.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPrinter.h"
-#include "helpers/LanguageText.h"
 
 #include <QPrintDialog>
-#include <QProgressDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 
 #include <algorithm>
 #include <optional>
@@ -24,7 +24,8 @@ namespace {
 
 std::unique_ptr<QPrinter> setUpPrinter(const PrinterChoice &choice, const QString &docName, int copies, QWidget *parent)
 {
-    const QPrinterInfo info = choice.name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.name);
+    const QPrinterInfo info =
+        choice.name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(choice.name);
     if (info.isNull() && QPrinterInfo::availablePrinterNames().isEmpty()) {
         MyHelper::ShowTipMsg(Tr(u"没有找到可用的打印机，请先在系统中安装并设置默认打印机。"_s));
         return nullptr;
@@ -65,7 +66,8 @@ std::optional<ReceiptPrint::ReceiptData> receiptData(const QString &receiptNO)
 // is told and picks one in the print dialog. Null when cancelled or no printer is installed.
 std::unique_ptr<QPrinter> choosePrinterFor(const QString &docName, int copies, QWidget *parent)
 {
-    const PrinterChoice choice = choosePrinter(PrintSettingStore::PrinterName.read(), QPrinterInfo::availablePrinterNames());
+    const PrinterChoice choice =
+        choosePrinter(PrintSettingStore::PrinterName.read(), QPrinterInfo::availablePrinterNames());
     return setUpPrinter(choice, docName, copies, parent);
 }
 
@@ -77,8 +79,8 @@ void recordPrint(const QList<ReceiptPrint::ReceiptPages> &receipts, const QList<
     QList<PrintRecord::Printed> job;
     for (const ReceiptPrint::ReceiptPages &r : receipts) {
         const bool printed = pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(), [&](int p) {
-            return p >= r.firstPage && p < r.firstPage + r.pageCount;
-        });
+                                 return p >= r.firstPage && p < r.firstPage + r.pageCount;
+                             });
         if (!printed)
             continue;
         if (!job.isEmpty() && job.constLast().receiptNO == r.receiptNO)
@@ -113,7 +115,7 @@ bool sendToPrinter(const ReceiptPrint::Result &result, QPrinter &printer)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ReportDesigner::ReceiptSource storedReceipts()
 {
@@ -177,21 +179,21 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     });
     preview->setCalibration(&calibrationFor);
     // A print from the preview is counted; the preview then shows what the next print carries.
-    preview->setPrintedHandler([window = preview.get(), pageSets, receiptNO, templateName](const QList<int> &pages,
-                                                                                           int copies) {
-        recordPrint(*pageSets, pages, copies);
-        ReceiptPrint::ReceiptData again;
-        if (!ReceiptPrint::loadReceipt(receiptNO, again) || again.main.rowCount() == 0)
-            return;
-        ReceiptPrint::Result next = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), again,
-                                                          ReceiptPrint::PrintOptions::fromSettings());
-        if (next.error.isEmpty()) {
-            const int page = window->currentPage();
-            *pageSets = next.receipts;
-            window->setReport(std::move(next.report));
-            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
-        }
-    });
+    preview->setPrintedHandler(
+        [window = preview.get(), pageSets, receiptNO, templateName](const QList<int> &pages, int copies) {
+            recordPrint(*pageSets, pages, copies);
+            ReceiptPrint::ReceiptData again;
+            if (!ReceiptPrint::loadReceipt(receiptNO, again) || again.main.rowCount() == 0)
+                return;
+            ReceiptPrint::Result next = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), again,
+                                                              ReceiptPrint::PrintOptions::fromSettings());
+            if (next.error.isEmpty()) {
+                const int page = window->currentPage();
+                *pageSets = next.receipts;
+                window->setReport(std::move(next.report));
+                window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+            }
+        });
     return preview;
 }
 
@@ -219,7 +221,7 @@ std::optional<ReceiptPrint::Result> prepareToPrint(const QString &receiptNO, con
     return result;
 }
 
-} // namespace
+}  // namespace
 
 bool print(const QString &receiptNO, const QString &templateName)
 {
@@ -244,7 +246,7 @@ void PrintReceipt(const QString &receiptNO, const QString &templateName, bool sh
         print(receiptNO, templateName);
 }
 
-} // namespace ReceiptPrinter
+}  // namespace ReceiptPrinter
 
 namespace ReceiptPrinter {
 
@@ -256,8 +258,8 @@ bool printCalibrationPage(const QString &templateName, const QString &printerNam
         MyHelper::ShowTipMsg(page.error);
         return false;
     }
-    const auto printer = setUpPrinter(choosePrinter(printerName, QPrinterInfo::availablePrinterNames()),
-                                      Tr(u"打印校准页"_s), 1, parent);
+    const auto printer =
+        setUpPrinter(choosePrinter(printerName, QPrinterInfo::availablePrinterNames()), Tr(u"打印校准页"_s), 1, parent);
     if (!printer)
         return false;
     ReportPrinter::Options options;
@@ -271,7 +273,7 @@ bool printCalibrationPage(const QString &templateName, const QString &printerNam
     return true;
 }
 
-} // namespace ReceiptPrinter
+}  // namespace ReceiptPrinter
 
 namespace ReceiptPrinter {
 namespace {
@@ -289,12 +291,15 @@ std::optional<ReceiptPrint::Result> batch(const QStringList &receiptNOs, const Q
     progress.setWindowTitle(Tr(u"批量打印"_s));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    ReceiptPrint::Result result = ReceiptPrint::prepareBatch(
-        ReceiptPrint::templateFile(templateName), receiptNOs, ReceiptPrint::PrintOptions::fromSettings(), [&](int done) {
-            progress.setValue(done);
-            progress.setLabelText(Tr(u"正在准备第 %1 张，共 %2 张收据……"_s).arg(std::min(done + 1, int(receiptNOs.size()))).arg(receiptNOs.size()));
-            return !progress.wasCanceled();
-        });
+    ReceiptPrint::Result result =
+        ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
+                                   ReceiptPrint::PrintOptions::fromSettings(), [&](int done) {
+                                       progress.setValue(done);
+                                       progress.setLabelText(Tr(u"正在准备第 %1 张，共 %2 张收据……"_s)
+                                                                 .arg(std::min(done + 1, int(receiptNOs.size())))
+                                                                 .arg(receiptNOs.size()));
+                                       return !progress.wasCanceled();
+                                   });
     if (progress.wasCanceled())
         return std::nullopt;
     if (!result.error.isEmpty()) {
@@ -304,9 +309,10 @@ std::optional<ReceiptPrint::Result> batch(const QStringList &receiptNOs, const Q
     return result;
 }
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName, QWidget *parent)
+std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName,
+                                                  QWidget *parent)
 {
     std::optional<ReceiptPrint::Result> result = batch(receiptNOs, templateName, parent);
     if (!result)
@@ -318,18 +324,18 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
     auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result->receipts);
-    preview->setPrintedHandler([window = preview.get(), pageSets, receiptNOs, templateName](const QList<int> &pages,
-                                                                                            int copies) {
-        recordPrint(*pageSets, pages, copies);
-        ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
-                                                               ReceiptPrint::PrintOptions::fromSettings());
-        if (next.error.isEmpty() && !next.report.isEmpty()) {
-            const int page = window->currentPage();
-            *pageSets = next.receipts;
-            window->setReport(std::move(next.report));
-            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
-        }
-    });
+    preview->setPrintedHandler(
+        [window = preview.get(), pageSets, receiptNOs, templateName](const QList<int> &pages, int copies) {
+            recordPrint(*pageSets, pages, copies);
+            ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
+                                                                   ReceiptPrint::PrintOptions::fromSettings());
+            if (next.error.isEmpty() && !next.report.isEmpty()) {
+                const int page = window->currentPage();
+                *pageSets = next.receipts;
+                window->setReport(std::move(next.report));
+                window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+            }
+        });
     return preview;
 }
 
@@ -355,4 +361,4 @@ bool printBatch(const QStringList &receiptNOs, const QString &templateName, QPri
     return result && sendToPrinter(*result, printer);
 }
 
-} // namespace ReceiptPrinter
+}  // namespace ReceiptPrinter

@@ -51,7 +51,8 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
 // Batch printing from the history: the receipts (numbers, in this order) as one job, each in its
 // parts, with a progress dialog that can cancel. The preview variant shows them in one preview;
 // the print variant sends them to the remembered printer as one job.
-std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
+std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs, const QString &templateName,
+                                                  QWidget *parent);
 void previewBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
 bool printBatch(const QStringList &receiptNOs, const QString &templateName, QWidget *parent);
 bool printBatch(const QStringList &receiptNOs, const QString &templateName, QPrinter &printer, QWidget *parent);
@@ -78,4 +79,4 @@ ReportPrinter::Calibration toCalibration(const PrintSettingStore::PrinterCalibra
 bool printCalibrationPage(const QString &templateName, const QString &printerName,
                           const PrintSettingStore::PrinterCalibration &calibration, QWidget *parent);
 
-} // namespace ReceiptPrinter
+}  // namespace ReceiptPrinter

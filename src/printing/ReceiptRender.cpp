@@ -36,7 +36,7 @@ int fail(int code, const QString &message)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -53,16 +53,22 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addPositionalArgument(u"template"_s, u"Template file (.fr3)."_s);
     parser.addPositionalArgument(u"output"_s, u"PDF file to write."_s);
-    const QCommandLineOption db(u"db"_s, u"Data.db of a Data folder (its Config.ini gives the print settings)."_s, u"file"_s);
-    const QCommandLineOption receipt(u"receipt"_s, u"Receipt number to print (with --db); given several times, the receipts are printed as one batch."_s, u"number"_s);
+    const QCommandLineOption db(u"db"_s, u"Data.db of a Data folder (its Config.ini gives the print settings)."_s,
+                                u"file"_s);
+    const QCommandLineOption receipt(
+        u"receipt"_s,
+        u"Receipt number to print (with --db); given several times, the receipts are printed as one batch."_s,
+        u"number"_s);
     const QCommandLineOption parts(u"parts"_s, u"Copy parts, one per sheet: 1, 2 or 3."_s, u"n"_s);
     const QCommandLineOption multi(u"multi"_s, u"All parts on one sheet (mmLian1..3 captioned 1..3)."_s);
-    const QCommandLineOption lines(u"lines"_s, u"Course lines of the sample receipt (1-30, default 3)."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption lines(u"lines"_s, u"Course lines of the sample receipt (1-30, default 3)."_s, u"n"_s,
+                                   u"3"_s);
     const QCommandLineOption landscape(u"landscape"_s, u"Turn every page (isPortrait = no)."_s);
     const QCommandLineOption logo(u"logo"_s, u"Logo picture file."_s, u"file"_s);
     const QCommandLineOption qrcode(u"qrcode"_s, u"QR-code picture file."_s, u"file"_s);
     const QCommandLineOption preview(u"preview"_s, u"Also show the preview window."_s);
-    const QCommandLineOption calibration(u"calibration"_s, u"Write the template's calibration page (mm grid, digit boxes)."_s);
+    const QCommandLineOption calibration(u"calibration"_s,
+                                         u"Write the template's calibration page (mm grid, digit boxes)."_s);
     parser.addOptions({db, receipt, parts, multi, lines, landscape, logo, qrcode, preview, calibration});
     parser.process(app);
 
@@ -110,8 +116,8 @@ int main(int argc, char **argv)
 
     const QStringList batch = parser.values(receipt);
     const ReceiptPrint::Result result = parser.isSet(calibration) ? ReceiptPrint::calibrationPage(args.at(0))
-                                        : batch.size() > 1      ? ReceiptPrint::prepareBatch(args.at(0), batch, options)
-                                                                : ReceiptPrint::prepare(args.at(0), data, options);
+                                        : batch.size() > 1 ? ReceiptPrint::prepareBatch(args.at(0), batch, options)
+                                                           : ReceiptPrint::prepare(args.at(0), data, options);
     for (const QString &w : result.warnings)
         QTextStream(stderr) << u"warning: "_s << w << Qt::endl;
     QString error;

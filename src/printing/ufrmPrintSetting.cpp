@@ -1,33 +1,33 @@
 #include "printing/ufrmPrintSetting.h"
 
+#include "helpers/AppPaths.h"
 #include "helpers/AutoHideMessage.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
-#include "helpers/WindowHelper.h"
-#include "helpers/AppPaths.h"
 #include "helpers/Settings.h"
+#include "helpers/WindowHelper.h"
 #include "printing/PrintSettingStore.h"
 #include "printing/ReceiptPrinter.h"
 #include "ui_ufrmPrintSetting.h"
-#include "helpers/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPrinterInfo>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTime>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -66,7 +66,7 @@ QString memoText(QString text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -108,7 +108,8 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
 
     // Explicit groups: automatic exclusivity would look into grp1 from the tab page and let a
     // paper-direction button uncheck a print-method button.
-    for (const auto &[first, second] : {std::pair{rbtnOnePaperOneLian, rbtnOnePaperMuitiLian}, std::pair{rbtnPortrait, rbtnLandscape}}) {
+    for (const auto &[first, second] :
+         {std::pair{rbtnOnePaperOneLian, rbtnOnePaperMuitiLian}, std::pair{rbtnPortrait, rbtnLandscape}}) {
         auto *group = new QButtonGroup(this);
         group->addButton(first);
         group->addButton(second);
@@ -204,7 +205,8 @@ bool TfrmPrintSetting::eventFilter(QObject *watched, QEvent *event)
     // Clicking a preview chooses its picture, like the small picture beside the path.
     if ((watched == imgLogo || watched == imgQRCode) && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton
+            && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint())) {
             if (watched == imgLogo)
                 imgSelectLogoClick();
             else

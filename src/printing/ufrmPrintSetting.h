@@ -62,12 +62,12 @@ public:
     QLineEdit *edtLian3;
     QPushButton *btnSaveLian;
     // Tab "打印机": the printer receipts go to and its calibration for pre-printed forms
-    QComboBox *cbbPrinter;             // "系统默认打印机" (empty name) or a queue
-    QDoubleSpinBox *edtOffsetX;        // mm, right when positive
-    QDoubleSpinBox *edtOffsetY;        // mm, down when positive
+    QComboBox *cbbPrinter;       // "系统默认打印机" (empty name) or a queue
+    QDoubleSpinBox *edtOffsetX;  // mm, right when positive
+    QDoubleSpinBox *edtOffsetY;  // mm, down when positive
     QDoubleSpinBox *edtScale;
-    QComboBox *cbbCalibrationTemplate; // the template whose digit boxes the calibration page shows
-    QPushButton *btnCalibrationPage;   // "打印校准页"
+    QComboBox *cbbCalibrationTemplate;  // the template whose digit boxes the calibration page shows
+    QPushButton *btnCalibrationPage;    // "打印校准页"
     QPushButton *btnSavePrinter;
     AutoHideMessage *tmrAutoHideMsg;
 

@@ -1,6 +1,7 @@
 #include "printing/ufrmTemplate.h"
 
 #include "helpers/AppPaths.h"
+#include "helpers/LanguageText.h"
 #include "helpers/ListGrid.h"
 #include "helpers/SearchFileHelper.h"
 #include "helpers/WindowHelper.h"
@@ -8,7 +9,6 @@
 #include "printing/ReceiptPrinter.h"
 #include "printing/report/ReportDesigner.h"
 #include "ui_ufrmTemplate.h"
-#include "helpers/LanguageText.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "helpers/GlobalHelper.h"
 #include "helpers/GlobalHelperGrid.h"
-#include "receipts/CourseSearch.h"
 #include "helpers/LanguageText.h"
+#include "receipts/CourseSearch.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -21,9 +21,8 @@ CoursePopup::CoursePopup(QTableWidget *grid, QWidget *page)
     , m_grid(grid)
 {
     setToolTip(Tr(u"按ESC: 关闭"_s));
-    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s),
-                               Tr(u"上课老师"_s), Tr(u"上课时间"_s), Tr(u"上课地点"_s),
-                               Tr(u"单位"_s), Tr(u"单价"_s), Tr(u"明细备注"_s)});
+    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s), Tr(u"上课老师"_s),
+                               Tr(u"上课时间"_s), Tr(u"上课地点"_s), Tr(u"单位"_s), Tr(u"单价"_s), Tr(u"明细备注"_s)});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);
     setColumnWidth(ColNo, 50);
@@ -145,7 +144,7 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-} // namespace
+}  // namespace
 
 bool CoursePopup::eventFilter(QObject *watched, QEvent *event)
 {
@@ -175,7 +174,8 @@ bool CoursePopup::editorKey(const QKeyEvent *key)
             hide();
         else
             // after the editor has committed what was typed
-            QMetaObject::invokeMethod(this, [this] { emit matchChosen(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit matchChosen(); }, Qt::QueuedConnection);
     }
     return false;
 }

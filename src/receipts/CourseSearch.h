@@ -18,4 +18,4 @@ using Course = ProductHelper::ProductRecord;
 // be read (after the data layer's report).
 QList<Course> Find(const QString &text, int limit, int offset = 0);
 
-} // namespace CourseSearch
+}  // namespace CourseSearch

@@ -1,8 +1,8 @@
 #include "receipts/LineGrid.h"
 
 #include "helpers/GlobalHelperGrid.h"
-#include "helpers/MyHelper.h"
 #include "helpers/LanguageText.h"
+#include "helpers/MyHelper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,14 +138,13 @@ private:
     Reports m_reports;
 };
 
-} // namespace
+}  // namespace
 
 LineGridTable::LineGridTable(QWidget *parent)
     : QTableWidget(LineCount, ColumnCount, parent)
 {
-    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s),
-                               Tr(u"上课老师"_s), Tr(u"上课时间"_s), Tr(u"上课地点"_s),
-                               Tr(u"单位"_s), Tr(u"数量"_s), Tr(u"单价"_s),
+    setHorizontalHeaderLabels({Tr(u"序号"_s), Tr(u"课程编号"_s), Tr(u"上课内容"_s), Tr(u"上课老师"_s),
+                               Tr(u"上课时间"_s), Tr(u"上课地点"_s), Tr(u"单位"_s), Tr(u"数量"_s), Tr(u"单价"_s),
                                Tr(u"金额"_s), Tr(u"明细备注"_s)});
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(30);

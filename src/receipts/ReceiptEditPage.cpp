@@ -1,18 +1,18 @@
 #include "receipts/ReceiptEditPage.h"
 #include "ui_ReceiptEditPage.h"
 
-#include "helpers/Settings.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/ADOHelperCombo.h"
 #include "helpers/DecimalKeyFilter.h"
 #include "helpers/GlobalHelperGrid.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/MyHelperWidgets.h"
+#include "helpers/Settings.h"
 #include "helpers/StudentForm.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
-#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +40,6 @@ using namespace GlobalHelper::LineGrid;
 
 namespace {
 
-
 // Hands the events of the objects it watches to a function, which returns true for an event it
 // has dealt with (the object then never sees it).
 class EventHook : public QObject
@@ -51,8 +50,7 @@ public:
     EventHook(QObject *owner, Handler handler)
         : QObject(owner)
         , m_handler(std::move(handler))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override { return m_handler(watched, event); }
@@ -61,7 +59,7 @@ private:
     Handler m_handler;
 };
 
-} // namespace
+}  // namespace
 
 ReceiptEditPage::ReceiptEditPage(QWidget *parent)
     : QWidget(parent)
@@ -133,9 +131,9 @@ void ReceiptEditPage::takeControls()
 
 void ReceiptEditPage::wireForm()
 {
-    m_studentForm = StudentForm({edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone, edtWeixin,
-                                 edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor, cbbTeacher,
-                                 cbbClasstime, cbbClassroom});
+    m_studentForm = StudentForm({edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
+                                 edtWeixin, edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor,
+                                 cbbTeacher, cbbClasstime, cbbClassroom});
     DecimalKeyFilter::install(edtTuition);
     // set here: the lines of this hint are parted by a carriage return and line feed, and a .ui
     // string loses the carriage return
@@ -182,15 +180,14 @@ void ReceiptEditPage::wireForm()
     connect(btnClean, &QPushButton::clicked, this, &ReceiptEditPage::Clear);
     connect(cbbStudentName, &QComboBox::activated, this, &ReceiptEditPage::LoadStudentByName);
     connect(edtTotalMoney, &QLineEdit::textChanged, this, &ReceiptEditPage::updateCapital);
-    connect(chkUpdateCurTime, &QCheckBox::clicked, this, [](bool on) {
-        Settings::UpdateCurTime.write(on);
-    });
+    connect(chkUpdateCurTime, &QCheckBox::clicked, this, [](bool on) { Settings::UpdateCurTime.write(on); });
 
     // Enter in a field runs "新增并打印", the page's default action.
     const QList<QWidget *> fields = {edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
-                                     edtWeixin, edtQQ, edtEmail, edtIDCard, edtAddress, cbbSchool, cbbGrade, cbbMajor,
-                                     cbbTeacher, cbbClasstime, cbbClassroom, edtTuition, edtReceiptNO, edtReceiptDate,
-                                     stmpckrReceiptTime, cbbPayType, cbbAccountant, cbbRecheck, cbbCashier, cbbRemarkMain};
+                                     edtWeixin,    edtQQ,          edtEmail,        edtIDCard,      edtAddress,
+                                     cbbSchool,    cbbGrade,       cbbMajor,        cbbTeacher,     cbbClasstime,
+                                     cbbClassroom, edtTuition,     edtReceiptNO,    edtReceiptDate, stmpckrReceiptTime,
+                                     cbbPayType,   cbbAccountant,  cbbRecheck,      cbbCashier,     cbbRemarkMain};
     auto *enterHook =
         new EventHook(this, [this](QObject *field, QEvent *event) { return formFieldEvent(field, event); });
     for (QWidget *w : fields)
@@ -224,8 +221,8 @@ void ReceiptEditPage::wireForm()
             });
             names << sequence.toString(QKeySequence::PortableText);
         }
-        k.button->setToolTip(k.button->toolTip() + (k.button->toolTip().isEmpty() ? QString() : u"  "_s)
-                             + u"("_s + names.join(u" / "_s) + u")"_s);
+        k.button->setToolTip(k.button->toolTip() + (k.button->toolTip().isEmpty() ? QString() : u"  "_s) + u"("_s
+                             + names.join(u" / "_s) + u")"_s);
     }
 
     // "清空学生信息" on the form.

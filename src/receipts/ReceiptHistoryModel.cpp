@@ -17,15 +17,11 @@ namespace {
 const QStringList &tableColumns()
 {
     static const QStringList columns = {
-        QString(),                   u"ReceiptNO"_s,   u"ReceiptDate"_s,
-        u"Total"_s,     u"StudentNO"_s,   u"StudentName"_s,
-        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s,
-        u"Weixin"_s,    u"QQ"_s,          u"Email"_s,
-        u"IDCard"_s,    u"Address"_s,     u"School"_s,
-        u"Grade"_s,     u"Major"_s,       u"Teacher"_s,
-        u"Classtime"_s, u"Classroom"_s,   u"Tuition"_s,
-        u"PayType"_s,   u"Accountant"_s,  u"Recheck"_s,
-        u"Cashier"_s,   u"Remark"_s,      u"Status"_s};
+        QString(),         u"ReceiptNO"_s,   u"ReceiptDate"_s, u"Total"_s,   u"StudentNO"_s,  u"StudentName"_s,
+        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,         u"Email"_s,
+        u"IDCard"_s,       u"Address"_s,     u"School"_s,      u"Grade"_s,   u"Major"_s,      u"Teacher"_s,
+        u"Classtime"_s,    u"Classroom"_s,   u"Tuition"_s,     u"PayType"_s, u"Accountant"_s, u"Recheck"_s,
+        u"Cashier"_s,      u"Remark"_s,      u"Status"_s};
     return columns;
 }
 
@@ -47,30 +43,27 @@ QString selectColumns()
         QStringList names = tableColumns().mid(1);
         names.prepend(u"rowid"_s);
         names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s << u"OriginalNO"_s
-              << u"(select -coalesce(sum(r.Total), 0) from tb_ReceiptMain r where r.OriginalNO = tb_ReceiptMain.ReceiptNO "
+              << u"(select -coalesce(sum(r.Total), 0) from tb_ReceiptMain r where r.OriginalNO = "
+                 u"tb_ReceiptMain.ReceiptNO "
                  "and coalesce(r.Status, '') <> '%1')"_s.arg(Receipt::VoidStatus());
         return names.join(u", "_s);
     }();
     return text;
 }
 
-} // namespace
+}  // namespace
 
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_rows(u"tb_ReceiptMain"_s, selectColumns(), SlotCount)
-{
-}
+{}
 
 QStringList ReceiptHistoryModel::headers()
 {
-    return {u"序号"_s,     u"收据编号"_s, u"开单日期"_s, u"合计金额"_s,
-            u"学生编号"_s, u"学生姓名"_s, u"学生电话"_s, u"父亲电话"_s,
-            u"母亲电话"_s, u"微信"_s,     u"QQ"_s,       u"Email"_s,
-            u"身份证号"_s, u"现在住址"_s, u"学校信息"_s, u"班級信息"_s,
-            u"上课内容"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s,
-            u"学费"_s,     u"付款方式"_s, u"会计"_s,     u"复核"_s,
-            u"出纳"_s,     u"收据备注"_s, u"状态"_s};
+    return {u"序号"_s,     u"收据编号"_s, u"开单日期"_s, u"合计金额"_s, u"学生编号"_s, u"学生姓名"_s, u"学生电话"_s,
+            u"父亲电话"_s, u"母亲电话"_s, u"微信"_s,     u"QQ"_s,       u"Email"_s,    u"身份证号"_s, u"现在住址"_s,
+            u"学校信息"_s, u"班級信息"_s, u"上课内容"_s, u"上课老师"_s, u"上课时间"_s, u"上课地点"_s, u"学费"_s,
+            u"付款方式"_s, u"会计"_s,     u"复核"_s,     u"出纳"_s,     u"收据备注"_s, u"状态"_s};
 }
 
 void ReceiptHistoryModel::setFilter(int filter)
@@ -115,8 +108,9 @@ int ReceiptHistoryModel::reload()
     const QString valid = u"(select coalesce(sum(Receipts), 0) from tb_StatReceiptDay)"_s;
     const QString voided = u"(select count(*) from tb_ReceiptMain where Status = '%1')"_s.arg(Receipt::VoidStatus());
     if (!from.isEmpty())
-        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s
-                                   + (status.isEmpty() ? QString() : u" and "_s + status),
+        ADOHelper::GetQuery(q,
+                            u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s
+                                + (status.isEmpty() ? QString() : u" and "_s + status),
                             {from, to});
     else if (!ADOHelper::isServer())
         ADOHelper::GetQuery(q, u"select "_s
@@ -264,8 +258,7 @@ bool ReceiptHistoryModel::nextGroup() const
     QSqlQuery *q = nullptr;
     ADOHelper::Result r;
     if (m_groups.isEmpty()) {
-        r = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where "_s + column
-                                             + u" is null limit 1"_s);
+        r = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where "_s + column + u" is null limit 1"_s);
         const bool nulls = r && q->next();
         if (q)
             q->finish();
@@ -277,12 +270,12 @@ bool ReceiptHistoryModel::nextGroup() const
         }
     }
     if (m_groups.isEmpty() || !m_groups.last().value.isValid())
-        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s
-                                             + column + u" is not null order by "_s + column
-                                             + u" limit 1"_s);
+        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s + column
+                                             + u" is not null order by "_s + column + u" limit 1"_s);
     else
-        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s
-                                             + column + u" > ? order by "_s + column + u" limit 1"_s,
+        r = ADOHelper::selectPrepared(q,
+                                      u"select "_s + column + u" from tb_ReceiptMain where "_s + column
+                                          + u" > ? order by "_s + column + u" limit 1"_s,
                                       {m_groups.last().value});
     const bool found = r && q->next();
     if (found)
@@ -305,8 +298,7 @@ bool ReceiptHistoryModel::countGroup(Group &g) const
         g.value.isValid()
             ? ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column + u" = ?"_s,
                                         {g.value})
-            : ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column
-                                               + u" is null"_s);
+            : ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column + u" is null"_s);
     const bool ok = r && q->next();
     if (ok)
         g.count = q->value(0).toLongLong();
@@ -359,14 +351,14 @@ QVariant ReceiptHistoryModel::data(const QModelIndex &index, int role) const
         if (!isVoidRow)
             return {};
         return QString(Tr(u"已作废"_s) + u'\n' + Tr(u"作废人：%1"_s).arg(v->at(SlotVoidUser).toString()) + u'\n'
-               + Tr(u"作废时间：%1"_s).arg(v->at(SlotVoidTime).toString()) + u'\n'
-               + Tr(u"作废原因：%1"_s).arg(v->at(SlotVoidReason).toString()));
+                       + Tr(u"作废时间：%1"_s).arg(v->at(SlotVoidTime).toString()) + u'\n'
+                       + Tr(u"作废原因：%1"_s).arg(v->at(SlotVoidReason).toString()));
     }
     const QVariant value = v->at(index.column());
     if (role == RawRole)
         return value;
     if (index.column() == ColStatus)
-        return isVoidRow            ? Tr(u"作废"_s)
+        return isVoidRow               ? Tr(u"作废"_s)
                : !originalNO.isEmpty() ? Tr(u"退费"_s)
                : refunded > 0          ? Tr(u"已退 %1"_s).arg(GlobalHelper::MoneyText(refunded))
                                        : Tr(u"有效"_s);

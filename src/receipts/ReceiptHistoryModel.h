@@ -26,10 +26,34 @@ class ReceiptHistoryModel : public QAbstractTableModel
 public:
     enum Filter { All = 0, Today = 1, ThisMonth = 2 };
     enum Column {
-        ColIndex = 0, ColReceiptNO, ColReceiptDate, ColTotal, ColStudentNO, ColStudentName, ColStudentPhone,
-        ColFatherPhone, ColMotherPhone, ColWeixin, ColQQ, ColEmail, ColIDCard, ColAddress, ColSchool, ColGrade,
-        ColMajor, ColTeacher, ColClasstime, ColClassroom, ColTuition, ColPayType, ColAccountant, ColRecheck,
-        ColCashier, ColRemark, ColStatus, ColumnCount
+        ColIndex = 0,
+        ColReceiptNO,
+        ColReceiptDate,
+        ColTotal,
+        ColStudentNO,
+        ColStudentName,
+        ColStudentPhone,
+        ColFatherPhone,
+        ColMotherPhone,
+        ColWeixin,
+        ColQQ,
+        ColEmail,
+        ColIDCard,
+        ColAddress,
+        ColSchool,
+        ColGrade,
+        ColMajor,
+        ColTeacher,
+        ColClasstime,
+        ColClassroom,
+        ColTuition,
+        ColPayType,
+        ColAccountant,
+        ColRecheck,
+        ColCashier,
+        ColRemark,
+        ColStatus,
+        ColumnCount
     };
     // Which receipts by their state, in the order of the page's state list.
     enum StatusFilter { ValidOnly = 0, VoidOnly = 1, AnyStatus = 2 };
@@ -63,7 +87,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Replaces a heading (the window's translation), as shown from then on.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
@@ -81,9 +106,9 @@ private:
     // time. The groups of equal values are learnt as far as the pages shown need them.
     struct Group
     {
-        QVariant value;      // invalid for the group of null values
-        qint64 start = 0;    // position of its first receipt
-        qint64 count = -1;   // number of its receipts; -1 while not yet counted
+        QVariant value;     // invalid for the group of null values
+        qint64 start = 0;   // position of its first receipt
+        qint64 count = -1;  // number of its receipts; -1 while not yet counted
     };
     bool nextGroup() const;
     bool countGroup(Group &g) const;

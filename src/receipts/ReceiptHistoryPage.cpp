@@ -2,32 +2,32 @@
 #include "receipts/ufrmRefund.h"
 #include "receipts/ufrmStudentAccount.h"
 
-#include "helpers/Settings.h"
 #include "helpers/IniHelper.h"
+#include "helpers/LanguageText.h"
+#include "helpers/MyHelper.h"
 #include "helpers/SearchFileHelper.h"
+#include "helpers/Settings.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
 #include "receipts/ReceiptHistoryModel.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
 #include "session/Session.h"
 
 #include <QAction>
-#include <QDate>
-#include <QItemSelectionModel>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,15 +49,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant status = index.siblingAtColumn(ReceiptHistoryModel::ColStatus).data(ReceiptHistoryModel::RawRole);
+        const QVariant status =
+            index.siblingAtColumn(ReceiptHistoryModel::ColStatus).data(ReceiptHistoryModel::RawRole);
         if (status.toString() != Receipt::VoidStatus())
             return;
         option->font.setStrikeOut(true);
         // halfway between the text and its background: greyed, still readable in every skin
         const QColor text = option->palette.color(QPalette::Text);
         const QColor base = option->palette.color(QPalette::Base);
-        option->palette.setColor(QPalette::Text, QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
-                                                        (text.blue() + base.blue()) / 2));
+        option->palette.setColor(
+            QPalette::Text,
+            QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2));
     }
 };
 
@@ -94,7 +96,7 @@ QString askVoidReason(QWidget *parent, const QString &number)
     return reason->text().trimmed();
 }
 
-} // namespace
+}  // namespace
 
 ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     : QWidget(parent)
@@ -210,10 +212,12 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
             [this] { ReceiptPrinter::previewBatch(selectedReceiptNOs(), cbbTemplate->currentText(), this); });
     connect(printSelected, &QAction::triggered, this,
             [this] { ReceiptPrinter::printBatch(selectedReceiptNOs(), cbbTemplate->currentText(), this); });
-    connect(previewDay, &QAction::triggered, this,
-            [this, dayOfCurrentRow] { ReceiptPrinter::previewBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this); });
-    connect(printDay, &QAction::triggered, this,
-            [this, dayOfCurrentRow] { ReceiptPrinter::printBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this); });
+    connect(previewDay, &QAction::triggered, this, [this, dayOfCurrentRow] {
+        ReceiptPrinter::previewBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this);
+    });
+    connect(printDay, &QAction::triggered, this, [this, dayOfCurrentRow] {
+        ReceiptPrinter::printBatch(dayOfCurrentRow(), cbbTemplate->currentText(), this);
+    });
     pmList->addSeparator();
     QAction *deleteAll = pmList->addAction(u"删除全部收据"_s);
     deleteAll->setObjectName(u"mniDeleteAll"_s);
@@ -272,10 +276,10 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     connect(cbbStatusFilter, &QComboBox::activated, this, &ReceiptHistoryPage::LoadHistory);
     connect(btnVoidReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::VoidCurrentReceipt);
     connect(cbbListFilter, &QComboBox::activated, this, &ReceiptHistoryPage::cbbListFilterChange);
-    connect(imgRefreshTemplate, &QToolButton::clicked, this, [this] { SearchFileHelper::BindTemplateCombo(cbbTemplate); });
-    connect(cbbTemplate, &QComboBox::activated, this, [this](int index) {
-        Settings::ReceiptTemplateIndex.write(index);
-    });
+    connect(imgRefreshTemplate, &QToolButton::clicked, this,
+            [this] { SearchFileHelper::BindTemplateCombo(cbbTemplate); });
+    connect(cbbTemplate, &QComboBox::activated, this,
+            [this](int index) { Settings::ReceiptTemplateIndex.write(index); });
     connect(btnPreviewReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::previewRequested);
     connect(btnPrintReceipt, &QPushButton::clicked, this, &ReceiptHistoryPage::printRequested);
     connect(model, &ReceiptHistoryModel::reloaded, this, &ReceiptHistoryPage::countChanged);

@@ -2,8 +2,8 @@
 
 #include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
-#include "helpers/Settings.h"
 #include "helpers/LanguageText.h"
+#include "helpers/Settings.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -45,16 +45,16 @@ Checked<QString> readCounterRow(const QString &prefix, const QString &lock = QSt
 
 Checked<QString> writeCounterRow(const QString &prefix, const QString &counter)
 {
-    const ADOHelper::Result r = ADOHelper::execPrepared(
-        u"insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) "
-         "on conflict(Prefix) do update set Counter = excluded.Counter"_s,
-        {prefix, counter});
+    const ADOHelper::Result r =
+        ADOHelper::execPrepared(u"insert into tb_ReceiptCounter(Prefix, Counter) values(?, ?) "
+                                "on conflict(Prefix) do update set Counter = excluded.Counter"_s,
+                                {prefix, counter});
     if (!r)
         return Checked<QString>::failure(r.error);
     return Checked<QString>::success(counter);
 }
 
-} // namespace
+}  // namespace
 
 Checked<bool> ParsePreDate(const QString &text)
 {
@@ -67,8 +67,9 @@ Checked<bool> ParsePreDate(const QString &text)
     const qlonglong n = t.toLongLong(&ok);
     if (ok)
         return Checked<bool>::success(n != 0);
-    return Checked<bool>::failure(Tr(u"收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“%1”无法识别，请在“收据编号”窗口中重新保存设置。"_s)
-                                      .arg(text));
+    return Checked<bool>::failure(
+        Tr(u"收据编号设置“加日期前缀”（ReceiptNOPreDate）的值“%1”无法识别，请在“收据编号”窗口中重新保存设置。"_s)
+            .arg(text));
 }
 
 Checked<int> ParseCounter(const QString &text)
@@ -232,4 +233,4 @@ Checked<QString> IncreaseReceiptNO()
     return next;
 }
 
-} // namespace ReceiptNOHelper
+}  // namespace ReceiptNOHelper

@@ -76,4 +76,4 @@ Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 // advanced.
 Checked<QString> IncreaseReceiptNO();
 
-} // namespace ReceiptNOHelper
+}  // namespace ReceiptNOHelper

@@ -30,7 +30,7 @@ double fromCents(qint64 value)
 const QString &refundedSql()
 {
     static const QString sql = u"select coalesce(sum(Total), 0) from tb_ReceiptMain where OriginalNO = ? "
-                                "and coalesce(Status, '') <> ?"_s;
+                               "and coalesce(Status, '') <> ?"_s;
     return sql;
 }
 
@@ -42,7 +42,7 @@ std::optional<qint64> refundedCents(const QString &originalNO)
     return -cents(q.value(0).toDouble());
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> RefundedAmount(const QString &originalNO)
 {
@@ -143,8 +143,9 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
     // holds the one write lock already), read again, and the refunds counted as they are now.
     return ReceiptStore::SaveNewReceipt(refund, [&]() -> QString {
         QSqlQuery q;
-        if (!ADOHelper::select(q, u"select ReceiptNO, Total, Status, OriginalNO from tb_ReceiptMain where ReceiptNO = ?"_s
-                                      + ADOHelper::rowLockClause(),
+        if (!ADOHelper::select(q,
+                               u"select ReceiptNO, Total, Status, OriginalNO from tb_ReceiptMain where ReceiptNO = ?"_s
+                                   + ADOHelper::rowLockClause(),
                                {original->receiptNO})
             || !q.next())
             return Tr(u"没有找到收据“%1”，它可能已被删除。"_s).arg(original->receiptNO);
@@ -163,10 +164,10 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
         if (amount > left)
             return Tr(u"退费金额 %1 超过收据“%2”还可退的金额 %3（合计 %4，已退 %5）。"_s)
                 .arg(GlobalHelper::MoneyText(fromCents(amount)), now.receiptNO,
-                     GlobalHelper::MoneyText(fromCents(std::max<qint64>(0, left))),
-                     GlobalHelper::MoneyText(now.total), GlobalHelper::MoneyText(fromCents(*refunded)));
+                     GlobalHelper::MoneyText(fromCents(std::max<qint64>(0, left))), GlobalHelper::MoneyText(now.total),
+                     GlobalHelper::MoneyText(fromCents(*refunded)));
         return {};
     });
 }
 
-} // namespace ReceiptRefund
+}  // namespace ReceiptRefund

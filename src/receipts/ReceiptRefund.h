@@ -41,4 +41,4 @@ QString RefusalFor(const Receipt &original);
 ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptLine> &lines, const QString &reason,
                                  const QString &receiptNO = {}, const QDateTime &when = {});
 
-} // namespace ReceiptRefund
+}  // namespace ReceiptRefund

@@ -3,12 +3,12 @@
 #include "audit/AuditTrail.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/TextCheck.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptRefund.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
-#include "helpers/LanguageText.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -45,15 +45,14 @@ double money(double value)
 
 QString headerColumns()
 {
-    QStringList columns = {u"ReceiptNO"_s, u"ReceiptDate"_s, u"PayType"_s,
-                           u"Accountant"_s, u"Recheck"_s, u"Cashier"_s,
-                           u"Total"_s, u"TotalBig"_s};
+    QStringList columns = {u"ReceiptNO"_s, u"ReceiptDate"_s, u"PayType"_s, u"Accountant"_s,
+                           u"Recheck"_s,   u"Cashier"_s,     u"Total"_s,   u"TotalBig"_s};
     for (int i = 9; i >= 1; --i)
         columns << u"TotalBig%1"_s.arg(i);
     // the header keeps a copy of the student's fields
     columns << u"Remark"_s << GlobalHelper::StudentColumns();
-    columns << u"Operator"_s << u"CreatedTime"_s << u"Status"_s << u"VoidReason"_s << u"VoidUser"_s
-            << u"VoidTime"_s << u"PrintCount"_s << u"OriginalNO"_s << u"RefundReason"_s;
+    columns << u"Operator"_s << u"CreatedTime"_s << u"Status"_s << u"VoidReason"_s << u"VoidUser"_s << u"VoidTime"_s
+            << u"PrintCount"_s << u"OriginalNO"_s << u"RefundReason"_s;
     return columns.join(u", "_s);
 }
 
@@ -68,15 +67,15 @@ QString placeholders(int count)
 Result insertHeader(const Receipt &r, const QString &number, const QString &capital)
 {
     const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
-    QVariantList values = {number, ReceiptDateText(r.receiptDate), r.payType, r.accountant, r.recheck, r.cashier,
-                           money(r.total), capital};
+    QVariantList values = {
+        number, ReceiptDateText(r.receiptDate), r.payType, r.accountant, r.recheck, r.cashier, money(r.total), capital};
     for (int i = 8; i >= 0; --i)  // TotalBig9 .. TotalBig1
         values << digits[std::size_t(i)];
     values << r.remark << GlobalHelper::StudentValues(r.student);
-    values << r.operatorName << r.createdTime << r.status << r.voidReason << r.voidUser << r.voidTime
-           << r.printCount << r.originalNO << r.refundReason;
-    static const QString sql = u" insert into tb_ReceiptMain ( "_s + headerColumns()
-                               + u" ) values( "_s + placeholders(int(values.size())) + u")"_s;
+    values << r.operatorName << r.createdTime << r.status << r.voidReason << r.voidUser << r.voidTime << r.printCount
+           << r.originalNO << r.refundReason;
+    static const QString sql = u" insert into tb_ReceiptMain ( "_s + headerColumns() + u" ) values( "_s
+                               + placeholders(int(values.size())) + u")"_s;
     return ADOHelper::execPrepared(sql, values);
 }
 
@@ -84,7 +83,8 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
 // one per line.
 QString insertLinesSql(int rows)
 {
-    QString columns = u"\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal"_s;
+    QString columns =
+        u"\"index\", ReceiptNO, Code, Major, Teacher, Classtime, Classroom, ProductUnit, Num, Price, SubTotal"_s;
     for (int i = 9; i >= 1; --i)
         columns += u", SubTotal%1"_s.arg(i);
     columns += u", Remark"_s;
@@ -145,15 +145,15 @@ Outcome fromResult(const Result &r, const QString &what)
     return failed(what + u"\r\r"_s + databaseError(r));
 }
 
-} // namespace
+}  // namespace
 
 bool ReceiptExists(const QString &receiptNO)
 {
     // The column and its unique index compare without regard to letter case.
     QSqlQuery *q = nullptr;
-    const bool found = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1"_s,
-                                                 {receiptNO})
-                       && q->next();
+    const bool found =
+        ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where ReceiptNO = ? limit 1"_s, {receiptNO})
+        && q->next();
     if (q)
         q->finish();
     return found;
@@ -177,8 +177,8 @@ Checked<qint64> nextFreeCounter(const ReceiptNOHelper::Numbering &numbering, con
         const Result r = ADOHelper::selectPrepared(
             q,
             u"select ReceiptNO from tb_ReceiptMain where ReceiptNO >= ? and ReceiptNO <= ? and length(ReceiptNO) = ? order by ReceiptNO"_s,
-            {QString(base + u"%1"_s.arg(expected, width, 10, QLatin1Char('0'))),
-             QString(base + u"9"_s.repeated(width)), int(base.size()) + width});
+            {QString(base + u"%1"_s.arg(expected, width, 10, QLatin1Char('0'))), QString(base + u"9"_s.repeated(width)),
+             int(base.size()) + width});
         if (!r)
             return Checked<qint64>::failure(r.error);
         bool gap = false;
@@ -241,8 +241,8 @@ Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
 // What the audit trail keeps of a receipt: its student, total and lines.
 QString summaryOf(const Receipt &r)
 {
-    QString text = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName,
-                                                      GlobalHelper::MoneyText(r.total))
+    QString text = u"学生：%1 %2；合计：%3；%4 行"_s
+                       .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
                        .arg(r.lines.size());
     if (!r.originalNO.isEmpty())
         text += u"；原收据编号：%1"_s.arg(r.originalNO);
@@ -251,9 +251,9 @@ QString summaryOf(const Receipt &r)
 
 QString lineText(const ReceiptLine &l)
 {
-    return u"%1 %2 %3 %4×%5=%6 %7"_s.arg(l.code, l.major, l.productUnit, QString::number(l.num),
-                                        GlobalHelper::MoneyText(l.price), GlobalHelper::MoneyText(l.subTotal),
-                                        l.remark)
+    return u"%1 %2 %3 %4×%5=%6 %7"_s
+        .arg(l.code, l.major, l.productUnit, QString::number(l.num), GlobalHelper::MoneyText(l.price),
+             GlobalHelper::MoneyText(l.subTotal), l.remark)
         .simplified();
 }
 
@@ -289,7 +289,7 @@ QString changesBetween(const Receipt &before, const Receipt &after)
     return changes.join(u"；"_s);
 }
 
-} // namespace
+}  // namespace
 
 Checked<QString> NextFreeReceiptNO(const QDate &day)
 {
@@ -311,10 +311,12 @@ QString SameDayDuplicate(const Receipt &entered)
     const QString day = receipt.receiptDate.date().toString(u"yyyy-MM-dd"_s);
     QSqlQuery *q = nullptr;
     QString number;
-    if (ADOHelper::selectPrepared(q, u"select ReceiptNO from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
-                                      "and Total = ? and ReceiptDate between ? and ? and coalesce(Status, '') <> ? limit 1"_s,
-                                  {s.studentNO, s.studentName, money(receipt.total), QString(day + u" 00:00:00"_s),
-                                   QString(day + u" 23:59:59"_s), Receipt::VoidStatus()})
+    if (ADOHelper::selectPrepared(
+            q,
+            u"select ReceiptNO from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
+            "and Total = ? and ReceiptDate between ? and ? and coalesce(Status, '') <> ? limit 1"_s,
+            {s.studentNO, s.studentName, money(receipt.total), QString(day + u" 00:00:00"_s),
+             QString(day + u" 23:59:59"_s), Receipt::VoidStatus()})
         && q->next())
         number = q->value(0).toString();
     if (q)
@@ -580,4 +582,4 @@ std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO)
     return lines;
 }
 
-} // namespace ReceiptStore
+}  // namespace ReceiptStore

@@ -16,10 +16,10 @@ namespace ReceiptStore {
 struct Outcome
 {
     bool ok = false;
-    QString receiptNO;        // the number the receipt was stored under
+    QString receiptNO;            // the number the receipt was stored under
     bool numberReplaced = false;  // the entered number was taken and replaced
     bool studentAdded = false;
-    QString error;            // a sentence for the user when !ok
+    QString error;  // a sentence for the user when !ok
 
     explicit operator bool() const { return ok; }
 };
@@ -70,4 +70,4 @@ std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO);
 // lines cannot be read (a receipt must never be shown, and then stored again, without them).
 std::optional<Receipt> LoadReceipt(const QString &receiptNO);
 
-} // namespace ReceiptStore
+}  // namespace ReceiptStore

@@ -60,8 +60,9 @@ Outcome VoidReceipt(const QString &receiptNO, const QString &reason)
         // refunds are voided first (a refund locks this row as well, so none slips in meanwhile).
         QSqlQuery refunds;
         const ADOHelper::Result readRefunds = ADOHelper::select(
-            refunds, u"select ReceiptNO from tb_ReceiptMain where OriginalNO = ? and coalesce(Status, '') <> ? "
-                      "order by ReceiptNO"_s,
+            refunds,
+            u"select ReceiptNO from tb_ReceiptMain where OriginalNO = ? and coalesce(Status, '') <> ? "
+            "order by ReceiptNO"_s,
             {stored, Receipt::VoidStatus()});
         if (!readRefunds)
             return readRefunds;

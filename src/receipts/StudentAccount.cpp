@@ -19,7 +19,7 @@ qint64 cents(double value)
     return qRound64(GlobalHelper::MoneyText(value).toDouble() * 100);
 }
 
-} // namespace
+}  // namespace
 
 bool Entry::isVoid() const
 {
@@ -39,9 +39,10 @@ std::optional<Account> Load(const QString &studentNO, const QString &studentName
     if (account.studentNO.isEmpty() && account.studentName.isEmpty())
         return account;
     QSqlQuery q;
-    if (!ADOHelper::select(q, u"select ReceiptNO, ReceiptDate, Total, PayType, OriginalNO, RefundReason, Status, Remark "
-                               "from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
-                               "order by ReceiptDate, ReceiptNO"_s,
+    if (!ADOHelper::select(q,
+                           u"select ReceiptNO, ReceiptDate, Total, PayType, OriginalNO, RefundReason, Status, Remark "
+                           "from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
+                           "order by ReceiptDate, ReceiptNO"_s,
                            {account.studentNO, account.studentName}))
         return std::nullopt;
     qint64 paid = 0;
@@ -75,4 +76,4 @@ QString KindText(const Entry &entry)
     return entry.isVoid() ? Tr(u"%1（作废）"_s).arg(kind) : kind;
 }
 
-} // namespace StudentAccount
+}  // namespace StudentAccount

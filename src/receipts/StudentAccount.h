@@ -16,9 +16,9 @@ struct Entry
     QString receiptDate;  // 'yyyy-MM-dd hh:mm:ss'
     double total = 0;     // negative for a refund
     QString payType;
-    QString originalNO;   // a refund: the receipt it refunds
+    QString originalNO;  // a refund: the receipt it refunds
     QString refundReason;
-    QString status;       // "作废" when void
+    QString status;  // "作废" when void
     QString remark;
 
     bool isRefund() const { return !originalNO.isEmpty(); }
@@ -42,4 +42,4 @@ std::optional<Account> Load(const QString &studentNO, const QString &studentName
 // What an entry is in the statement: "收费", "退费", or either with "（作废）".
 QString KindText(const Entry &entry);
 
-} // namespace StudentAccount
+}  // namespace StudentAccount

@@ -1,13 +1,13 @@
 #include "receipts/ufrmReceiptNO.h"
 
 #include "helpers/AutoHideMessage.h"
-#include "helpers/Settings.h"
 #include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
+#include "helpers/Settings.h"
 #include "helpers/WindowHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
-#include "helpers/LanguageText.h"
 
 #include <QRegularExpressionValidator>
 #include <QStringList>
@@ -105,7 +105,7 @@ void TfrmReceiptNO::btnSaveClick()
     if (!dateBefore || *dateBefore != chkPreDate->isChecked()) {
         auto yesNo = [](bool on) { return on ? u"加"_s : u"不加"_s; };
         changes << u"日期前缀：%1 → %2"_s.arg(dateBefore ? yesNo(*dateBefore) : u"（无法识别）"_s,
-                                            yesNo(chkPreDate->isChecked()));
+                                              yesNo(chkPreDate->isChecked()));
     }
     // The counter goes to the database first: the settings then name the prefix it belongs to.
     // The setting keeps the value too, as the start of any prefix used later.

@@ -31,7 +31,7 @@ std::optional<double> amountOf(const QString &text)
     return *n;
 }
 
-} // namespace
+}  // namespace
 
 TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
     : QDialog(parent)
@@ -112,7 +112,8 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
     lblOriginal->setText(Tr(u"原收据编号：%1　学生：%2 %3　合计：%4　已退费：%5　可退金额：%6"_s)
                              .arg(m_original.receiptNO, m_original.student.studentNO, m_original.student.studentName,
                                   GlobalHelper::MoneyText(m_original.total),
-                                  GlobalHelper::MoneyText(refunded.value_or(0)), GlobalHelper::MoneyText(m_refundable)));
+                                  GlobalHelper::MoneyText(refunded.value_or(0)),
+                                  GlobalHelper::MoneyText(m_refundable)));
 
     const QSignalBlocker block(sgLines);
     sgLines->setRowCount(int(m_original.lines.size()));

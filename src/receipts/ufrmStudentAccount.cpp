@@ -40,7 +40,7 @@ QString noteOf(const StudentAccount::Entry &e)
     return parts.join(u"；"_s);
 }
 
-} // namespace
+}  // namespace
 
 TfrmStudentAccount::TfrmStudentAccount(const QString &studentNO, const QString &studentName, QWidget *parent)
     : QDialog(parent)
@@ -99,8 +99,9 @@ void TfrmStudentAccount::load()
     sgAccount->setRowCount(int(m_account.entries.size()));
     int row = 0;
     for (const StudentAccount::Entry &e : std::as_const(m_account.entries)) {
-        const QStringList texts = {QString::number(row + 1), e.receiptNO, e.receiptDate, StudentAccount::KindText(e),
-                                   GlobalHelper::MoneyText(e.total), e.payType, noteOf(e)};
+        const QStringList texts = {
+            QString::number(row + 1),         e.receiptNO, e.receiptDate, StudentAccount::KindText(e),
+            GlobalHelper::MoneyText(e.total), e.payType,   noteOf(e)};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c == ColTotal)
@@ -134,7 +135,8 @@ PreparedReport TfrmStudentAccount::PrepareStatement(const StudentAccount::Accoun
         return {};
     }
     engine.addDataSet(ReportDataSet(
-        u"Account"_s, {u"StudentNO"_s, u"StudentName"_s, u"Paid"_s, u"Refunded"_s, u"Net"_s, u"Receipts"_s, u"PrintDate"_s},
+        u"Account"_s,
+        {u"StudentNO"_s, u"StudentName"_s, u"Paid"_s, u"Refunded"_s, u"Net"_s, u"Receipts"_s, u"PrintDate"_s},
         {{account.studentNO, account.studentName, account.paid, account.refunded, account.net(),
           int(account.entries.size()), today.toString(u"yyyy-MM-dd"_s)}}));
     ReportDataSet entries(u"Entry"_s, {u"index"_s, u"ReceiptNO"_s, u"ReceiptDate"_s, u"Kind"_s, u"Total"_s,
@@ -169,7 +171,7 @@ void TfrmStudentAccount::preview()
 
 QString TfrmStudentAccount::ExportAccount(const StudentAccount::Account &account, const QString &path)
 {
-    const QStringList headers = {Tr(u"序号"_s), Tr(u"收据编号"_s), Tr(u"开单日期"_s), Tr(u"类别"_s),
+    const QStringList headers = {Tr(u"序号"_s), Tr(u"收据编号"_s), Tr(u"开单日期"_s),         Tr(u"类别"_s),
                                  Tr(u"金额"_s), Tr(u"付款方式"_s), Tr(u"原收据编号 / 原因"_s)};
     qsizetype next = 0;
     int totals = 0;
@@ -178,12 +180,18 @@ QString TfrmStudentAccount::ExportAccount(const StudentAccount::Account &account
         [&](QVariantList &row, QString *) {
             if (next < account.entries.size()) {
                 const StudentAccount::Entry &e = account.entries[next++];
-                row = {int(next), e.receiptNO, e.receiptDate, StudentAccount::KindText(e),
-                       QVariant::fromValue(XlsxExport::Cell{e.total, true, false}), e.payType, noteOf(e)};
+                row = {int(next),
+                       e.receiptNO,
+                       e.receiptDate,
+                       StudentAccount::KindText(e),
+                       QVariant::fromValue(XlsxExport::Cell{e.total, true, false}),
+                       e.payType,
+                       noteOf(e)};
                 return true;
             }
-            const QList<std::pair<QString, double>> sums = {
-                {Tr(u"已收合计"_s), account.paid}, {Tr(u"已退合计"_s), account.refunded}, {Tr(u"净额"_s), account.net()}};
+            const QList<std::pair<QString, double>> sums = {{Tr(u"已收合计"_s), account.paid},
+                                                            {Tr(u"已退合计"_s), account.refunded},
+                                                            {Tr(u"净额"_s), account.net()}};
             if (totals >= sums.size())
                 return false;
             const auto &[caption, amount] = sums[totals++];

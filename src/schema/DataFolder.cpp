@@ -49,13 +49,12 @@ bool copyDefaults(const QString &target, QString *error)
         // Resource files come out read-only. The settings file holds the decryption key and the
         // servers' passwords: its owner alone reads it.
         const bool settings = relative.compare(u"Config.ini"_s, Qt::CaseInsensitive) == 0;
-        QFile::setPermissions(destination, settings ? OwnerOnly
-                                                    : OwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(destination, settings ? OwnerOnly : OwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ensure(const QString &folder, QString *error)
 {
@@ -93,7 +92,7 @@ bool ensure(const QString &folder, QString *error)
         return fail(error, u"无法创建数据库："_s + dbError);
     }
     if (dir.exists())
-        QDir().rmdir(dataDir); // empty, checked above
+        QDir().rmdir(dataDir);  // empty, checked above
     if (!QDir().rename(staging, dataDir)) {
         discard();
         return fail(error, u"无法创建文件夹："_s + QDir::toNativeSeparators(dataDir));
@@ -101,4 +100,4 @@ bool ensure(const QString &folder, QString *error)
     return true;
 }
 
-} // namespace DataFolder
+}  // namespace DataFolder

@@ -14,4 +14,4 @@ namespace DataFolder {
 // Returns false with a message when the folder could not be made.
 bool ensure(const QString &dataDir, QString *error = nullptr);
 
-} // namespace DataFolder
+}  // namespace DataFolder

@@ -41,8 +41,8 @@ QList<Table> buildTables()
     main.columns << Column{u"Total"_s, T::Real} << Column{u"TotalBig"_s, T::Text};
     main.columns << digitColumns(u"TotalBig"_s);
     main.columns << textColumns({u"Remark", u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone",
-                                 u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School",
-                                 u"Grade", u"Major", u"Teacher", u"Classtime", u"Classroom"});
+                                 u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade",
+                                 u"Major", u"Teacher", u"Classtime", u"Classroom"});
     main.columns << Column{u"Tuition"_s, T::Real};
     // Who saved the receipt and when; its state (Status '' or "作废", with who voided it, when and
     // why); how often it was printed; for a refund, the number of the receipt it refunds.
@@ -53,18 +53,17 @@ QList<Table> buildTables()
 
     Table detail{u"tb_ReceiptDetail"_s, {}};
     detail.columns << Column{u"ID"_s, T::AutoId} << Column{u"index"_s, T::Integer};
-    detail.columns << textColumns({u"ReceiptNO", u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom",
-                                   u"ProductUnit"});
-    detail.columns << Column{u"Num"_s, T::Real} << Column{u"Price"_s, T::Real}
-                   << Column{u"SubTotal"_s, T::Real};
+    detail.columns << textColumns(
+        {u"ReceiptNO", u"Code", u"Major", u"Teacher", u"Classtime", u"Classroom", u"ProductUnit"});
+    detail.columns << Column{u"Num"_s, T::Real} << Column{u"Price"_s, T::Real} << Column{u"SubTotal"_s, T::Real};
     detail.columns << digitColumns(u"SubTotal"_s);
     detail.columns << Column{u"Remark"_s, T::Text};
     all << detail;
 
     Table student{u"tb_Student"_s, {{u"ID"_s, T::AutoId}}};
     student.columns << textColumns({u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone", u"MotherPhone",
-                                    u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade",
-                                    u"Major", u"Teacher", u"Classtime", u"Classroom"});
+                                    u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade", u"Major",
+                                    u"Teacher", u"Classtime", u"Classroom"});
     student.columns << Column{u"Tuition"_s, T::Real};
     all << student;
 
@@ -93,8 +92,7 @@ QList<Table> buildTables()
     // it and when, and the figures it showed.
     Table close{u"tb_DayClose"_s, {{u"ID"_s, T::AutoId}}};
     close.columns << textColumns({u"Day", u"Operator", u"ClosedBy", u"ClosedTime"});
-    close.columns << Column{u"Receipts"_s, T::Integer} << Column{u"Total"_s, T::Real}
-                  << Column{u"Detail"_s, T::Text};
+    close.columns << Column{u"Receipts"_s, T::Integer} << Column{u"Total"_s, T::Real} << Column{u"Detail"_s, T::Text};
     all << close;
 
     // The public keys receipts are signed with, one per desk that signs.
@@ -112,7 +110,7 @@ QString columnSql(const Table &table, const Column &c)
     case T::Integer:
         // tb_PrintSetting.id addresses its single row
         return table.name == QLatin1String("tb_PrintSetting") ? name + u" INTEGER PRIMARY KEY"_s
-                                                               : name + u" INTEGER DEFAULT 0"_s;
+                                                              : name + u" INTEGER DEFAULT 0"_s;
     case T::Real: return name + u" REAL DEFAULT 0"_s;
     case T::Text: return name + u" TEXT COLLATE NOCASE DEFAULT ''"_s;
     }
@@ -124,8 +122,7 @@ QString createTableSql(const Table &table)
     QStringList cols;
     for (const Column &c : table.columns)
         cols << columnSql(table, c);
-    return u"CREATE TABLE IF NOT EXISTS "_s + table.name + u" ("_s
-           + cols.join(u", "_s) + u")"_s;
+    return u"CREATE TABLE IF NOT EXISTS "_s + table.name + u" ("_s + cols.join(u", "_s) + u")"_s;
 }
 
 bool run(QSqlDatabase &db, const QString &sql, const QVariantList &values, QString *error)
@@ -221,12 +218,12 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
     // The top administrator: an empty password, replaced by its hash at the first login.
     if (!run(db,
              u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) "
-              "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"_s,
+             "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"_s,
              {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error))
         return false;
     if (!run(db,
              u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
-              "SELECT 1, '', '', ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM tb_PrintSetting WHERE id = 1)"_s,
+             "SELECT 1, '', '', ?, '', '' WHERE NOT EXISTS (SELECT 1 FROM tb_PrintSetting WHERE id = 1)"_s,
              {u"收 款 收 据"_s}, error))
         return false;
 
@@ -240,8 +237,7 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
 QString oddDate(const QString &x)
 {
     return u"(NOT (coalesce(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]', 0) "
-            "AND substr(%1, 12, 2) <= '23'))"_s
-        .arg(x);
+           "AND substr(%1, 12, 2) <= '23'))"_s.arg(x);
 }
 QString dayOf(const QString &x)
 {
@@ -256,19 +252,16 @@ QString monthOf(const QString &x)
 QString saleKey(const QString &r, bool named = false)
 {
     return named ? u"coalesce(%1.Major, '') AS Major, coalesce(%1.ProductUnit, '') AS ProductUnit, "
-                    "coalesce(%1.Price, 0) AS Price, "
-                    "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL) AS Nulls"_s
-                       .arg(r)
+                   "coalesce(%1.Price, 0) AS Price, "
+                   "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL) AS Nulls"_s.arg(r)
                  : u"coalesce(%1.Major, ''), coalesce(%1.ProductUnit, ''), coalesce(%1.Price, 0), "
-                    "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s
-                       .arg(r);
+                   "(%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s.arg(r);
 }
 // Grouping of lines as the key's collations compare them.
 QString saleGroup(const QString &r)
 {
     return u"coalesce(%1.Major, '') COLLATE NOCASE, coalesce(%1.ProductUnit, '') COLLATE NOCASE, "
-            "coalesce(%1.Price, 0), (%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s
-        .arg(r);
+           "coalesce(%1.Price, 0), (%1.Major IS NULL) + 2 * (%1.ProductUnit IS NULL) + 4 * (%1.Price IS NULL)"_s.arg(r);
 }
 // A number as total() counts it: null and text that is no number count 0.
 QString amount(const QString &x)
@@ -287,11 +280,11 @@ QString counts(const QString &r)
 QString addLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
     return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-            "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-            "WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4 "
-            "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
-            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s
-        .arg(number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when);
+           "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+           "WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4 "
+           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+           "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s.arg(
+               number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when);
 }
 
 // Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth,
@@ -300,52 +293,49 @@ QString addLinesOfReceipt(const QString &number, const QString &month, const QSt
 QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
-            "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
-            "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
-            "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
-            "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
-            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4) AS x "
-            "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
-            "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
-            "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s
-        .arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when);
+           "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
+           "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
+           "ELSE tb_StatSaleMonth.SubTotal - x.SubTotal END "
+           "FROM (SELECT %3, total(d.Num) AS Num, total(d.SubTotal) AS SubTotal, count(*) AS Lines "
+           "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4) AS x "
+           "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
+           "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
+           "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s.arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when);
 }
 
 // Adds / takes out one line (row alias r) when its receipt exists and is not void.
 QString addLine(const QString &r)
 {
     return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-            "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
-            "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
-            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s
-        .arg(r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s),
-             amount(r + u".SubTotal"_s), counts(u"m"_s));
+           "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
+           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+           "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s.arg(
+               r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
+               counts(u"m"_s));
 }
 QString removeLine(const QString &r)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
-            "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
-            "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
-            "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
-            "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s
-        .arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
-             monthOf(u"m.ReceiptDate"_s), saleKey(r), counts(u"m"_s));
+           "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
+           "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
+           "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
+           "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s.arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
+                                                                  monthOf(u"m.ReceiptDate"_s), saleKey(r),
+                                                                  counts(u"m"_s));
 }
 
 // Adds / takes out one receipt (row alias r) in tb_StatReceiptDay, when it is not void.
 QString addReceiptDay(const QString &r)
 {
     return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, 1, %3 WHERE %4 "
-            "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s
-        .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
-             amount(r + u".Total"_s), counts(r));
+           "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
 }
 QString removeReceiptDay(const QString &r)
 {
     return u"UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
-            "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2 AND %4;"_s
-        .arg(oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s),
-             amount(r + u".Total"_s), counts(r));
+           "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2 AND %4;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
 }
 
 // A trigger's name and the statement that makes it.
@@ -370,8 +360,8 @@ QList<std::pair<QString, QString>> summaryTriggers()
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
                 u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status ON tb_ReceiptMain "
-                 "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4"_s
-                    .arg(oldMonth, newMonth, counts(o), counts(n)),
+                "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4"_s.arg(oldMonth, newMonth,
+                                                                                                counts(o), counts(n)),
                 removeLinesOfReceipt(oldNO, oldMonth, counts(o)) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptDetail_Insert", u"AFTER INSERT ON tb_ReceiptDetail"_s, addLine(n)),
         trigger("tr_ReceiptDetail_Delete", u"AFTER DELETE ON tb_ReceiptDetail"_s, removeLine(o)),
@@ -390,13 +380,13 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
         statements << u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_%1 ON tb_ReceiptMain(%1, ReceiptNO)"_s.arg(column);
     statements << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)"_s
                << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
-                   "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)"_s
+                  "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)"_s
                << u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
-                   "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID"_s
+                  "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID"_s
                << u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
-                   "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
-                   "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
-                   "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s;
+                  "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
+                  "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
+                  "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s;
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -412,8 +402,9 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
 // empty; a prefix's row is made from the settings the first time that prefix numbers a receipt.
 bool upgradeTo3(QSqlDatabase &db, QString *error)
 {
-    return run(db, u"CREATE TABLE IF NOT EXISTS tb_ReceiptCounter (Prefix TEXT NOT NULL PRIMARY KEY, "
-                    "Counter TEXT NOT NULL)"_s,
+    return run(db,
+               u"CREATE TABLE IF NOT EXISTS tb_ReceiptCounter (Prefix TEXT NOT NULL PRIMARY KEY, "
+               "Counter TEXT NOT NULL)"_s,
                {}, error);
 }
 
@@ -425,14 +416,14 @@ QStringList auditGuard(bool server)
 {
     if (server)
         return {u"CREATE OR REPLACE FUNCTION qinghe_audit_append_only() RETURNS trigger LANGUAGE plpgsql AS "
-                 "$$ BEGIN RAISE EXCEPTION 'tb_AuditLog is append-only'; END $$"_s,
+                "$$ BEGIN RAISE EXCEPTION 'tb_AuditLog is append-only'; END $$"_s,
                 u"DROP TRIGGER IF EXISTS tr_AuditLog_AppendOnly ON tb_AuditLog"_s,
                 u"CREATE TRIGGER tr_AuditLog_AppendOnly BEFORE UPDATE OR DELETE OR TRUNCATE ON tb_AuditLog "
-                 "FOR EACH STATEMENT EXECUTE FUNCTION qinghe_audit_append_only()"_s};
+                "FOR EACH STATEMENT EXECUTE FUNCTION qinghe_audit_append_only()"_s};
     return {u"CREATE TRIGGER IF NOT EXISTS tr_AuditLog_NoUpdate BEFORE UPDATE ON tb_AuditLog "
-             "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s,
+            "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s,
             u"CREATE TRIGGER IF NOT EXISTS tr_AuditLog_NoDelete BEFORE DELETE ON tb_AuditLog "
-             "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s};
+            "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s};
 }
 
 // The indexes of version 4, the same on both engines.
@@ -482,10 +473,9 @@ QString serverColumnSql(const Table &table, const Column &c)
     case T::AutoId: return name + u" bigserial PRIMARY KEY"_s;
     case T::Integer:
         return table.name == QLatin1String("tb_PrintSetting") ? name + u" integer PRIMARY KEY"_s
-                                                               : name + u" integer DEFAULT 0"_s;
+                                                              : name + u" integer DEFAULT 0"_s;
     case T::Real:
-        return isMoneyColumn(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s
-                                      : name + u" double precision DEFAULT 0"_s;
+        return isMoneyColumn(c.name) ? name + u" numeric(15,2) DEFAULT 0"_s : name + u" double precision DEFAULT 0"_s;
     case T::Text: return name + u" citext DEFAULT ''"_s;
     }
     return name;
@@ -525,7 +515,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
              {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error)
         || !run(db,
                 u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
-                 "VALUES (1, '', '', ?, '', '')"_s,
+                "VALUES (1, '', '', ?, '', '')"_s,
                 {u"收 款 收 据"_s}, error))
         return false;
     return insertStarterLists(db, error);
@@ -546,8 +536,10 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
             ok = ok && run(db, createServerTableSql(t), {}, error);
             for (const Column &c : t.columns)
                 if (c.type != T::AutoId)
-                    ok = ok && run(db, u"ALTER TABLE "_s + t.name + u" ADD COLUMN IF NOT EXISTS "_s
-                                           + serverColumnSql(t, c), {}, error);
+                    ok =
+                        ok
+                        && run(db, u"ALTER TABLE "_s + t.name + u" ADD COLUMN IF NOT EXISTS "_s + serverColumnSql(t, c),
+                               {}, error);
         }
         for (const QString &sql : version4Indexes() + auditGuard(true))
             ok = ok && run(db, sql, {}, error);
@@ -572,7 +564,7 @@ const QList<Step> &steps()
     return all;
 }
 
-} // namespace
+}  // namespace
 
 bool isMoneyColumn(const QString &column)
 {
@@ -589,12 +581,10 @@ const QList<Table> &tables()
 const QStringList &receiptSortColumns()
 {
     static const QStringList columns = {
-        u"ReceiptDate"_s, u"Total"_s,       u"StudentNO"_s,    u"StudentName"_s,
-        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,
-        u"QQ"_s,          u"Email"_s,       u"IDCard"_s,       u"Address"_s,
-        u"School"_s,      u"Grade"_s,       u"Major"_s,        u"Teacher"_s,
-        u"Classtime"_s,   u"Classroom"_s,   u"Tuition"_s,      u"PayType"_s,
-        u"Accountant"_s,  u"Recheck"_s,     u"Cashier"_s,      u"Remark"_s};
+        u"ReceiptDate"_s, u"Total"_s,   u"StudentNO"_s,  u"StudentName"_s, u"StudentPhone"_s, u"FatherPhone"_s,
+        u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,         u"Email"_s,       u"IDCard"_s,       u"Address"_s,
+        u"School"_s,      u"Grade"_s,   u"Major"_s,      u"Teacher"_s,     u"Classtime"_s,    u"Classroom"_s,
+        u"Tuition"_s,     u"PayType"_s, u"Accountant"_s, u"Recheck"_s,     u"Cashier"_s,      u"Remark"_s};
     return columns;
 }
 
@@ -607,13 +597,12 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
     const QStringList statements = {
         u"DELETE FROM tb_StatReceiptDay"_s,
         u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
-         "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2"_s
-            .arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s)),
+        "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2"_s.arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s)),
         u"DELETE FROM tb_StatSaleMonth"_s,
         u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-         "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-         "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %3"_s
-            .arg(monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s)),
+        "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+        "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %3"_s.arg(
+            monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s)),
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))
@@ -644,10 +633,9 @@ bool emptyReceiptTables(QSqlDatabase &db, QString *error)
 
 QStringList lookupTables()
 {
-    return {u"tb_School"_s,     u"tb_Grade"_s,       u"tb_Major"_s,
-            u"tb_Teacher"_s,    u"tb_Classtime"_s,   u"tb_Classroom"_s,
-            u"tb_ProductUnit"_s, u"tb_PayType"_s,    u"tb_Accountant"_s,
-            u"tb_Recheck"_s,    u"tb_Cashier"_s,     u"tb_Remark"_s};
+    return {u"tb_School"_s,     u"tb_Grade"_s,     u"tb_Major"_s,       u"tb_Teacher"_s,
+            u"tb_Classtime"_s,  u"tb_Classroom"_s, u"tb_ProductUnit"_s, u"tb_PayType"_s,
+            u"tb_Accountant"_s, u"tb_Recheck"_s,   u"tb_Cashier"_s,     u"tb_Remark"_s};
 }
 
 int version(QSqlDatabase &db)
@@ -679,7 +667,7 @@ bool isOurDatabase(QSqlDatabase &db, QString *why, QSqlError *readError)
     } else {
         QSqlQuery q(db);
         if (!q.exec(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                     "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"_s)
+                    "AND name IN ('tb_User', 'tb_ReceiptMain', 'tb_ReceiptDetail')"_s)
             || !q.next()) {
             if (why)
                 *why = q.lastError().text();
@@ -725,8 +713,7 @@ bool upgrade(QSqlDatabase &db, QString *error)
         }
     }
     // PRAGMA takes no bound value; CurrentVersion is a compile-time number.
-    if (!run(db, u"PRAGMA user_version = "_s + QString::number(CurrentVersion), {}, error)
-        || !db.commit()) {
+    if (!run(db, u"PRAGMA user_version = "_s + QString::number(CurrentVersion), {}, error) || !db.commit()) {
         if (error && error->isEmpty())
             *error = db.lastError().text();
         db.rollback();
@@ -773,4 +760,4 @@ bool createDatabaseFile(const QString &path, QString *error)
     return ok;
 }
 
-} // namespace Schema
+}  // namespace Schema

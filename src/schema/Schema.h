@@ -78,4 +78,4 @@ bool upgrade(QSqlDatabase &db, QString *error = nullptr);
 // rows, readable and writable by its owner only.
 bool createDatabaseFile(const QString &path, QString *error = nullptr);
 
-} // namespace Schema
+}  // namespace Schema

@@ -14,12 +14,11 @@ QString activeStatus()
 {
     return u"有效"_s;
 }
-} // namespace
+}  // namespace
 
 QStringList activeUserNames()
 {
-    return ADOHelper::GetStringList(u" select UserName  from tb_User  where Status = ?"_s,
-                                    {activeStatus()});
+    return ADOHelper::GetStringList(u" select UserName  from tb_User  where Status = ?"_s, {activeStatus()});
 }
 
 Result authenticate(const QString &userName, const QString &password)
@@ -29,7 +28,8 @@ Result authenticate(const QString &userName, const QString &password)
 
     QSqlQuery query;
     const ADOHelper::Result r = ADOHelper::select(
-        query, u"select ID, UserName, RealName, PWD, Power from tb_User where UserName = ? and Status = ? order by ID"_s,
+        query,
+        u"select ID, UserName, RealName, PWD, Power from tb_User where UserName = ? and Status = ? order by ID"_s,
         {userName, activeStatus()});
     if (!r) {
         result.outcome = Outcome::DatabaseError;
@@ -57,4 +57,4 @@ Result authenticate(const QString &userName, const QString &password)
     return result;
 }
 
-} // namespace Login
+}  // namespace Login

@@ -22,8 +22,8 @@ enum class Outcome { Accepted, Rejected, DatabaseError };
 struct Result
 {
     Outcome outcome = Outcome::Rejected;
-    Account account;     // set when accepted
-    QString errorType;   // set on DatabaseError
+    Account account;    // set when accepted
+    QString errorType;  // set on DatabaseError
     QString error;
 };
 
@@ -32,4 +32,4 @@ struct Result
 // by its hash on the spot.
 Result authenticate(const QString &userName, const QString &password);
 
-} // namespace Login
+}  // namespace Login

@@ -16,6 +16,15 @@ inline QString CurrentPower;
 void SignIn(const Login::Account &account);
 
 // Role texts as stored in tb_User.Power.
-inline QString RoleAdministrator() { return QStringLiteral("管理员"); }
-inline QString RoleOrdinary() { return QStringLiteral("普通用户"); }
-inline bool CurrentUserIsAdministrator() { return CurrentPower == RoleAdministrator(); }
+inline QString RoleAdministrator()
+{
+    return QStringLiteral("管理员");
+}
+inline QString RoleOrdinary()
+{
+    return QStringLiteral("普通用户");
+}
+inline bool CurrentUserIsAdministrator()
+{
+    return CurrentPower == RoleAdministrator();
+}

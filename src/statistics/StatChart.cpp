@@ -66,12 +66,15 @@ void attachValueLabels(QChart *chart, QAbstractSeries *series, const StatChartDa
             const QRectF box = label->boundingRect();
             const QRectF plot = chart->plotArea();
             // Centred over the point, but kept inside the plot area at its left and right ends.
-            const qreal left = std::clamp(top.x() - box.width() / 2, plot.left(), std::max(plot.left(), plot.right() - box.width()));
+            const qreal left =
+                std::clamp(top.x() - box.width() / 2, plot.left(), std::max(plot.left(), plot.right() - box.width()));
             label->setPos(left, top.y() - box.height() - 2);
             const QRectF placed = label->mapRectToParent(box);
             const bool fits = plot.adjusted(-1, -box.height() - 4, 1, 0).contains(placed);
             const QRectF spaced = placed.adjusted(-2, -1, 2, 1);
-            const bool visible = fits && std::none_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) { return r.intersects(spaced); });
+            const bool visible = fits && std::none_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) {
+                                     return r.intersects(spaced);
+                                 });
             label->setVisible(visible);
             if (visible)
                 shown << placed;
@@ -114,7 +117,8 @@ void attachCategoryLabels(QChart *chart, QAbstractSeries *series, QBarCategoryAx
 
     // The room is set before the first layout from the width the plot is expected to get, so a
     // chart drawn straight away (an export) is laid out once; a resized window sets it again.
-    chart->setMargins(ChartMargins + QMargins(0, 0, 0, int(std::ceil(labelRoom(levelFits(estimatedPlotWidth), longest, height)))));
+    chart->setMargins(ChartMargins
+                      + QMargins(0, 0, 0, int(std::ceil(labelRoom(levelFits(estimatedPlotWidth), longest, height)))));
     auto place = [chart, series, labels, longest, height, levelFits] {
         const QRectF plot = chart->plotArea();
         const qsizetype n = labels.size();
@@ -232,7 +236,7 @@ Series *xySeries(const StatChartData &data)
     return series;
 }
 
-} // namespace
+}  // namespace
 
 void Show(QChartView *view, int style, const StatChartData &data)
 {
@@ -243,12 +247,8 @@ void Show(QChartView *view, int style, const StatChartData &data)
 
     QAbstractSeries *series = nullptr;
     switch (style) {
-    case StatConditions::BarChart:
-        series = barSeries(data);
-        break;
-    case StatConditions::PieChart:
-        series = pieSeries(data);
-        break;
+    case StatConditions::BarChart: series = barSeries(data); break;
+    case StatConditions::PieChart: series = pieSeries(data); break;
     case StatConditions::LineChart: {
         auto *line = xySeries<QLineSeries>(data);
         line->setPointsVisible(true);
@@ -268,8 +268,7 @@ void Show(QChartView *view, int style, const StatChartData &data)
         series = points;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
     if (series) {
@@ -301,4 +300,4 @@ QImage Image(int style, const StatChartData &data, const QSize &size)
     return view.grab().toImage();
 }
 
-} // namespace StatChart
+}  // namespace StatChart

@@ -23,4 +23,4 @@ void Show(QChartView *view, int style, const StatChartData &data);
 // The chart Show would draw, as an image of size pixels (for files).
 QImage Image(int style, const StatChartData &data, const QSize &size);
 
-} // namespace StatChart
+}  // namespace StatChart

@@ -39,4 +39,4 @@ StatChartData KeepLargest(const StatChartData &data, int maxShown)
     return out;
 }
 
-} // namespace StatChartCategories
+}  // namespace StatChartCategories

@@ -25,4 +25,4 @@ QString OtherCaption();
 // sum of the rest.
 StatChartData KeepLargest(const StatChartData &data, int maxShown = MaxShown);
 
-} // namespace StatChartCategories
+}  // namespace StatChartCategories

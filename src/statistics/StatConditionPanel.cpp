@@ -1,8 +1,8 @@
 #include "statistics/StatConditionPanel.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelperWidgets.h"
 #include "ui_StatConditionPanel.h"
-#include "helpers/LanguageText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,11 +77,30 @@ QList<TStatConditionPanel::Condition> TStatConditionPanel::allConditions() const
 {
     return {{chkReceiptDate, {deBegein, deEnd}, &Settings::StatReceiptDate},
             {chkReceiptNO, {edtReceiptNO}, &Settings::StatReceiptNO},
-            {chkPayType, {cbPayType, imgRefreshPayType}, &Settings::StatPayType, cbPayType, imgRefreshPayType, u"tb_PayType"_s},
-            {chkAccountant, {cbAccountant, imgRefreshAccountant}, &Settings::StatAccount, cbAccountant,
-             imgRefreshAccountant, u"tb_Accountant"_s},
-            {chkRecheck, {cbRecheck, imgRefreshRecheck}, &Settings::StatRecheck, cbRecheck, imgRefreshRecheck, u"tb_Recheck"_s},
-            {chkCashier, {cbCashier, imgRefreshCashier}, &Settings::StatCashier, cbCashier, imgRefreshCashier, u"tb_Cashier"_s},
+            {chkPayType,
+             {cbPayType, imgRefreshPayType},
+             &Settings::StatPayType,
+             cbPayType,
+             imgRefreshPayType,
+             u"tb_PayType"_s},
+            {chkAccountant,
+             {cbAccountant, imgRefreshAccountant},
+             &Settings::StatAccount,
+             cbAccountant,
+             imgRefreshAccountant,
+             u"tb_Accountant"_s},
+            {chkRecheck,
+             {cbRecheck, imgRefreshRecheck},
+             &Settings::StatRecheck,
+             cbRecheck,
+             imgRefreshRecheck,
+             u"tb_Recheck"_s},
+            {chkCashier,
+             {cbCashier, imgRefreshCashier},
+             &Settings::StatCashier,
+             cbCashier,
+             imgRefreshCashier,
+             u"tb_Cashier"_s},
             {chkStudent, {edtStudent}, &Settings::StatStudent},
             {chkCourse, {edtCourse}, &Settings::StatCourse}};
 }

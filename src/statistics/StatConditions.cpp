@@ -1,9 +1,9 @@
 #include "statistics/StatConditions.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/LanguageText.h"
 #include "helpers/Settings.h"
 #include "helpers/TextCheck.h"
-#include "helpers/LanguageText.h"
 #include "receipts/Receipt.h"
 
 #include <QSqlQuery>
@@ -14,7 +14,8 @@ using LanguageHelper::Tr;
 namespace StatConditions {
 QStringList showStyleCaptions()
 {
-    return {Tr(u"数值显示"_s), Tr(u"条型图表"_s), Tr(u"饼型图表"_s), Tr(u"折线图表"_s), Tr(u"区域图表"_s), Tr(u"点型图表"_s)};
+    return {Tr(u"数值显示"_s), Tr(u"条型图表"_s), Tr(u"饼型图表"_s),
+            Tr(u"折线图表"_s), Tr(u"区域图表"_s), Tr(u"点型图表"_s)};
 }
 
 int ReadShowStyle()
@@ -71,7 +72,8 @@ bool SummariesAnswer(const Conditions &conditions)
     if (!DateOnly(conditions) || ADOHelper::isServer())
         return false;  // a server keeps no summaries
     QSqlQuery q;
-    if (!ADOHelper::select(q, u"select exists(select 1 from tb_StatReceiptDay where Odd = 1 and Receipts > 0)"_s) || !q.next())
+    if (!ADOHelper::select(q, u"select exists(select 1 from tb_StatReceiptDay where Odd = 1 and Receipts > 0)"_s)
+        || !q.next())
         return false;
     return !conditions.byDate || !q.value(0).toBool();
 }
@@ -107,13 +109,15 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const Q
         filter.values << *value;
     }
     if (const QString student = conditions.student.trimmed(); !student.isEmpty()) {
-        terms << u"("_s + prefix + u"StudentNO like ? escape '\\' or "_s + prefix + u"StudentName like ? escape '\\')"_s;
+        terms << u"("_s + prefix + u"StudentNO like ? escape '\\' or "_s + prefix
+                     + u"StudentName like ? escape '\\')"_s;
         const QString pattern = u'%' + ADOHelper::likeLiteral(student) + u'%';
         filter.values << pattern << pattern;
     }
     if (const QString course = conditions.course.trimmed(); !course.isEmpty()) {
         const QString line = lineAlias.isEmpty() ? u"cd"_s : lineAlias;
-        const QString match = u"("_s + line + u".Code like ? escape '\\' or "_s + line + u".Major like ? escape '\\')"_s;
+        const QString match =
+            u"("_s + line + u".Code like ? escape '\\' or "_s + line + u".Major like ? escape '\\')"_s;
         if (lineAlias.isEmpty())
             terms << u"exists (select 1 from tb_ReceiptDetail cd where cd.ReceiptNO = "_s + prefix + u"ReceiptNO and "_s
                          + match + u')';
@@ -127,4 +131,4 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const Q
     return filter;
 }
 
-} // namespace StatConditions
+}  // namespace StatConditions

@@ -23,15 +23,15 @@ void WriteShowStyle(int style);
 struct Conditions
 {
     bool byDate = false;
-    QDate from;  // inclusive, from 00:00:00
-    QDate to;    // inclusive, to 23:59:59
-    QString receiptNO;   // part of the receipt number, compared as plain text (no wildcards)
-    QString payType;     // the exact name (case-blind, as every text column)
+    QDate from;         // inclusive, from 00:00:00
+    QDate to;           // inclusive, to 23:59:59
+    QString receiptNO;  // part of the receipt number, compared as plain text (no wildcards)
+    QString payType;    // the exact name (case-blind, as every text column)
     QString accountant;
     QString recheck;
     QString cashier;
-    QString student;     // part of the student's number or name, plain text
-    QString course;      // part of a line's course code or content, plain text
+    QString student;  // part of the student's number or name, plain text
+    QString course;   // part of a line's course code or content, plain text
 };
 
 // The longest receipt-number, student or course condition, in characters.
@@ -54,9 +54,9 @@ struct Filter
 QString NotVoid(const QString &alias = QString());
 
 // The filter on tb_ReceiptMain known in the statement as alias (e.g. "m"; empty for none). It
-// always leaves void receipts out (NotVoid). Every value is bound; "%", "_" and "\" in the receipt-number, student and course texts match
-// only themselves. The course condition keeps the receipts that have such a line; when the
-// statement reads the lines too (lineAlias, e.g. "d"), it keeps those lines instead.
+// always leaves void receipts out (NotVoid). Every value is bound; "%", "_" and "\" in the receipt-number, student and
+// course texts match only themselves. The course condition keeps the receipts that have such a line; when the statement
+// reads the lines too (lineAlias, e.g. "d"), it keeps those lines instead.
 Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QString(),
                      const QString &lineAlias = QString());
 
@@ -74,4 +74,4 @@ bool SummariesAnswer(const Conditions &conditions);
 // history uses it: day from at 00:00:00 to day to at 23:59:59.
 std::pair<QString, QString> DateRange(const QDate &from, const QDate &to);
 
-} // namespace StatConditions
+}  // namespace StatConditions

@@ -3,7 +3,6 @@
 #include "helpers/GlobalHelper.h"
 #include "statistics/StatSaleModel.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace StatDetail {
@@ -30,4 +29,4 @@ QStringList CellTexts(const QString &receiptNO, const ReceiptLine &line, int num
             line.remark};
 }
 
-} // namespace StatDetail
+}  // namespace StatDetail

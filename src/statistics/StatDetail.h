@@ -9,7 +9,17 @@
 // The course lines of one receipt, as the receipt statistics' detail grid shows them.
 namespace StatDetail {
 
-enum Column { ColIndex = 0, ColReceiptNO, ColMajor, ColProductUnit, ColNum, ColPrice, ColSubTotal, ColRemark, ColumnCount };
+enum Column {
+    ColIndex = 0,
+    ColReceiptNO,
+    ColMajor,
+    ColProductUnit,
+    ColNum,
+    ColPrice,
+    ColSubTotal,
+    ColRemark,
+    ColumnCount
+};
 
 QStringList headers();
 QList<int> columnWidths();
@@ -18,4 +28,4 @@ QList<int> columnWidths();
 // number from 1. (ReceiptStore::LoadLines reads the lines.)
 QStringList CellTexts(const QString &receiptNO, const ReceiptLine &line, int number);
 
-} // namespace StatDetail
+}  // namespace StatDetail

@@ -2,11 +2,11 @@
 
 #include "exports/XlsxExport.h"
 #include "helpers/Guard.h"
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/WindowHelper.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
-#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -29,7 +29,9 @@ TfrmStatBase::TfrmStatBase(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    chooseExportFile = [this](const QString &proposed, GridExport::Format format) { return askSaveFile(proposed, format); };
+    chooseExportFile = [this](const QString &proposed, GridExport::Format format) {
+        return askSaveFile(proposed, format);
+    };
     chooseChartFile = [this](const QString &proposed) { return askChartFile(proposed); };
     WindowHelper::CloseOnEscape(this);
 }
@@ -161,7 +163,8 @@ GridExport::Picture TfrmStatBase::exportChart() const
     const StatChartData data = chartData();
     if (data.isEmpty())
         return {};
-    const int style = m_panel->showStyle() == StatConditions::Figures ? int(StatConditions::BarChart) : m_panel->showStyle();
+    const int style =
+        m_panel->showStyle() == StatConditions::Figures ? int(StatConditions::BarChart) : m_panel->showStyle();
     const QImage image = StatChart::Image(style, data, ExportChartSize);
     QByteArray png;
     QBuffer buffer(&png);
@@ -186,7 +189,8 @@ void TfrmStatBase::saveChartClick()
 
 QString TfrmStatBase::askChartFile(const QString &proposedFileName)
 {
-    const QString dir = m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : m_exportDir;
+    const QString dir =
+        m_exportDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : m_exportDir;
     const QString chosen = QFileDialog::getSaveFileName(this, windowTitle(), QDir(dir).filePath(proposedFileName),
                                                         Tr(u"PNG图片 (*.png)"_s));
     if (!chosen.isEmpty())

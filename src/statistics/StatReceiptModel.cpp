@@ -1,8 +1,8 @@
 #include "statistics/StatReceiptModel.h"
 
+#include "exports/GridExport.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
-#include "exports/GridExport.h"
 #include "helpers/LanguageText.h"
 
 #include <QDate>
@@ -19,7 +19,8 @@ namespace {
 // The table columns behind the list columns, from ColReceiptNO on; rowid comes first in a page.
 const QString &pageColumns()
 {
-    static const QString columns = u"rowid, ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, Remark"_s;
+    static const QString columns =
+        u"rowid, ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, Remark"_s;
     return columns;
 }
 
@@ -123,13 +124,12 @@ StatChartData chartOf(const QList<Day> &days, int maxDays, int maxWeeks)
     return chart;
 }
 
-} // namespace
+}  // namespace
 
 StatReceiptModel::StatReceiptModel(QObject *parent)
     : HeadedTableModel(defaultHeaders(), parent)
     , m_rows(u"tb_ReceiptMain"_s, pageColumns(), ColumnCount)
-{
-}
+{}
 
 QStringList StatReceiptModel::defaultHeaders()
 {
@@ -173,8 +173,9 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
     } else {
         // One pass over the receipts that meet the conditions, in list order.
         QSqlQuery q;
-        ADOHelper::GetQuery(q, u"select m.rowid, substr(m.ReceiptDate, 1, 10), m.Total from tb_ReceiptMain m"_s + filter.where + order,
-                            filter.values);
+        ADOHelper::GetQuery(
+            q, u"select m.rowid, substr(m.ReceiptDate, 1, 10), m.Total from tb_ReceiptMain m"_s + filter.where + order,
+            filter.values);
         if (!q.isActive()) {
             clear();
             return -1;
@@ -202,12 +203,13 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
         // in order); any other page counts its way in from the start of the index.
         struct Cursor
         {
-            int next = -1;       // the position after the last page read
+            int next = -1;          // the position after the last page read
             QVariant date, number;  // the order key of its last row
         };
         auto cursor = std::make_shared<Cursor>();
         const StatConditions::Filter f = filter;  // nothing but the date range, if any
-        const QString last = conditions.byDate ? StatConditions::DateRange(conditions.from, conditions.to).second : QString();
+        const QString last =
+            conditions.byDate ? StatConditions::DateRange(conditions.from, conditions.to).second : QString();
         m_rows.reset(int(count), [f, last, cursor](int first, int n) {
             QString sql = u"select m.rowid, m.ReceiptDate, m.ReceiptNO from tb_ReceiptMain m"_s;
             QVariantList values;
@@ -287,7 +289,7 @@ QVariant StatReceiptModel::data(const QModelIndex &index, int role) const
         return {};
     const QVariant value = v->at(column);
     if (column == ColTotal)
-        return role == Qt::DisplayRole ? QVariant(GlobalHelper::MoneyText(value.toDouble())) : QVariant(value.toDouble());
+        return role == Qt::DisplayRole ? QVariant(GlobalHelper::MoneyText(value.toDouble()))
+                                       : QVariant(value.toDouble());
     return role == Qt::DisplayRole ? QVariant(value.toString()) : QVariant();
 }
-

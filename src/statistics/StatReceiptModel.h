@@ -30,8 +30,16 @@ class StatReceiptModel : public HeadedTableModel
 
 public:
     enum Column {
-        ColIndex = 0, ColReceiptNO, ColReceiptDate, ColPayType, ColAccountant, ColRecheck, ColCashier, ColTotal,
-        ColRemark, ColumnCount
+        ColIndex = 0,
+        ColReceiptNO,
+        ColReceiptDate,
+        ColPayType,
+        ColAccountant,
+        ColRecheck,
+        ColCashier,
+        ColTotal,
+        ColRemark,
+        ColumnCount
     };
     static constexpr int MaxChartDays = 62;
     static constexpr int MaxChartWeeks = 26;

@@ -1,8 +1,8 @@
 #include "statistics/StatSaleModel.h"
 
+#include "exports/GridExport.h"
 #include "helpers/ADOHelper.h"
 #include "helpers/GlobalHelper.h"
-#include "exports/GridExport.h"
 #include "helpers/LanguageText.h"
 
 #include <QHash>
@@ -16,8 +16,7 @@ using LanguageHelper::Tr;
 
 StatSaleModel::StatSaleModel(QObject *parent)
     : HeadedTableModel(defaultHeaders(), parent)
-{
-}
+{}
 
 QStringList StatSaleModel::defaultHeaders()
 {
@@ -66,7 +65,8 @@ QString resultOrder(const QString &major, const QString &unit, const QString &pr
 QString linesOfDays()
 {
     return u"select coalesce(d.Major, '') as Major, coalesce(d.ProductUnit, '') as ProductUnit,"
-           " coalesce(d.Price, 0) as Price, (d.Major is null) + 2 * (d.ProductUnit is null) + 4 * (d.Price is null) as Nulls,"
+           " coalesce(d.Price, 0) as Price, (d.Major is null) + 2 * (d.ProductUnit is null) + 4 * (d.Price is null) as "
+           "Nulls,"
            " d.Num as Num, d.SubTotal as SubTotal"
            " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"
            " where m.ReceiptDate between ? and ? and "_s
@@ -79,12 +79,14 @@ std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditio
 {
     QStringList parts;
     QVariantList values;
-    const QString months = u"select Major, ProductUnit, Price, Nulls, Num, SubTotal from tb_StatSaleMonth where Lines > 0"_s;
+    const QString months =
+        u"select Major, ProductUnit, Price, Nulls, Num, SubTotal from tb_StatSaleMonth where Lines > 0"_s;
     if (!c.byDate) {
         parts << months;
     } else {
         const QDate firstWhole = c.from.day() == 1 ? c.from : QDate(c.from.year(), c.from.month(), 1).addMonths(1);
-        const QDate afterWhole = c.to.day() == c.to.daysInMonth() ? c.to.addDays(1) : QDate(c.to.year(), c.to.month(), 1);
+        const QDate afterWhole =
+            c.to.day() == c.to.daysInMonth() ? c.to.addDays(1) : QDate(c.to.year(), c.to.month(), 1);
         auto days = [&](const QDate &a, const QDate &b) {
             const auto [from, to] = StatConditions::DateRange(a, b);
             parts << linesOfDays();
@@ -105,14 +107,13 @@ std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditio
     const QString unit = u"case when Nulls & 2 then null else ProductUnit end"_s;
     const QString price = u"case when Nulls & 4 then null else Price end"_s;
     const QString sql = u"select %1, %2, %3, total(Num), total(SubTotal) from ("_s.arg(major, unit, price)
-                        + parts.join(u" union all "_s)
-                        + u")"_s
+                        + parts.join(u" union all "_s) + u")"_s
                         + u" group by Major collate nocase, ProductUnit collate nocase, Price, Nulls"_s
                         + resultOrder(major, unit, price, u"total(SubTotal)"_s);
     return {sql, values};
 }
 
-} // namespace
+}  // namespace
 
 int StatSaleModel::run(const StatConditions::Conditions &conditions)
 {
@@ -124,8 +125,9 @@ int StatSaleModel::run(const StatConditions::Conditions &conditions)
         // The lines of the receipts that meet the conditions, found from the receipts.
         const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s, u"d"_s);
         sql = u"select d.Major, d.ProductUnit, d.Price, coalesce(sum(d.Num), 0), coalesce(sum(d.SubTotal), 0)"
-              " from tb_ReceiptMain m "_s + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
-              + filter.where + u" group by d.Major, d.ProductUnit, d.Price"_s
+              " from tb_ReceiptMain m "_s
+              + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s + filter.where
+              + u" group by d.Major, d.ProductUnit, d.Price"_s
               + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"d.Price"_s, u"coalesce(sum(d.SubTotal), 0)"_s);
         values = filter.values;
     }
@@ -188,7 +190,8 @@ QVariant StatSaleModel::data(const QModelIndex &index, int role) const
         return {};
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
-        return int((column == ColPrice || column == ColSubTotal ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+        return int((column == ColPrice || column == ColSubTotal ? Qt::AlignRight : Qt::AlignHCenter)
+                   | Qt::AlignVCenter);
     if (role == GridExport::EmphasisRole)
         return isTotalsRow(index.row());
     const bool display = role == Qt::DisplayRole;
@@ -203,20 +206,12 @@ QVariant StatSaleModel::data(const QModelIndex &index, int role) const
     }
     const Row &r = m_rows.at(index.row());
     switch (column) {
-    case ColIndex:
-        return display ? QVariant(QString::number(index.row() + 1)) : QVariant(index.row() + 1);
-    case ColMajor:
-        return display ? QVariant(r.major) : QVariant();
-    case ColProductUnit:
-        return display ? QVariant(r.productUnit) : QVariant();
-    case ColNum:
-        return display ? QVariant(QuantityText(r.num)) : QVariant(r.num);
-    case ColPrice:
-        return display ? QVariant(GlobalHelper::MoneyText(r.price)) : QVariant(r.price);
-    case ColSubTotal:
-        return display ? QVariant(GlobalHelper::MoneyText(r.subTotal)) : QVariant(r.subTotal);
-    default:
-        return {};
+    case ColIndex: return display ? QVariant(QString::number(index.row() + 1)) : QVariant(index.row() + 1);
+    case ColMajor: return display ? QVariant(r.major) : QVariant();
+    case ColProductUnit: return display ? QVariant(r.productUnit) : QVariant();
+    case ColNum: return display ? QVariant(QuantityText(r.num)) : QVariant(r.num);
+    case ColPrice: return display ? QVariant(GlobalHelper::MoneyText(r.price)) : QVariant(r.price);
+    case ColSubTotal: return display ? QVariant(GlobalHelper::MoneyText(r.subTotal)) : QVariant(r.subTotal);
+    default: return {};
     }
 }
-

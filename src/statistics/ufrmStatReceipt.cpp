@@ -1,12 +1,12 @@
 #include "statistics/ufrmStatReceipt.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/ListGrid.h"
-#include "statistics/StatConditionPanel.h"
 #include "receipts/ReceiptStore.h"
+#include "statistics/StatConditionPanel.h"
 #include "statistics/StatDetail.h"
 #include "statistics/StatReceiptModel.h"
 #include "ui_ufrmStatReceipt.h"
-#include "helpers/LanguageText.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,7 +19,7 @@ namespace {
 
 const QString DetailCaption = u"收据明细"_s;
 
-} // namespace
+}  // namespace
 
 TfrmStatReceipt::TfrmStatReceipt(QWidget *parent)
     : TfrmStatBase(parent)

@@ -44,8 +44,8 @@ void clickCell(QAbstractItemView *view, int row, int column)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-qint64 addAccount(const QString &userName, const QString &realName, const QString &password,
-                  const QString &power, const QString &status)
+qint64 addAccount(const QString &userName, const QString &realName, const QString &password, const QString &power,
+                  const QString &status)
 {
     const ADOHelper::Result r =
         ADOHelper::exec(u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
@@ -57,8 +57,9 @@ void addReceipt(const QString &receiptNO)
 {
     ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, StudentName, Total) values(?, ?, ?, ?)"_s,
                     {receiptNO, u"2024-03-01 10:00:00"_s, u"张三"_s, 120.5});
-    ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, ?, ?, 1, 120.5, 120.5)"_s,
-                    {receiptNO, u"钢琴"_s});
+    ADOHelper::exec(
+        u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, ?, ?, 1, 120.5, 120.5)"_s,
+        {receiptNO, u"钢琴"_s});
 }
 
 QByteArray fileBytes(const QString &path)
@@ -92,4 +93,4 @@ QVariantList columnOf(const QString &path, const QString &sql)
     return out;
 }
 
-} // namespace AdminTest
+}  // namespace AdminTest

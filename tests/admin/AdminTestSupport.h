@@ -32,8 +32,8 @@ void typeText(QWidget *widget, const QString &text);
 void clickCell(QAbstractItemView *view, int row, int column);
 
 // Adds an account to the test database with its password hashed, as the window stores it.
-qint64 addAccount(const QString &userName, const QString &realName, const QString &password,
-                  const QString &power, const QString &status = QStringLiteral("有效"));
+qint64 addAccount(const QString &userName, const QString &realName, const QString &password, const QString &power,
+                  const QString &status = QStringLiteral("有效"));
 
 // Adds a receipt header with one line to the test database.
 void addReceipt(const QString &receiptNO);
@@ -47,4 +47,4 @@ void withDatabase(const QString &path, const std::function<void(QSqlDatabase &)>
 // The first column of every row of a query on the SQLite file at path.
 QVariantList columnOf(const QString &path, const QString &sql);
 
-} // namespace AdminTest
+}  // namespace AdminTest

@@ -4,8 +4,8 @@
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "helpers/ADOHelper.h"
-#include "helpers/IniHelper.h"
 #include "helpers/AppPaths.h"
+#include "helpers/IniHelper.h"
 #include "schema/DataFolder.h"
 #include "schema/Schema.h"
 #include "signing/ReceiptSignature.h"
@@ -16,8 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,7 +53,7 @@ int count(const QString &databaseFile, const QString &table)
     return columnOf(databaseFile, u"select count(*) from "_s + table).value(0).toInt();
 }
 
-} // namespace
+}  // namespace
 
 class TestDatabaseBackup : public QObject
 {
@@ -65,8 +65,10 @@ private slots:
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("name");
         QTest::newRow("afternoon") << MayDay << u"Data_2016_05_01_14：30：05.bak"_s;
-        QTest::newRow("midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0)) << u"Data_2024_12_31_00：00：00.bak"_s;
-        QTest::newRow("last second") << QDateTime(QDate(2009, 1, 2), QTime(23, 59, 59)) << u"Data_2009_01_02_23：59：59.bak"_s;
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))
+                                  << u"Data_2024_12_31_00：00：00.bak"_s;
+        QTest::newRow("last second") << QDateTime(QDate(2009, 1, 2), QTime(23, 59, 59))
+                                     << u"Data_2009_01_02_23：59：59.bak"_s;
     }
 
     void backupFileName()
@@ -223,7 +225,8 @@ private slots:
         QCOMPARE(offered, QString());  // the old folder does not exist
         QCOMPARE(w.edtPath->text(), QDir::toNativeSeparators(picked));
         QCOMPARE(DatabaseBackup::BackupDir, QDir::toNativeSeparators(picked));
-        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"DatabaseBackupPath"_s, QString()), QDir::toNativeSeparators(picked));
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"DatabaseBackupPath"_s, QString()),
+                 QDir::toNativeSeparators(picked));
 
         answer.clear();
         QTest::mouseClick(w.imgSelect, Qt::LeftButton);
@@ -320,7 +323,9 @@ private slots:
         const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
         QTemporaryDir root;
         const QString dataDir = root.filePath(u"Data"_s);
-        auto mode = [](const QString &path) { return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+        auto mode = [](const QString &path) {
+            return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
         const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
         const QString config = QDir(dataDir).filePath(u"Config.ini"_s);
@@ -333,14 +338,18 @@ private slots:
         QCOMPARE(mode(database), file);
 
         // Loosened by hand: the next start and the next written setting tighten them again.
-        QVERIFY(QFile::setPermissions(dataDir, folder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(dataDir, folder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::ExeOther));
         QVERIFY(QFile::setPermissions(config, file | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(DataFolder::ensure(dataDir));
         QCOMPARE(mode(dataDir), folder);
         QCOMPARE(mode(config), file);
         QVERIFY(QFile::setPermissions(config, file | QFile::ReadGroup | QFile::ReadOther));
         AppPaths::setDataDir(dataDir);
-        const auto forget = qScopeGuard([] { ADOHelper::closeDatabase(); AppPaths::setDataDir(QString()); });
+        const auto forget = qScopeGuard([] {
+            ADOHelper::closeDatabase();
+            AppPaths::setDataDir(QString());
+        });
         QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPre"_s, u"青禾"_s));
         QCOMPARE(mode(config), file);
         // another INI file keeps what it had

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,7 +35,8 @@ QString makeBackup(const QString &folder)
 {
     for (int i = 1; i <= 40; ++i)
         addReceipt(u"B%1"_s.arg(i, 4, 10, QLatin1Char('0')));
-    const DatabaseBackup::Outcome outcome = DatabaseBackup::Backup(folder, QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)));
+    const DatabaseBackup::Outcome outcome =
+        DatabaseBackup::Backup(folder, QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)));
     return outcome.ok ? outcome.file : QString();
 }
 
@@ -64,7 +65,7 @@ QStringList dataEntries()
     return QDir(AppPaths::dataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-} // namespace
+}  // namespace
 
 class TestDatabaseRestore : public QObject
 {
@@ -205,11 +206,13 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");  // empty: restored
         QTest::newRow("(a) one column per table")
-            << u"one column"_s << u"所选文件不是本程序的数据备份（数据表 tb_ReceiptMain 缺少列 ReceiptNO、ReceiptDate、PayType 等 %1 个），不能用于还原。"_s.arg(Schema::tables().constFirst().columns.size());
+            << u"one column"_s
+            << u"所选文件不是本程序的数据备份（数据表 tb_ReceiptMain 缺少列 ReceiptNO、ReceiptDate、PayType 等 %1 个），不能用于还原。"_s
+                   .arg(Schema::tables().constFirst().columns.size());
         QTest::newRow("(b) a trigger that deletes receipts")
             << u"trigger"_s << u"所选文件不是本程序的数据备份（含有不属于本程序的触发器 tr_Wipe），不能用于还原。"_s;
-        QTest::newRow("(c) no accounts")
-            << u"no users"_s << u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s;
+        QTest::newRow("(c) no accounts") << u"no users"_s
+                                         << u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s;
         QTest::newRow("only a disabled administrator")
             << u"disabled"_s << u"所选备份中没有有效的管理员账户，还原后将无人能够登录，不能用于还原。"_s;
         QTest::newRow("a view") << u"view"_s << u"含有不属于本程序的视图 v_All"_s;
@@ -263,9 +266,10 @@ private slots:
                 statements << u"create table tb_Other(x text)"_s;
             } else if (kind == u"required column"_s) {
                 // An added column an insert of the program does not name and that may not be empty.
-                statements << u"delete from tb_ReceiptMain"_s << u"PRAGMA writable_schema = 1"_s
-                           << u"update sqlite_master set sql = substr(sql, 1, length(sql) - 1) || ', Stamp text not null)' "
-                              "where name = 'tb_ReceiptMain'"_s;
+                statements
+                    << u"delete from tb_ReceiptMain"_s << u"PRAGMA writable_schema = 1"_s
+                    << u"update sqlite_master set sql = substr(sql, 1, length(sql) - 1) || ', Stamp text not null)' "
+                       "where name = 'tb_ReceiptMain'"_s;
             } else if (kind == u"unique index"_s) {
                 statements << u"drop index ix_ReceiptDetail_ReceiptNO"_s
                            << u"create unique index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)"_s;
@@ -309,8 +313,10 @@ private slots:
         for (const QString &b : backupsBefore)
             added.removeOne(b);
         QCOMPARE(added.size(), 1);
-        QVERIFY2(added.first().startsWith(u"Data_"_s) && added.first().endsWith(u"_还原前.bak"_s), qPrintable(added.first()));
-        QCOMPARE(QFileInfo(root.filePath(added.first())).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QVERIFY2(added.first().startsWith(u"Data_"_s) && added.first().endsWith(u"_还原前.bak"_s),
+                 qPrintable(added.first()));
+        QCOMPARE(QFileInfo(root.filePath(added.first())).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
         const QString safety = root.filePath(added.first());
         QVERIFY(columnOf(safety, u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
         const QByteArray safetyBytes = fileBytes(safety);
@@ -337,7 +343,8 @@ private slots:
         QTest::addColumn<QString>("path");  // "backup" for a good backup
         QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ordinary user") << u"普通用户"_s << true << u"backup"_s << 0 << u"提示：只有管理员才能还原数据 "_s;
+        QTest::newRow("ordinary user") << u"普通用户"_s << true << u"backup"_s << 0
+                                       << u"提示：只有管理员才能还原数据 "_s;
         QTest::newRow("no role") << QString() << true << u"backup"_s << 0 << u"提示：只有管理员才能还原数据 "_s;
         QTest::newRow("answer No") << Admin << false << u"backup"_s << 1 << u"提示"_s;
         QTest::newRow("no file chosen") << Admin << true << u"  "_s << 1 << u"提示：请选择备份文件进行还原 "_s;

@@ -56,7 +56,7 @@ void storeLocalReceipts()
     QVERIFY(ADOHelper::exec(u"delete from tb_Student where StudentNO = 'S2'"_s));
 }
 
-} // namespace
+}  // namespace
 
 class TestServerCopy : public QObject
 {
@@ -78,8 +78,9 @@ private slots:
 
         const ServerCopy::Report report = ServerCopy::CopyDataToServer();
         QVERIFY2(report.ok, qPrintable(report.text()));
-        QVERIFY2(report.text().contains(u"tb_ReceiptMain：本机 3 行，服务器 3 行；Total 合计：本机 803.91，服务器 803.91"_s),
-                 qPrintable(report.text()));
+        QVERIFY2(
+            report.text().contains(u"tb_ReceiptMain：本机 3 行，服务器 3 行；Total 合计：本机 803.91，服务器 803.91"_s),
+            qPrintable(report.text()));
         for (const ServerCopy::TableCheck &t : report.tables)
             QVERIFY2(t.matches && t.localRows == t.serverRows, qPrintable(t.table));
         QCOMPARE(Settings::DatabaseKind.read(), u"postgresql"_s);
@@ -107,7 +108,8 @@ private slots:
         QTest::addColumn<bool>("serverHoldsReceipts");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("server database not empty") << true << u"服务器上的数据库不是空的（tb_ReceiptMain 有 3 行"_s;
-        QTest::newRow("text the server cannot hold") << false << u"本机数据表 tb_ReceiptMain 第 1 行的 Remark 不能存到服务器"_s;
+        QTest::newRow("text the server cannot hold")
+            << false << u"本机数据表 tb_ReceiptMain 第 1 行的 Remark 不能存到服务器"_s;
     }
 
     void refusesWhatWouldLoseOrOverwriteData()
@@ -145,7 +147,8 @@ private slots:
     {
         TempDataDir data;
         QVERIFY(ADOHelper::isServer());
-        const DatabaseBackup::Outcome backup = DatabaseBackup::Backup(data.filePath(u"backups"_s), QDateTime::currentDateTime());
+        const DatabaseBackup::Outcome backup =
+            DatabaseBackup::Backup(data.filePath(u"backups"_s), QDateTime::currentDateTime());
         QVERIFY(!backup.ok);
         QVERIFY(backup.error.contains(u"pg_dump"_s));
         QVERIFY(!QFileInfo::exists(data.filePath(u"backups"_s)));

@@ -59,7 +59,7 @@ void addStaff()
     addAccount(u"clerk2"_s, u"赵出纳"_s, u"c2"_s, Ordinary);
 }
 
-} // namespace
+}  // namespace
 
 class TestUserManagement : public QObject
 {
@@ -84,7 +84,8 @@ private slots:
         QTest::newRow("ordinary user, own row") << u"clerk"_s << Ordinary << u"clerk"_s << false << true << false;
         QTest::newRow("ordinary user, other user") << u"clerk"_s << Ordinary << u"clerk2"_s << false << false << false;
         QTest::newRow("ordinary user, admin row") << u"clerk"_s << Ordinary << u"admin"_s << false << false << false;
-        QTest::newRow("own row is matched with case") << u"CLERK"_s << Ordinary << u"clerk"_s << false << false << false;
+        QTest::newRow("own row is matched with case")
+            << u"CLERK"_s << Ordinary << u"clerk"_s << false << false << false;
         QTest::newRow("unknown role") << u"boss"_s << u"访客"_s << u"clerk"_s << false << false << false;
     }
 
@@ -132,20 +133,20 @@ private slots:
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("no user name") << u"   "_s << u"新人"_s << QString() << QString()
-                                      << u"提示: 用户名不能为空！"_s << u"edtUserName"_s;
+        QTest::newRow("no user name") << u"   "_s << u"新人"_s << QString() << QString() << u"提示: 用户名不能为空！"_s
+                                      << u"edtUserName"_s;
         QTest::newRow("no real name") << u"newbie"_s << QString() << QString() << QString()
                                       << u"提示: 真实姓名不能为空！"_s << u"edtRealName"_s;
-        QTest::newRow("passwords differ") << u"newbie"_s << u"新人"_s << u"abc"_s << u"abd"_s
-                                          << u"提示: 两次输入的密码不相同！"_s << QString();
-        QTest::newRow("user name taken, other case") << u"Admin"_s << u"新人"_s << QString() << QString()
-                                                     << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
-        QTest::newRow("user name taken, blanks") << u"  BOSS "_s << u"新人"_s << QString() << QString()
-                                                 << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
+        QTest::newRow("passwords differ")
+            << u"newbie"_s << u"新人"_s << u"abc"_s << u"abd"_s << u"提示: 两次输入的密码不相同！"_s << QString();
+        QTest::newRow("user name taken, other case")
+            << u"Admin"_s << u"新人"_s << QString() << QString() << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
+        QTest::newRow("user name taken, blanks")
+            << u"  BOSS "_s << u"新人"_s << QString() << QString() << u"提示: 用户名已存在！"_s << u"edtUserName"_s;
         QTest::newRow("real name taken, other case") << u"newbie"_s << u"boss wang"_s << QString() << QString()
                                                      << u"提示: 真实姓名已存在！"_s << u"edtRealName"_s;
-        QTest::newRow("real name taken, not only ASCII") << u"newbie"_s << u"ÉMILE"_s << QString() << QString()
-                                                         << u"提示: 真实姓名已存在！"_s << u"edtRealName"_s;
+        QTest::newRow("real name taken, not only ASCII")
+            << u"newbie"_s << u"ÉMILE"_s << QString() << QString() << u"提示: 真实姓名已存在！"_s << u"edtRealName"_s;
     }
 
     void addRefusesWithMessage()

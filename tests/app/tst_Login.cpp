@@ -50,7 +50,7 @@ void addAccounts()
 
 const QString loginFailed = u"登录失败，可能存在以下原因：\r\r1、用户名或密码错误；\r2、帐号失效。"_s;
 
-} // namespace
+}  // namespace
 
 // An object whose event handler fails the way an unforeseen fault would.
 class Throwing : public QObject
@@ -93,7 +93,8 @@ private slots:
         QTest::newRow("name blank-padded is another name") << u" admin"_s << QString() << QString();
         QTest::newRow("quote in name") << u"ad'min"_s << u"x' or '1'='1"_s << QString();
         QTest::newRow("percent in name") << u"%"_s << QString() << QString();
-        QTest::newRow("very long name") << QString(5000, QLatin1Char('a')) << QString(5000, QLatin1Char('b')) << QString();
+        QTest::newRow("very long name") << QString(5000, QLatin1Char('a')) << QString(5000, QLatin1Char('b'))
+                                        << QString();
         QTest::newRow("other scripts") << u"Иван مريم"_s << u"пароль"_s << QString();
     }
 
@@ -215,7 +216,8 @@ private slots:
         TfrmLogin login;
         login.show();
         QCOMPARE(sink.messages.size(), 1);
-        QVERIFY2(sink.lastText().startsWith(u"函数名：GetQuery\r异常类名：ConnectionError\r异常信息："_s), qPrintable(sink.lastText()));
+        QVERIFY2(sink.lastText().startsWith(u"函数名：GetQuery\r异常类名：ConnectionError\r异常信息："_s),
+                 qPrintable(sink.lastText()));
         QCOMPARE(login.cbUserName->count(), 0);
         QTest::keyClick(login.edtPWD, Qt::Key_Return);
         QVERIFY(login.isVisible());

@@ -30,7 +30,7 @@ QAction *item(QWidget *owner, const char *name)
 {
     return owner->findChild<QAction *>(QString::fromLatin1(name));
 }
-} // namespace
+}  // namespace
 
 class TestMainShell : public QObject
 {
@@ -46,16 +46,15 @@ private slots:
         QStringList tops;
         for (QAction *a : main.menuBar()->actions())
             tops << a->text();
-        QCOMPARE(tops, (QStringList{u"系统功能"_s, u"基础资料"_s, u"设计打印模板"_s,
-                                    u"打印设置"_s, u"验证收据"_s, u"销售统计"_s, u"界面样式"_s,
-                                    u"切换语言"_s, u"帮助"_s}));
+        QCOMPARE(tops, (QStringList{u"系统功能"_s, u"基础资料"_s, u"设计打印模板"_s, u"打印设置"_s, u"验证收据"_s,
+                                    u"销售统计"_s, u"界面样式"_s, u"切换语言"_s, u"帮助"_s}));
         QCOMPARE(item(&main, "mniCashieer")->data().toInt(), 15);
         QCOMPARE(item(&main, "mniN9")->text(), u"上课地点"_s);
         QCOMPARE(main.mniSkin->menuAction()->data().toInt(), 99999);
         // every item opens its window, created once with the main window
-        for (const char *name : {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniTranslate", "mniReceiptNO",
-                                 "mniStudent", "mniProduct", "mniRemark", "mniStatDelivery", "mniStatSale", "mniHelp",
-                                 "mniVerifyReceipt"})
+        for (const char *name :
+             {"mniUserMgr", "mniBackupDatabase", "mniRestoreDatabase", "mniTranslate", "mniReceiptNO", "mniStudent",
+              "mniProduct", "mniRemark", "mniStatDelivery", "mniStatSale", "mniHelp", "mniVerifyReceipt"})
             QVERIFY2(item(&main, name)->isEnabled(), name);
         QVERIFY(main.mniPrintSetting->isEnabled());
         QVERIFY(main.mniTemplate->isEnabled());

@@ -26,7 +26,7 @@ QString lookInCaption()
     return label ? label->text() : u"<none>"_s;
 }
 
-} // namespace
+}  // namespace
 
 // Qt's own dialogs speak the language of the current language file.
 class TestQtTranslations : public QObject

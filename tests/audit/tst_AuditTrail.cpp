@@ -44,15 +44,15 @@ void tamper(const QStringList &statements)
         db.setDatabaseName(AppPaths::databaseFile());
         QVERIFY(db.open());
         QSqlQuery q(db);
-        for (const QString &s : QStringList{u"drop trigger tr_AuditLog_NoUpdate"_s,
-                                            u"drop trigger tr_AuditLog_NoDelete"_s} + statements)
+        for (const QString &s :
+             QStringList{u"drop trigger tr_AuditLog_NoUpdate"_s, u"drop trigger tr_AuditLog_NoDelete"_s} + statements)
             QVERIFY2(q.exec(s), qPrintable(q.lastError().text() + u" "_s + s));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
 }
 
-} // namespace
+}  // namespace
 
 class TestAuditTrail : public QObject
 {
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A1"_s, 100)));
         // the counter moves last, after the row is appended
         QVERIFY(ADOHelper::exec(u"create trigger tr_Test_Refuse before update on tb_ReceiptCounter "
-                                 "begin select raise(abort, 'refused'); end"_s));
+                                "begin select raise(abort, 'refused'); end"_s));
         RecordingSink sink;
         QVERIFY(!ReceiptStore::SaveNewReceipt(sampleReceipt(u"A2"_s, 100)));
         QCOMPARE(textColumn(u"select count(*) from tb_AuditLog"_s), QStringList{u"1"_s});
@@ -110,15 +110,16 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<qint64>("badId");
         QTest::addColumn<QString>("why");
-        QTest::newRow("edited") << QStringList{u"update tb_AuditLog set Detail = replace(Detail, '200.00', '20.00') where ID = 2"_s}
-                                << qint64(2) << u"被修改"_s;
-        QTest::newRow("removed") << QStringList{u"delete from tb_AuditLog where ID = 2"_s} << qint64(3)
-                                 << u"被删除"_s;
+        QTest::newRow("edited")
+            << QStringList{u"update tb_AuditLog set Detail = replace(Detail, '200.00', '20.00') where ID = 2"_s}
+            << qint64(2) << u"被修改"_s;
+        QTest::newRow("removed") << QStringList{u"delete from tb_AuditLog where ID = 2"_s} << qint64(3) << u"被删除"_s;
         // a row slipped in between 2 and 3, with a hash made to fit the row before it
-        QTest::newRow("inserted") << QStringList{u"update tb_AuditLog set ID = ID + 10 where ID >= 3"_s,
-                                                 u"insert into tb_AuditLog(ID, Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
-                                                  "select 3, Time, UserName, Action, ReceiptNO, 'forged', Hash, '%HASH%' from tb_AuditLog where ID = 2"_s}
-                                  << qint64(3) << u"插入"_s;
+        QTest::newRow("inserted")
+            << QStringList{u"update tb_AuditLog set ID = ID + 10 where ID >= 3"_s,
+                           u"insert into tb_AuditLog(ID, Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                           "select 3, Time, UserName, Action, ReceiptNO, 'forged', Hash, '%HASH%' from tb_AuditLog where ID = 2"_s}
+            << qint64(3) << u"插入"_s;
     }
     void checkFindsTampering()
     {
@@ -133,10 +134,17 @@ private slots:
         QVERIFY(AuditTrail::Check().whole());
         // the forged row's hash as the program would compute it
         QSqlQuery q;
-        QVERIFY(ADOHelper::select(q, u"select Time, UserName, Action, ReceiptNO, Hash from tb_AuditLog where ID = 2"_s));
+        QVERIFY(
+            ADOHelper::select(q, u"select Time, UserName, Action, ReceiptNO, Hash from tb_AuditLog where ID = 2"_s));
         QVERIFY(q.next());
-        AuditTrail::Row forged{3, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toString(), u"forged"_s, q.value(4).toString(), {}};
+        AuditTrail::Row forged{3,
+                               q.value(0).toString(),
+                               q.value(1).toString(),
+                               q.value(2).toString(),
+                               q.value(3).toString(),
+                               u"forged"_s,
+                               q.value(4).toString(),
+                               {}};
         q.finish();
         for (QString &s : statements)
             s.replace(u"%HASH%"_s, AuditTrail::RowHash(forged));

@@ -107,8 +107,8 @@ Stored readStored()
     Stored s;
     QSqlQuery q;
     if (!ADOHelper::select(q, u"select m.ReceiptNO, m.Total, count(d.ReceiptNO), coalesce(sum(d.SubTotal), 0) "
-                               "from tb_ReceiptMain m left join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO "
-                               "group by m.ReceiptNO, m.Total"_s)) {
+                              "from tb_ReceiptMain m left join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO "
+                              "group by m.ReceiptNO, m.Total"_s)) {
         s.incomplete << u"cannot read the receipts"_s;
         return s;
     }
@@ -205,7 +205,7 @@ int runParent(int processes, int saves)
     return problems.isEmpty() ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -21,9 +21,9 @@ const QString NewRealName = u"改过的名字"_s;
 
 void addAccount(const QString &userName, const QString &password, const QString &power)
 {
-    QVERIFY(ADOHelper::exec(u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
-                            {userName, QString(userName + u" 老师"_s), PasswordHash::hash(password), power,
-                             UserStore::StatusActive()}));
+    QVERIFY(ADOHelper::exec(
+        u"insert into tb_User(UserName, RealName, PWD, Power, Status) values(?, ?, ?, ?, ?)"_s,
+        {userName, QString(userName + u" 老师"_s), PasswordHash::hash(password), power, UserStore::StatusActive()}));
 }
 
 qint64 idOf(const QString &userName)
@@ -44,7 +44,7 @@ QString stored(const QString &userName)
     return q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
 }
 
-} // namespace
+}  // namespace
 
 // Signing in and the account rules, through the core library alone: this program links no
 // widget library. The store checks every change against the stored rows and the signed-in user,
@@ -75,9 +75,8 @@ private slots:
         QTest::newRow("ordinary user keeps own role and status")
             << u"clerk"_s << u" c1 "_s << false << false << u"clerk"_s << int(Outcome::Done)
             << QString(NewRealName + u"|普通用户|有效"_s);
-        QTest::newRow("ordinary user, another account")
-            << u"clerk"_s << u"c1"_s << false << false << u"clerk2"_s << int(Outcome::NotAllowed)
-            << u"clerk2 老师|普通用户|有效"_s;
+        QTest::newRow("ordinary user, another account") << u"clerk"_s << u"c1"_s << false << false << u"clerk2"_s
+                                                        << int(Outcome::NotAllowed) << u"clerk2 老师|普通用户|有效"_s;
         QTest::newRow("ordinary user deletes own account")
             << u"clerk"_s << u"c1"_s << false << true << u"clerk"_s << int(Outcome::NotAllowed) << clerk;
         QTest::newRow("administrator, the top administrator")
@@ -121,11 +120,10 @@ private slots:
         const UserStore::Actor actor = UserStore::SignedInActor();
         const qint64 id = idOf(target);
         QVERIFY(id > 0);
-        const Outcome result = remove
-                                   ? UserStore::DeleteAccount(id, actor)
-                                   : UserStore::UpdateAccount(id, {target, NewRealName, QString(), QString(), Admin,
-                                                                   UserStore::StatusDisabled()},
-                                                              actor);
+        const Outcome result =
+            remove ? UserStore::DeleteAccount(id, actor)
+                   : UserStore::UpdateAccount(
+                       id, {target, NewRealName, QString(), QString(), Admin, UserStore::StatusDisabled()}, actor);
         QCOMPARE(int(result), outcome);
         QCOMPARE(stored(target), after);
         QVERIFY(sink.messages.isEmpty());

@@ -67,8 +67,7 @@ class Log
 public:
     explicit Log(const QString &path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600))
-    {
-    }
+    {}
     bool isOpen() const { return m_fd >= 0; }
     void line(const QString &text)
     {
@@ -222,7 +221,7 @@ struct Replay
     QSet<QString> receipts;
     QStringList pending;  // the "B …" line of the operation cut off by the kill, split; empty when none
     bool ready = false;
-    QString refusal;      // the first operation the store refused, if any (none is expected)
+    QString refusal;  // the first operation the store refused, if any (none is expected)
     QString error;
 };
 
@@ -314,20 +313,25 @@ QStringList checkDatabase(const QString &dbPath, QSet<QString> *stored)
                 for (const QStringList &row : integrity)
                     problems << u"integrity_check: "_s + row.join(u' ');
             }
-            for (const QStringList &row : rows(u"select lower(ReceiptNO), count(*) from tb_ReceiptMain group by lower(ReceiptNO) having count(*) > 1"_s))
+            for (
+                const QStringList &row : rows(
+                    u"select lower(ReceiptNO), count(*) from tb_ReceiptMain group by lower(ReceiptNO) having count(*) > 1"_s))
                 problems << u"number stored %1 times: %2"_s.arg(row.at(1), row.at(0));
-            for (const QStringList &row : rows(u"select distinct d.ReceiptNO from tb_ReceiptDetail d "
-       "where not exists (select 1 from tb_ReceiptMain m where m.ReceiptNO = d.ReceiptNO)"_s))
+            for (const QStringList &row :
+                 rows(u"select distinct d.ReceiptNO from tb_ReceiptDetail d "
+                      "where not exists (select 1 from tb_ReceiptMain m where m.ReceiptNO = d.ReceiptNO)"_s))
                 problems << u"lines without their receipt: "_s + row.at(0);
             // header: number, Remark "lines=K v=V", total; its lines: count, distinct indexes 1..K,
             // versions, sum
-            const auto headers = rows(u"select m.ReceiptNO, m.Remark, m.Total, "
-  "  (select count(*) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select count(distinct \"index\") from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select coalesce(min(\"index\"), 0) || '-' || coalesce(max(\"index\"), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select group_concat(distinct d.Remark) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
-  "  (select coalesce(sum(SubTotal), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO) "
-  "from tb_ReceiptMain m"_s);
+            const auto headers = rows(
+                u"select m.ReceiptNO, m.Remark, m.Total, "
+                "  (select count(*) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+                "  (select count(distinct \"index\") from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+                "  (select coalesce(min(\"index\"), 0) || '-' || coalesce(max(\"index\"), 0) from tb_ReceiptDetail d "
+                "where d.ReceiptNO = m.ReceiptNO), "
+                "  (select group_concat(distinct d.Remark) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO), "
+                "  (select coalesce(sum(SubTotal), 0) from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO) "
+                "from tb_ReceiptMain m"_s);
             for (const QStringList &h : headers) {
                 stored->insert(h.at(0));
                 const QStringList mark = h.at(1).split(u' ');
@@ -337,8 +341,8 @@ QStringList checkDatabase(const QString &dbPath, QSet<QString> *stored)
                                    && h.at(5) == u"1-%1"_s.arg(k) && h.at(6) == version
                                    && std::abs(h.at(2).toDouble() - h.at(7).toDouble()) < 0.001;
                 if (!whole)
-                    problems << u"receipt %1 (%2, total %3) has %4 lines %5, versions %6, sum %7"_s
-                                    .arg(h.at(0), h.at(1), h.at(2), h.at(3), h.at(5), h.at(6), h.at(7));
+                    problems << u"receipt %1 (%2, total %3) has %4 lines %5, versions %6, sum %7"_s.arg(
+                        h.at(0), h.at(1), h.at(2), h.at(3), h.at(5), h.at(6), h.at(7));
             }
         }
         db.close();
@@ -387,7 +391,8 @@ bool copyFolder(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     bool ok = true;
-    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &info :
+         QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString target = QDir(to).filePath(info.fileName());
         ok = (info.isDir() ? copyFolder(info.filePath(), target) : QFile::copy(info.filePath(), target)) && ok;
     }
@@ -466,9 +471,8 @@ int runParent(int trials, quint64 seed, QString keep)
         if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
             QFile err(errPath);
             err.open(QIODevice::ReadOnly);
-            problems << u"the child ended by itself (status %1): %2"_s
-                            .arg(status)
-                            .arg(QString::fromUtf8(err.readAll()).trimmed());
+            problems << u"the child ended by itself (status %1): %2"_s.arg(status).arg(
+                QString::fromUtf8(err.readAll()).trimmed());
         }
 
         const Replay expected = replay(receipts, logPath, counts);
@@ -506,8 +510,8 @@ int runParent(int trials, quint64 seed, QString keep)
         }
         receipts = stored;
         if (trial % 100 == 0 || trial == trials) {
-            std::printf("%d trials, %lld s: %d receipts stored\n", trial, static_cast<long long>(clock.elapsed() / 1000),
-                        int(receipts.size()));
+            std::printf("%d trials, %lld s: %d receipts stored\n", trial,
+                        static_cast<long long>(clock.elapsed() / 1000), int(receipts.size()));
             std::fflush(stdout);
         }
     }
@@ -516,14 +520,16 @@ int runParent(int trials, quint64 seed, QString keep)
                 counts.trials, static_cast<unsigned long long>(seed), counts.killedBeforeReady);
     std::printf("reported by the children and found: %lld saves, %lld edits, %lld deletes, %lld delete-alls\n",
                 counts.saves, counts.edits, counts.deletes, counts.deleteAlls);
-    std::printf("operation cut off by the kill: %d committed whole, %d rolled back whole; %d kills between operations\n",
-                counts.inFlightCommitted, counts.inFlightRolledBack, counts.noneInFlight);
-    std::printf("integrity_check ok, numbers unique, every receipt with all its lines, no success lost: %d of %d trials\n",
-                counts.trials, trials);
+    std::printf(
+        "operation cut off by the kill: %d committed whole, %d rolled back whole; %d kills between operations\n",
+        counts.inFlightCommitted, counts.inFlightRolledBack, counts.noneInFlight);
+    std::printf(
+        "integrity_check ok, numbers unique, every receipt with all its lines, no success lost: %d of %d trials\n",
+        counts.trials, trials);
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

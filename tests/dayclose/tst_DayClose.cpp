@@ -31,9 +31,10 @@ void insertReceipt(const QString &number, const QString &date, const QString &pa
 {
     const ADOHelper::Result r = ADOHelper::exec(
         u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Cashier, Operator, Total, Status, OriginalNO, "
-         "CreatedTime, StudentName, VoidUser, VoidReason) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        {number, date, payType, cashier, operatorName, total, status, originalNO, createdTime, QString(u"学生"_s + number),
-         status.isEmpty() ? QString() : u"wang"_s, status.isEmpty() ? QString() : u"写错了"_s});
+        "CreatedTime, StudentName, VoidUser, VoidReason) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {number, date, payType, cashier, operatorName, total, status, originalNO, createdTime,
+         QString(u"学生"_s + number), status.isEmpty() ? QString() : u"wang"_s,
+         status.isEmpty() ? QString() : u"写错了"_s});
     QVERIFY2(r, qPrintable(r.error));
 }
 
@@ -91,7 +92,7 @@ void setClosedTime(const QDate &day, const QString &time)
     QVERIFY(ADOHelper::exec(u"update tb_DayClose set ClosedTime = ? where Day = ?"_s, {time, DayClose::DayText(day)}));
 }
 
-} // namespace
+}  // namespace
 
 class TestDayClose : public QObject
 {
@@ -153,12 +154,15 @@ private slots:
                  QStringList{u"2026-12-01||admin|5"_s});
         QCOMPARE(textColumn(u"select Total from tb_DayClose"_s).value(0).toDouble(), 650.5);
         const QString detail = textColumn(u"select Detail from tb_DayClose"_s).value(0);
-        for (const QString &part : {u"日结 2026-12-01　操作员：全部操作员"_s, u"合计 5 张 650.50"_s,
-                                    u"付款方式：微信 1 张 150.50；现金 4 张 500.00"_s, u"操作员：（未记录） 1 张 100.00"_s,
-                                    u"退费收据：R1"_s, u"作废 1 张（不计入）：A5"_s})
+        for (const QString &part :
+             {u"日结 2026-12-01　操作员：全部操作员"_s, u"合计 5 张 650.50"_s,
+              u"付款方式：微信 1 张 150.50；现金 4 张 500.00"_s, u"操作员：（未记录） 1 张 100.00"_s, u"退费收据：R1"_s,
+              u"作废 1 张（不计入）：A5"_s})
             QVERIFY2(detail.contains(part), qPrintable(detail));
-        QCOMPARE(textColumn(u"select UserName || '|' || Action || '|' || coalesce(ReceiptNO, '') || '|' || Detail from tb_AuditLog"_s),
-                 QStringList{u"admin|日结||"_s + detail});
+        QCOMPARE(
+            textColumn(
+                u"select UserName || '|' || Action || '|' || coalesce(ReceiptNO, '') || '|' || Detail from tb_AuditLog"_s),
+            QStringList{u"admin|日结||"_s + detail});
         QVERIFY(AuditTrail::Check().whole());
         QVERIFY(f.closed());
         QCOMPARE(f.closings.constFirst().closedBy, u"admin"_s);
@@ -186,7 +190,8 @@ private slots:
 
         // the next day's close an hour after the save has it reported
         QVERIFY(DayClose::Close(next, QString()));
-        const QString later = QDateTime::fromString(saved, u"yyyy-MM-dd hh:mm:ss"_s).addSecs(3600).toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        const QString later =
+            QDateTime::fromString(saved, u"yyyy-MM-dd hh:mm:ss"_s).addSecs(3600).toString(u"yyyy-MM-dd hh:mm:ss"_s);
         setClosedTime(next, later);
         QCOMPARE(numbers(DayClose::Compute(next.addDays(1)).late), QStringList{});
         // its own day still shows it until that day is closed again

@@ -42,7 +42,7 @@ void writeConfig(const QByteArray &text)
     f.write(text);
 }
 
-} // namespace
+}  // namespace
 
 class TestADOHelper : public QObject
 {
@@ -199,11 +199,13 @@ private slots:
         QCOMPARE(key, ADOHelper::BuiltInDecryptKey());
         QCOMPARE(key.size(), 13);
         writeConfig("[MSSQL]\nDataSource=srv1\nDatabase=school\nUserID=sa\n"
-                    "[sybase_oledb]\nDataSource=ase\nUserID=u1\nPassword=" + encode(u"pw;1"_s, key, 0x5A).toLatin1() + "\n"
-                    "[sybase_odbc]\nDataSource=dsn1\nUserID=u2\n");
+                    "[sybase_oledb]\nDataSource=ase\nUserID=u1\nPassword="
+                    + encode(u"pw;1"_s, key, 0x5A).toLatin1()
+                    + "\n"
+                      "[sybase_odbc]\nDataSource=dsn1\nUserID=u2\n");
         QCOMPARE(ADOHelper::GetConnString(u"mssql"_s),
                  u"Provider= SQLOLEDB.1; PassWord = ;Persist Security Info = True; User ID = sa; "
-                  "Initial Catalog = school; Data Source = srv1;"_s);
+                 "Initial Catalog = school; Data Source = srv1;"_s);
         QCOMPARE(ADOHelper::GetConnString(u"sybase_oledb"_s),
                  u"Provider=Sybase.ASEOLEDBProvider;Data Source=ase;Password=pw;1;User ID=u1;Connect Timeout=60;"_s);
         QCOMPARE(ADOHelper::GetConnString(u"sybase_odbc"_s),
@@ -225,8 +227,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         const QString key = ADOHelper::BuiltInDecryptKey();
         QTest::newRow("round trip") << encode(u"Secret#2026"_s, key, 0x3C) << u"Secret#2026"_s << true;
-        QTest::newRow("longer than the key") << encode(u"a-very-long-password-indeed"_s, key, 0xF0)
-                                             << u"a-very-long-password-indeed"_s << true;
+        QTest::newRow("longer than the key")
+            << encode(u"a-very-long-password-indeed"_s, key, 0xF0) << u"a-very-long-password-indeed"_s << true;
         QTest::newRow("two hex digits") << u"4A"_s << QString() << false;
         QTest::newRow("not hex") << u"4AZZ"_s << QString() << false;
     }

@@ -27,9 +27,8 @@ void setupLineGrid(QTableWidget &grid)
 {
     grid.setRowCount(LineGrid::LineCount);
     grid.setColumnCount(LineGrid::ColumnCount);
-    grid.setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s, u"上课老师"_s,
-                                    u"上课时间"_s, u"上课地点"_s, u"单位"_s, u"数量"_s,
-                                    u"单价"_s, u"金额"_s, u"明细备注"_s});
+    grid.setHorizontalHeaderLabels({u"序号"_s, u"课程编号"_s, u"上课内容"_s, u"上课老师"_s, u"上课时间"_s,
+                                    u"上课地点"_s, u"单位"_s, u"数量"_s, u"单价"_s, u"金额"_s, u"明细备注"_s});
     for (int row = 0; row < LineGrid::LineCount; ++row)
         grid.setItem(row, LineGrid::ColLineNo, new QTableWidgetItem(QString::number(row + 1)));
 }
@@ -45,7 +44,7 @@ QString cell(const QTableWidget &grid, int row, int column)
     return item ? item->text() : QString();
 }
 
-} // namespace
+}  // namespace
 
 class TestGlobalHelper : public QObject
 {
@@ -139,33 +138,28 @@ void TestGlobalHelper::capitalAndDigitColumns_data()
     QTest::addColumn<QString>("lineColumns");     // SubTotal9 … SubTotal1
     QTest::addColumn<QString>("receiptColumns");  // TotalBig9 … TotalBig1
 
-    QTest::newRow("0") << 0.0 << u"零元零角零分"_s
-                       << u"· · · · · ￥ 0 0 0"_s << u"· · · · · · 零 零 零"_s;
-    QTest::newRow("0.5") << 0.5 << u"零元伍角零分"_s
-                         << u"· · · · · ￥ 0 5 0"_s << u"· · · · · · 零 伍 零"_s;
-    QTest::newRow("100") << 100.0 << u"壹佰零拾零元零角零分"_s
-                         << u"· · · ￥ 1 0 0 0 0"_s << u"· · · · 壹 零 零 零 零"_s;
-    QTest::newRow("123.45") << 123.45 << u"壹佰贰拾叁元肆角伍分"_s
-                            << u"· · · ￥ 1 2 3 4 5"_s << u"· · · · 壹 贰 叁 肆 伍"_s;
-    QTest::newRow("1005.6") << 1005.6 << u"壹仟零佰零拾伍元陆角零分"_s
-                            << u"· · ￥ 1 0 0 5 6 0"_s << u"· · · 壹 零 零 伍 陆 零"_s;
-    QTest::newRow("305000.07") << 305000.07 << u"叁拾零万伍仟零佰零拾零元零角柒分"_s
-                               << u"￥ 3 0 5 0 0 0 0 7"_s << u"· 叁 零 伍 零 零 零 零 柒"_s;
-    QTest::newRow("12345678.9") << 12345678.9 << u"壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元玖角零分"_s
-                                << u"2 3 4 5 6 7 8 9 0"_s << u"贰 叁 肆 伍 陆 柒 捌 玖 零"_s;
+    QTest::newRow("0") << 0.0 << u"零元零角零分"_s << u"· · · · · ￥ 0 0 0"_s << u"· · · · · · 零 零 零"_s;
+    QTest::newRow("0.5") << 0.5 << u"零元伍角零分"_s << u"· · · · · ￥ 0 5 0"_s << u"· · · · · · 零 伍 零"_s;
+    QTest::newRow("100") << 100.0 << u"壹佰零拾零元零角零分"_s << u"· · · ￥ 1 0 0 0 0"_s
+                         << u"· · · · 壹 零 零 零 零"_s;
+    QTest::newRow("123.45") << 123.45 << u"壹佰贰拾叁元肆角伍分"_s << u"· · · ￥ 1 2 3 4 5"_s
+                            << u"· · · · 壹 贰 叁 肆 伍"_s;
+    QTest::newRow("1005.6") << 1005.6 << u"壹仟零佰零拾伍元陆角零分"_s << u"· · ￥ 1 0 0 5 6 0"_s
+                            << u"· · · 壹 零 零 伍 陆 零"_s;
+    QTest::newRow("305000.07") << 305000.07 << u"叁拾零万伍仟零佰零拾零元零角柒分"_s << u"￥ 3 0 5 0 0 0 0 7"_s
+                               << u"· 叁 零 伍 零 零 零 零 柒"_s;
+    QTest::newRow("12345678.9") << 12345678.9 << u"壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元玖角零分"_s << u"2 3 4 5 6 7 8 9 0"_s
+                                << u"贰 叁 肆 伍 陆 柒 捌 玖 零"_s;
     // The 十亿 place is "十"; line columns keep only the lowest seven integer digits.
-    QTest::newRow("1000000000") << 1e9
-                                << u"壹十零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s
+    QTest::newRow("1000000000") << 1e9 << u"壹十零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s
                                 << u"0 0 0 0 0 0 0 0 0"_s << u"零 零 零 零 零 零 零 零 零"_s;
     QTest::newRow("twelve integer digits")
-        << 987654321098.76 << u"玖仟捌佰柒十陆亿伍仟肆佰叁拾贰万壹仟零佰玖拾捌元柒角陆分"_s
-        << u"4 3 2 1 0 9 8 7 6"_s << u"肆 叁 贰 壹 零 玖 捌 柒 陆"_s;
+        << 987654321098.76 << u"玖仟捌佰柒十陆亿伍仟肆佰叁拾贰万壹仟零佰玖拾捌元柒角陆分"_s << u"4 3 2 1 0 9 8 7 6"_s
+        << u"肆 叁 贰 壹 零 玖 捌 柒 陆"_s;
     // Capital text of a rounded amount; the columns follow the rounded money text.
-    QTest::newRow("rounded up") << 2.675 << u"贰元陆角捌分"_s
-                                << u"· · · · · ￥ 2 6 8"_s << u"· · · · · · 贰 陆 捌"_s;
+    QTest::newRow("rounded up") << 2.675 << u"贰元陆角捌分"_s << u"· · · · · ￥ 2 6 8"_s << u"· · · · · · 贰 陆 捌"_s;
     // Negative amounts: the sign never sits in a digit box of a line, and is not lost on the total.
-    QTest::newRow("-12") << -12.0 << u"负壹拾贰元零角零分"_s << u"· · · · -￥ 1 2 0 0"_s
-                         << u"· · · · 负 壹 贰 零 零"_s;
+    QTest::newRow("-12") << -12.0 << u"负壹拾贰元零角零分"_s << u"· · · · -￥ 1 2 0 0"_s << u"· · · · 负 壹 贰 零 零"_s;
     QTest::newRow("-0.5") << -0.5 << u"负零元伍角零分"_s << u"· · · · · -￥ 0 5 0"_s << u"· · · · · 负 零 伍 零"_s;
     QTest::newRow("-0.004 rounds to zero") << -0.004 << u"零元零角零分"_s << QString() << QString();
 }
@@ -281,7 +275,8 @@ void TestGlobalHelper::amountsBeyondCapitals_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");  // the amount as the message quotes it
-    QTest::newRow("typed, next to the largest double") << u"typed"_s << u"1.7976931348623157e308"_s << u"1.7976931348623157e308"_s;
+    QTest::newRow("typed, next to the largest double")
+        << u"typed"_s << u"1.7976931348623157e308"_s << u"1.7976931348623157e308"_s;
     QTest::newRow("typed, too large for a double") << u"typed"_s << u"1e999"_s << u"1e999"_s;
     QTest::newRow("typed, thirteen integer digits") << u"typed"_s << u" 1000000000000 "_s << u"1000000000000"_s;
     QTest::newRow("typed, rounds up to thirteen") << u"typed"_s << u"-999999999999.995"_s << u"-999999999999.995"_s;

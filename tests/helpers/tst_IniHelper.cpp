@@ -51,7 +51,7 @@ QByteArray platformEol()
 
 enum class BadTarget { Directory, UnreadableFile, EmptyName, PathThroughFile, UndecodableFile };
 
-} // namespace
+}  // namespace
 
 class TestIniHelper : public QObject
 {
@@ -92,7 +92,8 @@ private slots:
         QTest::newRow("missing file") << false << QByteArray() << u"dflt"_s << 7 << true << false;
         QTest::newRow("missing section") << true << QByteArray("[Other]\nKey=5\n") << u"dflt"_s << 7 << true << false;
         QTest::newRow("missing key") << true << QByteArray("[Main]\nOther=5\n") << u"dflt"_s << 7 << true << false;
-        QTest::newRow("key above any section") << true << QByteArray("Key=5\n[Main]\n") << u"dflt"_s << 7 << true << false;
+        QTest::newRow("key above any section")
+            << true << QByteArray("Key=5\n[Main]\n") << u"dflt"_s << 7 << true << false;
         QTest::newRow("empty file") << true << QByteArray() << u"dflt"_s << 7 << true << false;
         QTest::newRow("decimal") << true << QByteArray("[Main]\nKey=42\n") << u"42"_s << 42 << true << true;
         QTest::newRow("leading zeros") << true << QByteArray("[Main]\nKey=0001\n") << u"0001"_s << 1 << true << true;
@@ -100,22 +101,31 @@ private slots:
         QTest::newRow("minus one is yes") << true << QByteArray("[Main]\nKey=-1\n") << u"-1"_s << -1 << true << true;
         QTest::newRow("hex") << true << QByteArray("[Main]\nKey=0x1F\n") << u"0x1F"_s << 31 << true << true;
         QTest::newRow("hex capital X") << true << QByteArray("[Main]\nKey=0XfF\n") << u"0XfF"_s << 255 << true << true;
-        QTest::newRow("blanks trimmed") << true << QByteArray("[Main]\n  Key \t=  12 \t\n") << u"12"_s << 12 << true << true;
+        QTest::newRow("blanks trimmed") << true << QByteArray("[Main]\n  Key \t=  12 \t\n") << u"12"_s << 12 << true
+                                        << true;
         QTest::newRow("CRLF") << true << QByteArray("[Main]\r\nKey=3\r\n") << u"3"_s << 3 << true << true;
         QTest::newRow("no final line end") << true << QByteArray("[Main]\nKey=3") << u"3"_s << 3 << true << true;
-        QTest::newRow("equals in value") << true << QByteArray("[Main]\nKey = a=b \n") << u"a=b"_s << 7 << true << false;
+        QTest::newRow("equals in value") << true << QByteArray("[Main]\nKey = a=b \n") << u"a=b"_s << 7 << true
+                                         << false;
         QTest::newRow("letters") << true << QByteArray("[Main]\nKey=12abc\n") << u"12abc"_s << 7 << true << false;
         QTest::newRow("empty value") << true << QByteArray("[Main]\nKey=\n") << QString() << 7 << true << false;
-        QTest::newRow("True is not a number") << true << QByteArray("[Main]\nKey=True\n") << u"True"_s << 7 << true << false;
-        QTest::newRow("int min") << true << QByteArray("[Main]\nKey=-2147483648\n") << u"-2147483648"_s << intMin << true << true;
-        QTest::newRow("int max") << true << QByteArray("[Main]\nKey=+2147483647\n") << u"+2147483647"_s << intMax << true << true;
-        QTest::newRow("above int range") << true << QByteArray("[Main]\nKey=2147483648\n") << u"2147483648"_s << 7 << true << false;
-        QTest::newRow("hex above int range") << true << QByteArray("[Main]\nKey=0x80000000\n") << u"0x80000000"_s << 7 << true << false;
+        QTest::newRow("True is not a number")
+            << true << QByteArray("[Main]\nKey=True\n") << u"True"_s << 7 << true << false;
+        QTest::newRow("int min") << true << QByteArray("[Main]\nKey=-2147483648\n") << u"-2147483648"_s << intMin
+                                 << true << true;
+        QTest::newRow("int max") << true << QByteArray("[Main]\nKey=+2147483647\n") << u"+2147483647"_s << intMax
+                                 << true << true;
+        QTest::newRow("above int range") << true << QByteArray("[Main]\nKey=2147483648\n") << u"2147483648"_s << 7
+                                         << true << false;
+        QTest::newRow("hex above int range")
+            << true << QByteArray("[Main]\nKey=0x80000000\n") << u"0x80000000"_s << 7 << true << false;
         QTest::newRow("0x alone") << true << QByteArray("[Main]\nKey=0x\n") << u"0x"_s << 7 << true << false;
-        QTest::newRow("blank inside number") << true << QByteArray("[Main]\nKey=1 000\n") << u"1 000"_s << 7 << true << false;
-        QTest::newRow("full-width digits") << true << u"[Main]\nKey=１２\n"_s.toUtf8() << u"１２"_s << 7 << true << false;
-        QTest::newRow("characters beyond the BMP") << true << u"[Main]\nKey=学费💰💩\n"_s.toUtf8() << u"学费💰💩"_s << 7
-                                                   << true << false;
+        QTest::newRow("blank inside number")
+            << true << QByteArray("[Main]\nKey=1 000\n") << u"1 000"_s << 7 << true << false;
+        QTest::newRow("full-width digits")
+            << true << u"[Main]\nKey=１２\n"_s.toUtf8() << u"１２"_s << 7 << true << false;
+        QTest::newRow("characters beyond the BMP")
+            << true << u"[Main]\nKey=学费💰💩\n"_s.toUtf8() << u"学费💰💩"_s << 7 << true << false;
     }
 
     void reads()
@@ -129,7 +139,7 @@ private slots:
         QTEST(ReadIniInteger(u"Main"_s, u"Key"_s, 7, path()), "asInteger");
         QTEST(ReadIniBool(u"Main"_s, u"Key"_s, true, path()), "asBoolDefaultYes");
         QTEST(ReadIniBool(u"Main"_s, u"Key"_s, false, path()), "asBoolDefaultNo");
-        QCOMPARE(QFileInfo::exists(path()), fileExists); // reads never create the file
+        QCOMPARE(QFileInfo::exists(path()), fileExists);  // reads never create the file
     }
 
     // Errors give the neutral results whatever the default, and writes leave the target alone.
@@ -148,20 +158,16 @@ private slots:
         QFETCH(BadTarget, target);
         const QByteArray content("[Main]\nKey=5\n");
         QString file = path();
-        QString keep = path(); // what must be unchanged afterwards
+        QString keep = path();  // what must be unchanged afterwards
         switch (target) {
-        case BadTarget::Directory:
-            QVERIFY(QDir().mkdir(file));
-            break;
+        case BadTarget::Directory: QVERIFY(QDir().mkdir(file)); break;
         case BadTarget::UnreadableFile:
             QVERIFY(writeFile(file, content));
             QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
             if (QFile(file).open(QIODevice::ReadOnly))
                 QSKIP("this user reads files without read permission");
             break;
-        case BadTarget::EmptyName:
-            file.clear();
-            break;
+        case BadTarget::EmptyName: file.clear(); break;
         case BadTarget::PathThroughFile:
             QVERIFY(writeFile(keep, content));
             file = keep + u"/Config.ini"_s;
@@ -263,7 +269,7 @@ private slots:
         if (encoding == "GB18030") {
             QStringDecoder utf8(QStringConverter::Utf8);
             const QString decoded = utf8(bytes);
-            QVERIFY(utf8.hasError()); // so it is read through the legacy fallback
+            QVERIFY(utf8.hasError());  // so it is read through the legacy fallback
         }
         QVERIFY(writeFile(path(), bytes));
 
@@ -298,17 +304,25 @@ private slots:
         // a value that has no UTF-8 form is refused rather than written as something else
         QVERIFY(!WriteIniString(u"Main"_s, u"Note"_s, u"x"_s + QChar(0xDCE9), path()));
         // a key with a bad byte is found by the name the file lists for it
-        QVERIFY(writeFile(path(), head + QByteArray("\nReceiptNOPr\xE5" "Custom=A\n")));
+        QVERIFY(writeFile(path(), head
+                                      + QByteArray("\nReceiptNOPr\xE5"
+                                                   "Custom=A\n")));
         const std::optional<IniFile> file = IniFile::load(path());
         QVERIFY(file);
         const QStringList keys = file->keys(u"Main"_s);
         QCOMPARE(keys.value(2), u"ReceiptNOPr\uFFFDCustom"_s);
         QCOMPARE(file->value(u"Main"_s, keys.value(2)).value_or(u"<none>"_s), u"A"_s);
         // a byte order mark right after bad bytes (two files run together) survives a rewrite too
-        const QByteArray joined = head + QByteArray("\xE9\x9D" "\xEF\xBB\xBF" "\n[Other]\nA=1\n");
+        const QByteArray joined = head
+                                  + QByteArray("\xE9\x9D"
+                                               "\xEF\xBB\xBF"
+                                               "\n[Other]\nA=1\n");
         QVERIFY(writeFile(path(), joined));
         QVERIFY(WriteIniString(u"Other"_s, u"A"_s, u"2"_s, path()));
-        QCOMPARE(readFile(path()), head + QByteArray("\xE9\x9D" "\xEF\xBB\xBF" "\n[Other]\nA=2\n"));
+        QCOMPARE(readFile(path()), head
+                                       + QByteArray("\xE9\x9D"
+                                                    "\xEF\xBB\xBF"
+                                                    "\n[Other]\nA=2\n"));
         // a write that would leave the bad bytes without any other non-ASCII text is refused: the
         // file would no longer read as UTF-8, nor as anything else
         const QByteArray lastChinese = QByteArray("[Main]\nA=\xFF\nName=") + u"青禾"_s.toUtf8() + "\n";
@@ -385,7 +399,7 @@ private slots:
 
         const QByteArray eol = platformEol();
         const QByteArray expected = "[Main]" + eol + u"CurrentLanguage=简体中文"_s.toUtf8() + eol + eol
-            + u"[打印设置]"_s.toUtf8() + eol + u"标题=青禾 培训=收据"_s.toUtf8() + eol;
+                                    + u"[打印设置]"_s.toUtf8() + eol + u"标题=青禾 培训=收据"_s.toUtf8() + eol;
         QCOMPARE(readFile(path()), expected);
         QCOMPARE(ReadIniString(u"打印设置"_s, u"标题"_s, QString(), path()), u"青禾 培训=收据"_s);
     }

@@ -1,27 +1,27 @@
-#include "app/ufrmMain.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniFile.h"
-#include "helpers/IniHelper.h"
-#include "helpers/LanguageHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/UfrmTranslate.h"
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
 #include "app/ufrmAbout.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmLogin.h"
+#include "app/ufrmMain.h"
 #include "dayclose/ufrmDayClose.h"
+#include "helpers/AppPaths.h"
+#include "helpers/IniFile.h"
+#include "helpers/IniHelper.h"
+#include "helpers/LanguageHelper.h"
+#include "helpers/LanguageText.h"
+#include "helpers/UfrmTranslate.h"
 #include "helpers/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
 #include "printing/ufrmPrintSetting.h"
 #include "printing/ufrmTemplate.h"
-#include "statistics/ufrmStatReceipt.h"
-#include "statistics/ufrmStatSale.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "signing/ufrmVerifyReceipt.h"
+#include "statistics/ufrmStatReceipt.h"
+#include "statistics/ufrmStatSale.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -161,45 +161,56 @@ const QList<Probe> &probes()
 {
     static const QList<Probe> list = {
         {"window caption", u"样例窗口"_s, u"Sample"_s, true, [](QMainWindow &w) { return w.windowTitle(); }},
-        {"menu bar title", u"文件"_s, u"File"_s, true, [](QMainWindow &w) { return w.menuBar()->actions().at(0)->text(); }},
+        {"menu bar title", u"文件"_s, u"File"_s, true,
+         [](QMainWindow &w) { return w.menuBar()->actions().at(0)->text(); }},
         {"menu item", u"打开"_s, u"Open"_s, true, [](QMainWindow &w) { return actionText(w, u"mniOpen"_s); }},
         {"sub-menu title", u"最近"_s, u"Recent"_s, true,
          [](QMainWindow &w) { return w.menuBar()->actions().at(0)->menu()->actions().at(2)->text(); }},
         {"sub-menu item", u"清空"_s, u"Clear"_s, true, [](QMainWindow &w) { return actionText(w, u"mniClear"_s); }},
         {"pop-up menu item", u"复制"_s, u"Copy"_s, true, [](QMainWindow &w) { return actionText(w, u"mniCopy"_s); }},
         {"label", u"姓名"_s, u"Name"_s, true, [](QMainWindow &w) { return child<QLabel>(w, u"lblName"_s)->text(); }},
-        {"message line kept", u"提示"_s, u"提示"_s, false, [](QMainWindow &w) { return child<QLabel>(w, u"lblMsg"_s)->text(); }},
+        {"message line kept", u"提示"_s, u"提示"_s, false,
+         [](QMainWindow &w) { return child<QLabel>(w, u"lblMsg"_s)->text(); }},
         {"text that cannot be a key", u"a=b"_s, u"a=b"_s, false,
          [](QMainWindow &w) { return child<QLabel>(w, u"lblFormula"_s)->text(); }},
         {"blank-only value ignored", u"备注"_s, u"备注"_s, true,
          [](QMainWindow &w) { return child<QLabel>(w, u"lblRemark"_s)->text(); }},
-        {"button caption", u"保存"_s, u"Save"_s, true, [](QMainWindow &w) { return child<QPushButton>(w, u"btnSave"_s)->text(); }},
+        {"button caption", u"保存"_s, u"Save"_s, true,
+         [](QMainWindow &w) { return child<QPushButton>(w, u"btnSave"_s)->text(); }},
         {"button hint", u"保存当前记录"_s, u"Save this record"_s, true,
          [](QMainWindow &w) { return child<QPushButton>(w, u"btnSave"_s)->toolTip(); }},
         {"padded caption without entry is trimmed", u"  刷新  "_s, u"刷新"_s, true,
          [](QMainWindow &w) { return child<QPushButton>(w, u"btnRefresh"_s)->text(); }},
         {"padded key and value", u"学校"_s, u"School"_s, true,
          [](QMainWindow &w) { return child<QPushButton>(w, u"btnSchool"_s)->text(); }},
-        {"check box caption", u"启用"_s, u"Enabled"_s, true, [](QMainWindow &w) { return child<QCheckBox>(w, u"chkActive"_s)->text(); }},
+        {"check box caption", u"启用"_s, u"Enabled"_s, true,
+         [](QMainWindow &w) { return child<QCheckBox>(w, u"chkActive"_s)->text(); }},
         {"check box hint kept", u"启用提示"_s, u"启用提示"_s, false,
          [](QMainWindow &w) { return child<QCheckBox>(w, u"chkActive"_s)->toolTip(); }},
-        {"radio button caption", u"男"_s, u"Male"_s, true, [](QMainWindow &w) { return child<QRadioButton>(w, u"rbtnMale"_s)->text(); }},
+        {"radio button caption", u"男"_s, u"Male"_s, true,
+         [](QMainWindow &w) { return child<QRadioButton>(w, u"rbtnMale"_s)->text(); }},
         {"grid heading 0", u"序号"_s, u"No."_s, true,
          [](QMainWindow &w) { return child<QTableWidget>(w, u"sgList"_s)->horizontalHeaderItem(0)->text(); }},
         {"grid heading 1", u"名称"_s, u"Title"_s, true,
          [](QMainWindow &w) { return child<QTableWidget>(w, u"sgList"_s)->horizontalHeaderItem(1)->text(); }},
         {"grid cell kept", u"名称"_s, u"名称"_s, false,
          [](QMainWindow &w) { return child<QTableWidget>(w, u"sgList"_s)->item(0, 1)->text(); }},
-        {"page caption 0", u"第一页"_s, u"Page 1"_s, true, [](QMainWindow &w) { return child<QTabWidget>(w, u"pgc"_s)->tabText(0); }},
-        {"page caption 1", u"第二页"_s, u"Page 2"_s, true, [](QMainWindow &w) { return child<QTabWidget>(w, u"pgc"_s)->tabText(1); }},
-        {"group box on a page", u"分组"_s, u"Group"_s, true, [](QMainWindow &w) { return child<QGroupBox>(w, u"gbInfo"_s)->title(); }},
-        {"edit content kept", u"姓名"_s, u"姓名"_s, false, [](QMainWindow &w) { return child<QLineEdit>(w, u"edtName"_s)->text(); }},
-        {"combo item kept", u"男"_s, u"男"_s, false, [](QMainWindow &w) { return child<QComboBox>(w, u"cbbSex"_s)->itemText(0); }},
+        {"page caption 0", u"第一页"_s, u"Page 1"_s, true,
+         [](QMainWindow &w) { return child<QTabWidget>(w, u"pgc"_s)->tabText(0); }},
+        {"page caption 1", u"第二页"_s, u"Page 2"_s, true,
+         [](QMainWindow &w) { return child<QTabWidget>(w, u"pgc"_s)->tabText(1); }},
+        {"group box on a page", u"分组"_s, u"Group"_s, true,
+         [](QMainWindow &w) { return child<QGroupBox>(w, u"gbInfo"_s)->title(); }},
+        {"edit content kept", u"姓名"_s, u"姓名"_s, false,
+         [](QMainWindow &w) { return child<QLineEdit>(w, u"edtName"_s)->text(); }},
+        {"combo item kept", u"男"_s, u"男"_s, false,
+         [](QMainWindow &w) { return child<QComboBox>(w, u"cbbSex"_s)->itemText(0); }},
         {"title-bar item kept", u"计算器"_s, u"计算器"_s, false,
          [](QMainWindow &w) { return child<QToolButton>(w, u"tlbrCalc"_s)->text(); }},
         {"title-bar item's hint kept", u"打开系统计算器"_s, u"打开系统计算器"_s, false,
          [](QMainWindow &w) { return child<QToolButton>(w, u"tlbrCalc"_s)->toolTip(); }},
-        {"marked control kept", u"0"_s, u"0"_s, false, [](QMainWindow &w) { return child<QLabel>(w, u"lblNumber"_s)->text(); }},
+        {"marked control kept", u"0"_s, u"0"_s, false,
+         [](QMainWindow &w) { return child<QLabel>(w, u"lblNumber"_s)->text(); }},
     };
     return list;
 }
@@ -232,7 +243,7 @@ bool isRed(const TfrmTranslate &w, int row)
 bool isPlain(const TfrmTranslate &w, int row)
 {
     return w.sg->item(row, TfrmTranslate::ColDefault)->foreground().style() == Qt::NoBrush
-        && w.sg->item(row, TfrmTranslate::ColCustom)->foreground().style() == Qt::NoBrush;
+           && w.sg->item(row, TfrmTranslate::ColCustom)->foreground().style() == Qt::NoBrush;
 }
 
 // Scrolls the cell into view first: rows further down are outside the viewport.
@@ -304,7 +315,6 @@ const QList<TranslatedWindow> &translatedWindows()
     return list;
 }
 
-
 const QRegularExpression &chineseText()
 {
     static const QRegularExpression re(u"[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"_s);
@@ -375,7 +385,7 @@ QStringList placeholders(const QString &text)
     return found;
 }
 
-} // namespace
+}  // namespace
 
 class TestLanguageHelper : public QObject
 {
@@ -651,7 +661,8 @@ void TestLanguageHelper::shippedFilesCoverEveryWindow()
             if (languageNames.contains(entry.key))
                 QCOMPARE(entry.value, entry.key);
             else
-                QVERIFY2(!entry.value.contains(chineseText), qPrintable(u"not translated: "_s + entry.key + u"="_s + entry.value));
+                QVERIFY2(!entry.value.contains(chineseText),
+                         qPrintable(u"not translated: "_s + entry.key + u"="_s + entry.value));
         }
     }
 
@@ -666,7 +677,8 @@ void TestLanguageHelper::shippedFilesCoverEveryWindow()
             qWarning("Data/Language/%s.ini lacks %s: %s", qUtf8Printable(language), tw.name, qUtf8Printable(text));
         }
     }
-    QVERIFY2(missing == 0, qPrintable(u"%1 texts are missing from the shipped language file (listed above)"_s.arg(missing)));
+    QVERIFY2(missing == 0,
+             qPrintable(u"%1 texts are missing from the shipped language file (listed above)"_s.arg(missing)));
 }
 
 void TestLanguageHelper::englishWindowsShowNoChinese_data()
@@ -700,8 +712,8 @@ void TestLanguageHelper::runtimeText_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("one line") << u"保存成功！"_s << u"Saved."_s;
     QTest::newRow("placeholder kept for the caller") << u"记录总数: %1"_s << u"Records: %1"_s;
-    QTest::newRow("lines with \\r, \\r\\n and \\n, each translated") << u"保存成功！\r\r记录总数: %1\r\n未知\n保存成功！"_s
-                                                          << u"Saved.\r\rRecords: %1\r\n未知\nSaved."_s;
+    QTest::newRow("lines with \\r, \\r\\n and \\n, each translated")
+        << u"保存成功！\r\r记录总数: %1\r\n未知\n保存成功！"_s << u"Saved.\r\rRecords: %1\r\n未知\nSaved."_s;
     QTest::newRow("blanks around a line kept") << u"  保存成功！ "_s << u"  Saved. "_s;
     QTest::newRow("key compared without regard to case") << u"ok"_s << u"Fine"_s;
     QTest::newRow("missing key") << u"未知"_s << u"未知"_s;
@@ -753,14 +765,16 @@ void TestLanguageHelper::shippedFilesHoldEveryRuntimeText()
     for (const RuntimeText &t : texts) {
         if (!t.text.contains(chineseText()))
             continue;
-        const std::optional<QString> value = CanBeKey(t.text) ? shipped->value(u"Translations"_s, t.text) : std::nullopt;
+        const std::optional<QString> value =
+            CanBeKey(t.text) ? shipped->value(u"Translations"_s, t.text) : std::nullopt;
         if (!CanBeKey(t.text))
             qWarning("%s: text that cannot be a key: %s", qUtf8Printable(t.file), qUtf8Printable(t.text));
         else if (!value)
-            qWarning("Data/Language/%s.ini lacks %s: %s", qUtf8Printable(language), qUtf8Printable(t.file), qUtf8Printable(t.text));
+            qWarning("Data/Language/%s.ini lacks %s: %s", qUtf8Printable(language), qUtf8Printable(t.file),
+                     qUtf8Printable(t.text));
         else if (placeholders(*value) != placeholders(t.text))
-            qWarning("Data/Language/%s.ini: placeholders differ: %s=%s", qUtf8Printable(language), qUtf8Printable(t.text),
-                     qUtf8Printable(*value));
+            qWarning("Data/Language/%s.ini: placeholders differ: %s=%s", qUtf8Printable(language),
+                     qUtf8Printable(t.text), qUtf8Printable(*value));
         else
             continue;
         ++faults;

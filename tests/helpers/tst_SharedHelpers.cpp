@@ -66,10 +66,8 @@ private slots:
         QVERIFY(sink.messages.isEmpty());
 
         // students by name, newest first
-        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s,
-                              {u"S1"_s, u"张三"_s});
-        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s,
-                              {u"S2"_s, u"李四"_s});
+        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s, {u"S1"_s, u"张三"_s});
+        ADOHelper::ExecInsert(u"insert into tb_Student(StudentNO, StudentName) values(?, ?)"_s, {u"S2"_s, u"李四"_s});
         MyHelper::BindRecentCombo(u"tb_Student"_s, u"StudentName"_s, &combo);
         QCOMPARE(combo.itemText(0), u"李四"_s);
         QCOMPARE(combo.count(), 2);

@@ -19,20 +19,20 @@ private slots:
     {
         QTest::addColumn<QString>("engineText");
         QTest::addColumn<QString>("nativeCode");
-        QTest::addColumn<QString>("says");   // part of the explanation
-        QTest::addColumn<QString>("advice"); // what to do
+        QTest::addColumn<QString>("says");    // part of the explanation
+        QTest::addColumn<QString>("advice");  // what to do
 
         QTest::newRow("read-only by code") << u"attempt to write a readonly database Unable to fetch row"_s << u"8"_s
                                            << u"只读"_s << u"允许当前用户写入"_s;
-        QTest::newRow("read-only, extended code") << u"attempt to write a readonly database"_s << u"1032"_s
-                                                  << u"只读"_s << u"允许当前用户写入"_s;
-        QTest::newRow("read-only by text") << u"attempt to write a readonly database"_s << QString()
-                                           << u"只读"_s << u"允许当前用户写入"_s;
+        QTest::newRow("read-only, extended code")
+            << u"attempt to write a readonly database"_s << u"1032"_s << u"只读"_s << u"允许当前用户写入"_s;
+        QTest::newRow("read-only by text")
+            << u"attempt to write a readonly database"_s << QString() << u"只读"_s << u"允许当前用户写入"_s;
         QTest::newRow("disk full") << u"database or disk is full"_s << u"13"_s << u"磁盘空间已满"_s << u"清理"_s;
         QTest::newRow("locked") << u"database is locked Unable to fetch row"_s << u"5"_s << u"其他程序占用"_s
                                 << u"关闭同时打开 Data.db 的其他程序"_s;
-        QTest::newRow("locked by text, generic code") << u"database is locked"_s << u"1"_s << u"其他程序占用"_s
-                                                      << u"稍后重新操作"_s;
+        QTest::newRow("locked by text, generic code")
+            << u"database is locked"_s << u"1"_s << u"其他程序占用"_s << u"稍后重新操作"_s;
         QTest::newRow("cannot open") << u"unable to open database file Error opening database"_s << u"14"_s
                                      << u"无法打开数据库文件"_s << u"读写权限"_s;
         QTest::newRow("disk I/O error") << u"disk I/O error"_s << u"266"_s << u"磁盘错误"_s << u"磁盘或U盘"_s;

@@ -18,10 +18,10 @@ namespace MasterDataTest {
 void typeText(QWidget *widget, const QString &text)
 {
     for (const QChar c : text) {
-        const Qt::Key key = c.isDigit() && c.unicode() < 128 ? Qt::Key(c.unicode())
+        const Qt::Key key = c.isDigit() && c.unicode() < 128    ? Qt::Key(c.unicode())
                             : c.unicode() < 128 && c.isLetter() ? Qt::Key(c.toUpper().unicode())
-                            : c == u' '                           ? Qt::Key_Space
-                                                                  : Qt::Key_unknown;
+                            : c == u' '                         ? Qt::Key_Space
+                                                                : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Click, widget, key, QString(c), Qt::NoModifier);
     }
 }
@@ -101,7 +101,7 @@ int columnIndex(QStringView reference)
     return index - 1;
 }
 
-} // namespace
+}  // namespace
 
 QList<QVariantList> readWorksheet(const QString &xlsxPath)
 {
@@ -133,9 +133,9 @@ QList<QVariantList> readWorksheet(const QString &xlsxPath)
             while (xml.readNextStartElement()) {
                 if (xml.name() == u"v") {
                     const QString v = xml.readElementText();
-                    value = type == u"s" ? QVariant(sharedStrings.value(v.toInt()))
+                    value = type == u"s"                     ? QVariant(sharedStrings.value(v.toInt()))
                             : type.isEmpty() || type == u"n" ? QVariant(v.toDouble())
-                                                              : QVariant(v);
+                                                             : QVariant(v);
                 } else if (xml.name() == u"is") {
                     value = readText(xml);
                 } else {
@@ -151,4 +151,4 @@ QList<QVariantList> readWorksheet(const QString &xlsxPath)
     return cells;
 }
 
-} // namespace MasterDataTest
+}  // namespace MasterDataTest

@@ -24,4 +24,4 @@ QVariantList column(const QString &sql, const QVariantList &values = {});
 // cell as QString. Empty when the file is no workbook.
 QList<QVariantList> readWorksheet(const QString &xlsxPath);
 
-} // namespace MasterDataTest
+}  // namespace MasterDataTest

@@ -25,7 +25,7 @@ QVariantList names(const QString &table)
 {
     return column(u"select Name from "_s + table + u" order by ID"_s);
 }
-} // namespace
+}  // namespace
 
 class TestLookupLists : public QObject
 {

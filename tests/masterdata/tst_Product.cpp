@@ -44,8 +44,9 @@ private slots:
             QCOMPARE(w.lblMsg->text(), u"提示: 增加成功！"_s);
             QCOMPARE(w.edtPrice->text(), u"0"_s);
         }
-        QCOMPARE(rows(u"select Code, Major, Price, typeof(Price) from tb_Product order by ID"_s),
-                 (QList<QVariantList>{{u"C01"_s, u"钢琴"_s, 12.5, u"real"_s}, {u"C01"_s, u"小提琴"_s, 12.5, u"real"_s}}));
+        QCOMPARE(
+            rows(u"select Code, Major, Price, typeof(Price) from tb_Product order by ID"_s),
+            (QList<QVariantList>{{u"C01"_s, u"钢琴"_s, 12.5, u"real"_s}, {u"C01"_s, u"小提琴"_s, 12.5, u"real"_s}}));
         QCOMPARE(w.gbList->title(), u"记录总数: 2"_s);
         QCOMPARE(w.sgList->item(0, TfrmProduct::ColMajor)->text(), u"小提琴"_s);
         QCOMPARE(w.sgList->item(1, TfrmProduct::ColMajor)->text(), u"钢琴"_s);
@@ -97,13 +98,21 @@ class TestAmountFields : public QObject
         if (which == u"tuition") {
             auto *w = new TfrmStudent;
             w->edtStudentNO->setText(u"S01"_s);
-            return {std::unique_ptr<QWidget>(w), w->edtTuition, w->btnAdd, u"tb_Student"_s, u"学费"_s,
-                    w->btnUpdate, w->sgList, StudentHelper::ColTuition, u"Tuition"_s};
+            return {std::unique_ptr<QWidget>(w),
+                    w->edtTuition,
+                    w->btnAdd,
+                    u"tb_Student"_s,
+                    u"学费"_s,
+                    w->btnUpdate,
+                    w->sgList,
+                    StudentHelper::ColTuition,
+                    u"Tuition"_s};
         }
         auto *w = new TfrmProduct;
         w->edtCode->setText(u"C01"_s);
-        return {std::unique_ptr<QWidget>(w), w->edtPrice, w->btnAdd, u"tb_Product"_s, u"单价"_s,
-                w->btnUpdate, w->sgList, TfrmProduct::ColPrice, u"Price"_s};
+        return {
+            std::unique_ptr<QWidget>(w), w->edtPrice, w->btnAdd, u"tb_Product"_s, u"单价"_s, w->btnUpdate, w->sgList,
+            TfrmProduct::ColPrice,       u"Price"_s};
     }
 
 private slots:

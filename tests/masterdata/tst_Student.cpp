@@ -40,7 +40,7 @@ void typeStudent(TfrmStudent &w, const QString &number, const QString &name)
     typeText(w.edtStudentName, name);
 }
 
-} // namespace
+}  // namespace
 
 class TestStudents : public QObject
 {
@@ -138,8 +138,8 @@ private slots:
         QStringList headers = StudentHelper::ColumnHeaders();
         headers.removeAt(StudentHelper::ColID);
         QCOMPARE(sheet[0], QVariantList(headers.cbegin(), headers.cend()));
-        const QVariantList newest = {1.0,  u"002"_s, u"王五"_s, {}, {}, {}, {}, {}, {}, {}, {},
-                                     u"第一中学"_s, {}, {}, {}, {}, {}, 3000.0};
+        const QVariantList newest = {1.0, u"002"_s, u"王五"_s,     {}, {}, {}, {}, {}, {},
+                                     {},  {},       u"第一中学"_s, {}, {}, {}, {}, {}, 3000.0};
         QCOMPARE(sheet[1], newest);
         QCOMPARE(sheet[2].value(1), QVariant(u"001"_s));
         QCOMPARE(sheet[2].value(2), QVariant(u"O'Brien"_s));

@@ -67,7 +67,7 @@ bool isSavedMessage(const QString &caption, const QString &resting = u"打印设
         .hasMatch();
 }
 
-} // namespace
+}  // namespace
 
 class TestPrintSetting : public QObject
 {
@@ -86,8 +86,8 @@ private slots:
         QTest::newRow("keys missing") << QStringList() << true << true << u"1"_s << false << false
                                       << QStringList{u"①存根联"_s, u"②客户联"_s, u"③财务联"_s};
         QTest::newRow("other choices stored")
-            << QStringList{u"isOnePaperOneLian=0"_s, u"isPortrait=0"_s, u"PrintCopies=3"_s, u"isLian2=1"_s, u"isLian3=-1"_s,
-                           u"Lian1=① 存根联"_s, u"Lian2=客户'联"_s, u"Lian3=财务联"_s}
+            << QStringList{u"isOnePaperOneLian=0"_s, u"isPortrait=0"_s,   u"PrintCopies=3"_s, u"isLian2=1"_s,
+                           u"isLian3=-1"_s,          u"Lian1=① 存根联"_s, u"Lian2=客户'联"_s, u"Lian3=财务联"_s}
             << false << false << u"3"_s << true << true << QStringList{u"① 存根联"_s, u"客户'联"_s, u"财务联"_s};
         QTest::newRow("empty values stay empty")
             << QStringList{u"PrintCopies="_s, u"Lian2="_s} << true << true << QString() << false << false
@@ -128,8 +128,9 @@ private slots:
         TempDataDir data;
         const QString logo = writePicture(data.filePath(u"图片/logo.png"_s));
         const QString missing = QDir::toNativeSeparators(data.filePath(u"图片/没有这个文件.png"_s));
-        QVERIFY(ADOHelper::exec(u"update tb_PrintSetting set Logo = ?, QRCode = ?, ReceiptTitle = ?, BottomRemark = ? where id = 1"_s,
-                                {logo, missing, u"青禾'培训 收据"_s, u"地址：人民路 1 号\r\n电话：0571-1234567\r\n"_s}));
+        QVERIFY(ADOHelper::exec(
+            u"update tb_PrintSetting set Logo = ?, QRCode = ?, ReceiptTitle = ?, BottomRemark = ? where id = 1"_s,
+            {logo, missing, u"青禾'培训 收据"_s, u"地址：人民路 1 号\r\n电话：0571-1234567\r\n"_s}));
         {
             TfrmPrintSetting window;
             QCOMPARE(window.edtLogo->text(), logo);
@@ -164,14 +165,15 @@ private slots:
             lines << u"第 %1 行：地址 'A' 座, \"B\" 区; -- 电话 0571-%2"_s.arg(i).arg(1000000 + i);
         const QString longRemark = lines.join(u'\n');
         QTest::newRow("quotes and a long multi-line remark as plain text")
-            << u"/srv/O'Brien's/logo.png"_s << u"O'Brien 培训 \"收据\"'); drop table tb_User; --"_s << longRemark << false
-            << QStringList{u"/srv/O'Brien's/logo.png"_s, u"/srv/qr.png"_s, u"O'Brien 培训 \"收据\"'); drop table tb_User; --"_s,
-                           longRemark};
+            << u"/srv/O'Brien's/logo.png"_s << u"O'Brien 培训 \"收据\"'); drop table tb_User; --"_s << longRemark
+            << false
+            << QStringList{u"/srv/O'Brien's/logo.png"_s, u"/srv/qr.png"_s,
+                           u"O'Brien 培训 \"收据\"'); drop table tb_User; --"_s, longRemark};
         QTest::newRow("blanks around the texts are trimmed")
             << u"  /srv/logo.png  "_s << u"  收 款 收 据  "_s << u"\n  第一行\n  第二行  \n\n"_s << false
             << QStringList{u"/srv/logo.png"_s, u"/srv/qr.png"_s, u"收 款 收 据"_s, u"第一行\n  第二行"_s};
-        QTest::newRow("a missing row 1 is created")
-            << QString() << u"收据"_s << QString() << true << QStringList{QString(), u"/srv/qr.png"_s, u"收据"_s, QString()};
+        QTest::newRow("a missing row 1 is created") << QString() << u"收据"_s << QString() << true
+                                                    << QStringList{QString(), u"/srv/qr.png"_s, u"收据"_s, QString()};
     }
 
     void saveBaseWritesRowOne()
@@ -221,9 +223,8 @@ private slots:
         QTest::addColumn<int>("printedCopies");
         QTest::addColumn<QStringList>("printedCaptions");
 
-        QTest::newRow("unchanged window defaults")
-            << true << true << QString() << false << false << QStringList() << 1
-            << QStringList{u"①存根联"_s, u"②客户联"_s, u"③财务联"_s};
+        QTest::newRow("unchanged window defaults") << true << true << QString() << false << false << QStringList() << 1
+                                                   << QStringList{u"①存根联"_s, u"②客户联"_s, u"③财务联"_s};
         QTest::newRow("several parts on a sheet, landscape, 12 copies")
             << false << false << u"12"_s << true << true << QStringList{u"存根"_s, u"客户 '联'"_s, u"财务=联"_s} << 12
             << QStringList{u"存根"_s, u"客户 '联'"_s, u"财务=联"_s};
@@ -246,7 +247,8 @@ private slots:
         TempDataDir data;
         {
             TfrmPrintSetting window;
-            QTest::mouseClick(onePaperOneLian ? window.rbtnOnePaperOneLian : window.rbtnOnePaperMuitiLian, Qt::LeftButton);
+            QTest::mouseClick(onePaperOneLian ? window.rbtnOnePaperOneLian : window.rbtnOnePaperMuitiLian,
+                              Qt::LeftButton);
             QTest::mouseClick(portrait ? window.rbtnPortrait : window.rbtnLandscape, Qt::LeftButton);
             if (!copies.isEmpty())
                 typeInto(window.edtPrintCopies, copies);

@@ -12,16 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +43,8 @@ bool insertRow(const QString &table, const ReportDataSet &ds, int row, const QSt
         marks << u"?"_s;
         values << ds.value(row, f);
     }
-    return bool(ADOHelper::exec(u"insert into %1 (%2) values (%3)"_s.arg(table, columns.join(u','), marks.join(u',')), values));
+    return bool(
+        ADOHelper::exec(u"insert into %1 (%2) values (%3)"_s.arg(table, columns.join(u','), marks.join(u',')), values));
 }
 
 // Stores the sample receipt (three lines) under a number (StoredNO), as the receipt store would.
@@ -85,7 +86,7 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode 
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
-} // namespace
+}  // namespace
 
 class TestReceiptPrint : public QObject
 {
@@ -137,21 +138,26 @@ void TestReceiptPrint::partsCaptionsAndSettings_data()
     const QString three = u"A4纸张（一纸三联）"_s;
     const QString stub = u"①存根联"_s, customer = u"②客户联"_s, finance = u"③财务联"_s;
     QTest::newRow("defaults: the stub only") << single << QStringList{} << QList<QStringList>{{stub}} << 1 << false;
-    QTest::newRow("parts 2 and 3, in order")
-        << single << QStringList{u"isLian2=1"_s, u"isLian3=1"_s} << QList<QStringList>{{stub}, {customer}, {finance}} << 1 << false;
-    QTest::newRow("part 3 only") << single << QStringList{u"isLian3=1"_s} << QList<QStringList>{{stub}, {finance}} << 1 << false;
-    QTest::newRow("one sheet, three parts")
-        << three << QStringList{u"isOnePaperOneLian=0"_s} << QList<QStringList>{{stub, customer, finance}} << 1 << false;
+    QTest::newRow("parts 2 and 3, in order") << single << QStringList{u"isLian2=1"_s, u"isLian3=1"_s}
+                                             << QList<QStringList>{{stub}, {customer}, {finance}} << 1 << false;
+    QTest::newRow("part 3 only") << single << QStringList{u"isLian3=1"_s} << QList<QStringList>{{stub}, {finance}} << 1
+                                 << false;
+    QTest::newRow("one sheet, three parts") << three << QStringList{u"isOnePaperOneLian=0"_s}
+                                            << QList<QStringList>{{stub, customer, finance}} << 1 << false;
     QTest::newRow("one sheet ignores part switches")
         << three << QStringList{u"isOnePaperOneLian=0"_s, u"isLian2=1"_s, u"isLian3=1"_s}
         << QList<QStringList>{{stub, customer, finance}} << 1 << false;
     QTest::newRow("three-part sheet, one part per sheet")
-        << three << QStringList{u"isLian2=1"_s} << QList<QStringList>{{stub, stub, stub}, {customer, customer, customer}} << 1 << false;
+        << three << QStringList{u"isLian2=1"_s}
+        << QList<QStringList>{{stub, stub, stub}, {customer, customer, customer}} << 1 << false;
     QTest::newRow("own captions, copies, landscape")
-        << single << QStringList{u"Lian1=存根"_s, u"isLian2=1"_s, u"Lian2=客户"_s, u"PrintCopies=3"_s, u"isPortrait=0"_s}
+        << single
+        << QStringList{u"Lian1=存根"_s, u"isLian2=1"_s, u"Lian2=客户"_s, u"PrintCopies=3"_s, u"isPortrait=0"_s}
         << QList<QStringList>{{u"存根"_s}, {u"客户"_s}} << 3 << true;
-    QTest::newRow("copies not a number") << single << QStringList{u"PrintCopies=abc"_s} << QList<QStringList>{{stub}} << 1 << false;
-    QTest::newRow("copies empty") << single << QStringList{u"PrintCopies="_s} << QList<QStringList>{{stub}} << 1 << false;
+    QTest::newRow("copies not a number") << single << QStringList{u"PrintCopies=abc"_s} << QList<QStringList>{{stub}}
+                                         << 1 << false;
+    QTest::newRow("copies empty") << single << QStringList{u"PrintCopies="_s} << QList<QStringList>{{stub}} << 1
+                                  << false;
 }
 
 void TestReceiptPrint::partsCaptionsAndSettings()
@@ -328,10 +334,10 @@ void TestReceiptPrint::quickPdfGoesToTheRememberedFolder()
 
 void TestReceiptPrint::rememberedPrinterIsUsed_data()
 {
-    QTest::addColumn<QString>("remembered");   // PrinterName in Config.ini
+    QTest::addColumn<QString>("remembered");  // PrinterName in Config.ini
     QTest::addColumn<QStringList>("installed");
-    QTest::addColumn<QString>("used");          // empty: the system's default printer
-    QTest::addColumn<bool>("told");             // the user hears that the printer is missing
+    QTest::addColumn<QString>("used");  // empty: the system's default printer
+    QTest::addColumn<bool>("told");     // the user hears that the printer is missing
 
     const QStringList installed{u"Office"_s, u"Receipts"_s};
     QTest::newRow("system default") << QString() << installed << QString() << false;
@@ -347,7 +353,8 @@ void TestReceiptPrint::rememberedPrinterIsUsed()
     QFETCH(bool, told);
 
     QVERIFY(PrintSettingStore::SavePrinterSettings(remembered, remembered, {}).isEmpty());
-    const ReceiptPrinter::PrinterChoice choice = ReceiptPrinter::choosePrinter(PrintSettingStore::PrinterName.read(), installed);
+    const ReceiptPrinter::PrinterChoice choice =
+        ReceiptPrinter::choosePrinter(PrintSettingStore::PrinterName.read(), installed);
     QCOMPARE(choice.name, used);
     QCOMPARE(!choice.problem.isEmpty(), told);
     if (told)
@@ -375,7 +382,7 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf_data()
     QTest::newRow("A4纸张（自适应行数）") << u"A4纸张（自适应行数）"_s << a4 << QStringList{} << stub;
     QTest::newRow("三等分无明细") << u"三等分无明细"_s << third << QStringList{} << stub;
     QTest::newRow("A4纸张（一纸三联）") << u"A4纸张（一纸三联）"_s << a4 << QStringList{u"--multi"_s}
-                                     << QStringList{u"①存根联"_s, u"②客户联"_s, u"③财务联"_s};
+                                        << QStringList{u"①存根联"_s, u"②客户联"_s, u"③财务联"_s};
 }
 
 void TestReceiptPrint::shippedTemplatesPrintToPdf()
@@ -385,7 +392,8 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf()
     QFETCH(QStringList, options);
     QFETCH(QStringList, captions);
 
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() || QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
         QSKIP("poppler-utils (pdftotext, pdfinfo) are not installed");
     // Every shipped template comes out of the first start.
     QCOMPARE(QDir(AppPaths::templateDir()).entryList({u"*.fr3"_s}, QDir::Files).size(), 8);
@@ -394,8 +402,10 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf()
     const QString pdf = out.filePath(u"receipt.pdf"_s);
     int code = -1;
     const QString log = run(QStringLiteral(RECEIPT_RENDER),
-                            QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s, AppPaths::databaseFile(),
-                                        u"--receipt"_s, StoredNO} + options, &code);
+                            QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s,
+                                        AppPaths::databaseFile(), u"--receipt"_s, StoredNO}
+                                + options,
+                            &code);
     QVERIFY2(code == 0, qPrintable(log));
     QVERIFY2(!log.contains(u"warning"_s), qPrintable(log));
 

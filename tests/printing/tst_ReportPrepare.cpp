@@ -21,7 +21,8 @@ namespace {
 // page footer 8 from y = 47. Four flowing rows fit above the page footer (20 .. 44).
 ReportTemplate geometryTemplate(const QString &rows, int rowCount)
 {
-    const QString xml = uR"(<Report version="1"><Page index="1" width="100" height="60" marginLeft="5" marginTop="5" marginRight="5" marginBottom="5">
+    const QString xml =
+        uR"(<Report version="1"><Page index="1" width="100" height="60" marginLeft="5" marginTop="5" marginRight="5" marginBottom="5">
   <Band type="PageHeader" height="10"><Memo name="mmHead" x="0" y="0" w="90" h="10">收据 [Main."ReceiptNO"]</Memo></Band>
   <Band type="Header" height="5"><Memo name="mmColumns" x="0" y="0" w="90" h="5">序号</Memo></Band>
   <Band type="MasterData" height="6" dataset="Detail" rows="%1" rowCount="%2">
@@ -29,7 +30,8 @@ ReportTemplate geometryTemplate(const QString &rows, int rowCount)
   </Band>
   <Band type="Footer" height="5"><Memo name="mmTotal" x="0" y="0" w="90" h="5">合计</Memo></Band>
   <Band type="PageFooter" height="8"><Memo name="mmPage" x="0" y="0" w="90" h="8">[Page#]/[TotalPages#]</Memo></Band>
-</Page></Report>)"_s.arg(rows).arg(rowCount);
+</Page></Report>)"_s.arg(rows)
+            .arg(rowCount);
     QString error;
     ReportTemplate t = ReportTemplate::fromXml(xml.toUtf8(), &error);
     if (!error.isEmpty())
@@ -69,7 +71,7 @@ QString textOf(const PreparedPage &page, const QString &object)
     return items.isEmpty() ? QString() : items.first()->plainText();
 }
 
-} // namespace
+}  // namespace
 
 class TestReportPrepare : public QObject
 {
@@ -109,8 +111,10 @@ void TestReportPrepare::pageGeometry_data()
     QTest::newRow("fixed, turned") << u"fixed"_s << 3 << 2 << true << QList<int>{3} << QList<int>{2};
     QTest::newRow("adaptive, 3 and footer") << u"adaptive"_s << 0 << 3 << false << QList<int>{3} << QList<int>{3};
     // The footer would be alone on the second page: the last row goes with it, under the headings.
-    QTest::newRow("adaptive, footer keeps the last row") << u"adaptive"_s << 0 << 4 << false << QList<int>{3, 1} << QList<int>{3, 1};
-    QTest::newRow("adaptive, a row overflows") << u"adaptive"_s << 0 << 5 << false << QList<int>{4, 1} << QList<int>{4, 1};
+    QTest::newRow("adaptive, footer keeps the last row")
+        << u"adaptive"_s << 0 << 4 << false << QList<int>{3, 1} << QList<int>{3, 1};
+    QTest::newRow("adaptive, a row overflows")
+        << u"adaptive"_s << 0 << 5 << false << QList<int>{4, 1} << QList<int>{4, 1};
     QTest::newRow("adaptive, turned") << u"adaptive"_s << 0 << 5 << true << QList<int>{4, 1} << QList<int>{4, 1};
 }
 
@@ -168,8 +172,9 @@ void TestReportPrepare::discardAndAppend_data()
 
     QTest::newRow("one") << 2 << u"D"_s << QList<int>{0} << QStringList{u"1/1"_s};
     QTest::newRow("append") << 2 << u"DA"_s << QList<int>{0, 1} << QStringList{u"1/1"_s, u"1/1"_s};
-    QTest::newRow("three parts of two pages") << 4 << u"DAA"_s << QList<int>{0, 2, 4}
-                                              << QStringList{u"1/2"_s, u"2/2"_s, u"1/2"_s, u"2/2"_s, u"1/2"_s, u"2/2"_s};
+    QTest::newRow("three parts of two pages")
+        << 4 << u"DAA"_s << QList<int>{0, 2, 4}
+        << QStringList{u"1/2"_s, u"2/2"_s, u"1/2"_s, u"2/2"_s, u"1/2"_s, u"2/2"_s};
     QTest::newRow("discard drops earlier parts") << 4 << u"DAD"_s << QList<int>{0} << QStringList{u"1/2"_s, u"2/2"_s};
     QTest::newRow("append to nothing") << 2 << u"A"_s << QList<int>{0} << QStringList{u"1/1"_s};
 }
@@ -206,7 +211,8 @@ void TestReportPrepare::expressions_data()
 
     QTest::newRow("quoted field") << u"收据编号：[Main.\"ReceiptNO\"]"_s << QString() << u"收据编号：A'1"_s;
     QTest::newRow("unquoted, spaces, any case") << u"[ main . receiptno ]!"_s << QString() << u"A'1!"_s;
-    QTest::newRow("several fields") << u"[Main.\"StudentName\"]（[Main.\"Grade\"]）"_s << QString() << u"张三（三年级）"_s;
+    QTest::newRow("several fields") << u"[Main.\"StudentName\"]（[Main.\"Grade\"]）"_s << QString()
+                                    << u"张三（三年级）"_s;
     QTest::newRow("money") << u"￥[Main.\"Total\"]"_s << u"money"_s << u"￥1604.50"_s;
     QTest::newRow("money of text") << u"[Main.\"Price\"]"_s << u"money"_s << u"44.50"_s;
     QTest::newRow("whole number as is") << u"[Main.\"Num\"]"_s << QString() << u"12"_s;
@@ -266,7 +272,8 @@ void TestReportPrepare::pageVariables()
     QCOMPARE(ReportExpression::hasPageVariables(text), hasPageVariables);
     const ReportExpression::Variables known{0, 2, 5};
     const auto none = [](const QString &, const QString &) -> std::optional<QVariant> { return std::nullopt; };
-    QCOMPARE(ReportExpression::expand(text, QString(), none, known) != ReportExpression::expand(text, QString(), none, {}),
+    QCOMPARE(ReportExpression::expand(text, QString(), none, known)
+                 != ReportExpression::expand(text, QString(), none, {}),
              hasPageVariables);
 }
 
@@ -277,7 +284,8 @@ void TestReportPrepare::unknownFieldsAreReportedOnce()
   <Band type="MasterData" height="6" dataset="Detail">
     <Memo x="0" y="0" w="50" h="6">[Detail."index"][Detail."Nope"][Other."X"]</Memo>
     <Memo x="50" y="0" w="50" h="6" format="percent">[Detail."index"]</Memo>
-  </Band></Page></Report>)"_s.toUtf8(), &error);
+  </Band></Page></Report>)"_s.toUtf8(),
+                                               &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     ReportEngine engine;
     engine.setTemplate(std::move(t));
@@ -301,8 +309,8 @@ void TestReportPrepare::cellsTakeOneCharacterPerBox_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("right, short") << u"￥96000"_s << u"right"_s << QList<int>{3, 4, 5, 6, 7, 8} << u"￥96000"_s;
-    QTest::newRow("right, too long keeps the right end") << u"1234567890"_s << u"right"_s
-                                                         << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8} << u"234567890"_s;
+    QTest::newRow("right, too long keeps the right end")
+        << u"1234567890"_s << u"right"_s << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8} << u"234567890"_s;
     QTest::newRow("left") << u"百十"_s << u"left"_s << QList<int>{0, 1} << u"百十"_s;
     // the sign of a negative amount shares the box of its ￥
     QTest::newRow("negative") << u"-￥2000"_s << u"right"_s << QList<int>{4, 5, 6, 7, 8} << u"-￥2000"_s;
@@ -320,7 +328,9 @@ void TestReportPrepare::cellsTakeOneCharacterPerBox()
     ReportTemplate t = ReportTemplate::fromXml(uR"(<Report><Page index="1" width="100" height="50" marginLeft="5">
   <Band type="MasterData" height="6" dataset="Detail">
     <Cells name="digits" x="10" y="0" w="36" h="6" frame="1" count="9" cellWidth="4" halign="%1">[Detail."Digits"]</Cells>
-  </Band></Page></Report>)"_s.arg(halign).toUtf8(), &error);
+  </Band></Page></Report>)"_s.arg(halign)
+                                                   .toUtf8(),
+                                               &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     ReportEngine engine;
     engine.setTemplate(std::move(t));
@@ -355,7 +365,8 @@ void TestReportPrepare::growingTextPushesTheRestDown()
     <Memo name="mmSign" x="0" y="8" w="30" h="4">签字</Memo>
   </Band>
   <Band type="Summary" height="5"><Memo name="mmNext" x="0" y="0" w="30" h="5">下一段</Memo></Band>
-</Page></Report>)"_s.toUtf8(), &error);
+</Page></Report>)"_s.toUtf8(),
+                                               &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     ReportEngine engine;
     engine.setTemplate(std::move(t));
@@ -405,7 +416,8 @@ void TestReportPrepare::printerGetsEachPageOnItsPaper()
     auto it = QRegularExpression(u"Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"_s).globalMatch(out);
     while (it.hasNext()) {
         const auto m = it.next();
-        sizes << u"%1x%2"_s.arg(qRound(m.captured(1).toDouble() * 25.4 / 72)).arg(qRound(m.captured(2).toDouble() * 25.4 / 72));
+        sizes << u"%1x%2"_s.arg(qRound(m.captured(1).toDouble() * 25.4 / 72))
+                     .arg(qRound(m.captured(2).toDouble() * 25.4 / 72));
     }
     QCOMPARE(sizes, (QStringList{u"100x60"_s, u"120x80"_s, u"100x60"_s, u"120x80"_s}));
 }
@@ -448,4 +460,3 @@ void TestReportPrepare::calibrationMovesPrintedPagesOnly()
 
 QINGHE_TEST_CLASS(TestReportPrepare)
 #include "tst_ReportPrepare.moc"
-

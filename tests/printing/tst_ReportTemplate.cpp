@@ -1,5 +1,5 @@
-#include "printing/report/ReportTemplate.h"
 #include "helpers/AppPaths.h"
+#include "printing/report/ReportTemplate.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -60,7 +60,7 @@ ReportTemplate parse(const QByteArray &xml)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 class TestReportTemplate : public QObject
 {

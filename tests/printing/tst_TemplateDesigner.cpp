@@ -8,14 +8,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -74,7 +74,7 @@ QTreeWidgetItem *fieldItem(QTreeWidget *tree, const QString &dataSet, const QStr
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestTemplateDesigner : public QObject
 {
@@ -138,7 +138,8 @@ void TestTemplateDesigner::arrowMovesUndoAndSaveKeepUnknownParts()
     QByteArray xml = readFile(file);
     QVERIFY(xml.contains(R"(<Memo name="mmReceiptNO" )"));
     xml.replace(R"(<Memo name="mmReceiptNO" )", R"(<Memo name="mmReceiptNO" note="keep me" )");
-    xml.replace(R"(<Band type="Header" height="7.5">)", R"(<Band type="Header" height="7.5"><Remark by="x">kept</Remark>)");
+    xml.replace(R"(<Band type="Header" height="7.5">)",
+                R"(<Band type="Header" height="7.5"><Remark by="x">kept</Remark>)");
     xml.replace("</Report>", R"(<Extension name="later"/></Report>)");
     QVERIFY(writeFile(file, xml));
 

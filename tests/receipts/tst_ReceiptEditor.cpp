@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -99,7 +99,7 @@ struct MainFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestReceiptEditor : public QObject
 {
@@ -187,8 +187,10 @@ private slots:
         QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
         QCOMPARE(textColumn(u"select ReceiptNO || '|' || Total || '|' || TotalBig from tb_ReceiptMain"_s),
                  QStringList{u"NO-0001|160.97|壹佰陆拾零元玖角柒分"_s});
-        QCOMPARE(textColumn(u"select \"index\" || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID"_s),
-                 (QStringList{u"1:M-01:3.0:59.97"_s, u"2:E-01:1.0:100.0"_s, u"3::2.0:1.0"_s}));
+        QCOMPARE(
+            textColumn(
+                u"select \"index\" || ':' || Code || ':' || Num || ':' || SubTotal from tb_ReceiptDetail order by ID"_s),
+            (QStringList{u"1:M-01:3.0:59.97"_s, u"2:E-01:1.0:100.0"_s, u"3::2.0:1.0"_s}));
         QCOMPARE(textColumn(u"select StudentNO || StudentName from tb_Student"_s), QStringList{u"S01张三"_s});
         // afterwards: counter advanced, history reloaded, form cleared
         QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0002"_s);
@@ -469,7 +471,8 @@ private slots:
         grid->setCurrentCell(0, ColCode);
         QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(QApplication::focusWidget() != grid);
-        QVERIFY(f.edit->cbbRemarkMain->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.edit->cbbRemarkMain);
+        QVERIFY(f.edit->cbbRemarkMain->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == f.edit->cbbRemarkMain);
     }
 
     void linesCanBeRemovedAndTypingUndone()
@@ -590,7 +593,8 @@ private slots:
         fill();
         f.sink.answers = {MessageSink::Answer::No};
         QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
-        QCOMPARE(f.sink.lastText(), u"学生“李四”当天已有一张合计 300.00 元的收据“NO-0001”，可能是重复录入。仍要保存这张收据吗？"_s);
+        QCOMPARE(f.sink.lastText(),
+                 u"学生“李四”当天已有一张合计 300.00 元的收据“NO-0001”，可能是重复录入。仍要保存这张收据吗？"_s);
         QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
         // the form is kept for a second thought; saying yes stores it
         f.sink.answers = {MessageSink::Answer::Yes};

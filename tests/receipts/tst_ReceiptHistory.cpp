@@ -34,11 +34,11 @@ const QDate Today(2024, 2, 20);
 const QStringList &listColumns()
 {
     static const QStringList columns = {
-        u"ReceiptNO"_s, u"ReceiptDate"_s, u"Total"_s,     u"StudentNO"_s, u"StudentName"_s, u"StudentPhone"_s,
-        u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,        u"Email"_s,       u"IDCard"_s,
-        u"Address"_s,   u"School"_s,      u"Grade"_s,     u"Major"_s,     u"Teacher"_s,     u"Classtime"_s,
-        u"Classroom"_s, u"Tuition"_s,     u"PayType"_s,   u"Accountant"_s, u"Recheck"_s,    u"Cashier"_s,
-        u"Remark"_s,    u"Status"_s};
+        u"ReceiptNO"_s,   u"ReceiptDate"_s, u"Total"_s,   u"StudentNO"_s,  u"StudentName"_s, u"StudentPhone"_s,
+        u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,         u"Email"_s,       u"IDCard"_s,
+        u"Address"_s,     u"School"_s,      u"Grade"_s,   u"Major"_s,      u"Teacher"_s,     u"Classtime"_s,
+        u"Classroom"_s,   u"Tuition"_s,     u"PayType"_s, u"Accountant"_s, u"Recheck"_s,     u"Cashier"_s,
+        u"Remark"_s,      u"Status"_s};
     return columns;
 }
 
@@ -77,14 +77,16 @@ void insertFixture()
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << u"?"_s;
-    const QString sql = u"insert into tb_ReceiptMain("_s + columns.join(u", "_s) + u") values("_s + marks.join(u", "_s) + u')';
+    const QString sql =
+        u"insert into tb_ReceiptMain("_s + columns.join(u", "_s) + u") values("_s + marks.join(u", "_s) + u')';
     for (int k = 0; k < 260; ++k) {
         const int i = (k * 97) % 260;  // stored out of order
         const QString number = (i % 13 == 0 ? u"qh%1"_s : u"QH%1"_s).arg(i, 4, 10, QLatin1Char('0'));
         const QDate day = Today.addDays(-(i % 45));
         QVariantList v;
         v << number;
-        v << QString(day.toString(u"yyyy-MM-dd"_s) + (i % 5 == 0 ? u" 09:00:00"_s : u" %1:00:00"_s.arg(8 + i % 12, 2, 10, QLatin1Char('0'))));
+        v << QString(day.toString(u"yyyy-MM-dd"_s)
+                     + (i % 5 == 0 ? u" 09:00:00"_s : u" %1:00:00"_s.arg(8 + i % 12, 2, 10, QLatin1Char('0'))));
         v << (i % 17 == 0 ? QVariant() : QVariant(double((i % 4) * 150 + (i % 9 == 0 ? 0.5 : 0))));
         v << u"S%1"_s.arg(i % 30);
         const QString name = names.at(i % names.size());
@@ -106,7 +108,7 @@ void insertFixture()
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestReceiptHistory : public QObject
 {
@@ -175,7 +177,8 @@ private slots:
             sql += u" order by "_s + listColumns().at(column - 1) + direction
                    + ADOHelper::nullsOrderClause(order == Qt::AscendingOrder) + u", ReceiptNO desc"_s;
         const QStringList expected = textColumn(sql, values);
-        QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All || status == ReceiptHistoryModel::VoidOnly);
+        QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All
+                || status == ReceiptHistoryModel::VoidOnly);
         QVERIFY(!expected.isEmpty());
 
         ReceiptHistoryModel model;
@@ -221,7 +224,8 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("deleted");
         const QString admin = RoleAdministrator();
-        QTest::newRow("ordinary user: not offered") << RoleOrdinary() << 1 << int(MessageSink::Answer::Yes) << QString() << QStringList{};
+        QTest::newRow("ordinary user: not offered")
+            << RoleOrdinary() << 1 << int(MessageSink::Answer::Yes) << QString() << QStringList{};
         QTest::newRow("one, confirmed") << admin << 1 << int(MessageSink::Answer::Yes)
                                         << u"确定删除收据“QH0259”吗？删除后不能恢复！"_s << QStringList{u"QH0259"_s};
         QTest::newRow("one, declined") << admin << 1 << int(MessageSink::Answer::No)
@@ -282,7 +286,8 @@ private slots:
         const QString number = page.currentReceiptNO();
         QCOMPARE(number, u"QH0259"_s);
         QCOMPARE(page.model->index(0, ReceiptHistoryModel::ColStatus).data().toString(), u"有效"_s);
-        const QString audit = u"select Action || '|' || UserName || '|' || Detail from tb_AuditLog where ReceiptNO = ?"_s;
+        const QString audit =
+            u"select Action || '|' || UserName || '|' || Detail from tb_AuditLog where ReceiptNO = ?"_s;
 
         // a blank reason cannot be confirmed; cancelling leaves the receipt as it was
         bool okEnabled = true;
@@ -297,14 +302,18 @@ private slots:
         QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
         QVERIFY(okEnabled);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.lastText()));
-        QCOMPARE(textColumn(u"select Status || '|' || VoidReason || '|' || VoidUser from tb_ReceiptMain where ReceiptNO = ?"_s,
-                            {number}),
+        QCOMPARE(textColumn(
+                     u"select Status || '|' || VoidReason || '|' || VoidUser from tb_ReceiptMain where ReceiptNO = ?"_s,
+                     {number}),
                  QStringList{u"作废|重复录入|cashier1"_s});
         QCOMPARE(textColumn(audit, {number}), QStringList{u"作废|cashier1|重复录入"_s});
         QCOMPARE(page.model->rowCount(), 260);  // still listed
         QCOMPARE(page.currentReceiptNO(), number);
         QCOMPARE(page.model->index(0, ReceiptHistoryModel::ColStatus).data().toString(), u"作废"_s);
-        QVERIFY(page.model->index(0, ReceiptHistoryModel::ColReceiptNO).data(Qt::ToolTipRole).toString().contains(u"重复录入"_s));
+        QVERIFY(page.model->index(0, ReceiptHistoryModel::ColReceiptNO)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(u"重复录入"_s));
 
         // the state filter: the void one among the void receipts, not among the valid ones
         const int voidCount = int(textColumn(u"select ReceiptNO from tb_ReceiptMain where Status = '作废'"_s).size());

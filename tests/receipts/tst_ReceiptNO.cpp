@@ -32,7 +32,7 @@ QString counter()
                       {IniHelper::ReadIniString(Main, u"ReceiptNOPreCustom"_s, QString())})
         .value(0);
 }
-} // namespace
+}  // namespace
 
 class TestReceiptNO : public QObject
 {
@@ -47,16 +47,13 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("nextCounter");
         QTest::addColumn<QString>("nextNumber");
-        QTest::newRow("plain counter") << QString() << u"0"_s << u"000123"_s
-                                       << u"000123"_s << u"000124"_s << u"000124"_s;
-        QTest::newRow("prefix and date, width grows") << u"NO-"_s << u"-1"_s << u"99"_s
-                                                      << u"NO-17030199"_s << u"100"_s
-                                                      << u"NO-170301100"_s;
-        QTest::newRow("999 becomes 1000") << QString() << u"False"_s << u"999"_s
-                                          << u"999"_s << u"1000"_s << u"1000"_s;
-        QTest::newRow("leading zeros kept") << u"A"_s << u"TRUE"_s << u"0000009"_s
-                                            << u"A1703010000009"_s << u"0000010"_s
-                                            << u"A1703010000010"_s;
+        QTest::newRow("plain counter") << QString() << u"0"_s << u"000123"_s << u"000123"_s << u"000124"_s
+                                       << u"000124"_s;
+        QTest::newRow("prefix and date, width grows")
+            << u"NO-"_s << u"-1"_s << u"99"_s << u"NO-17030199"_s << u"100"_s << u"NO-170301100"_s;
+        QTest::newRow("999 becomes 1000") << QString() << u"False"_s << u"999"_s << u"999"_s << u"1000"_s << u"1000"_s;
+        QTest::newRow("leading zeros kept")
+            << u"A"_s << u"TRUE"_s << u"0000009"_s << u"A1703010000009"_s << u"0000010"_s << u"A1703010000010"_s;
     }
 
     void generateAndIncrease()

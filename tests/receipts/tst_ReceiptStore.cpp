@@ -43,7 +43,7 @@ QString storedCounter(const QString &prefix = u"A"_s)
     return textColumn(u"select Counter from tb_ReceiptCounter where Prefix = ?"_s, {prefix}).value(0);
 }
 
-} // namespace
+}  // namespace
 
 class TestReceiptStore : public QObject
 {
@@ -58,10 +58,14 @@ private slots:
         QVERIFY2(o, qPrintable(o.error));
         QCOMPARE(o.receiptNO, u"A001"_s);
         QVERIFY(o.studentAdded);
-        QCOMPARE(textColumn(u"select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain"_s),
-                 QStringList{u"259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00"_s});
-        QCOMPARE(textColumn(u"select \"index\" || ':' || cast(round(SubTotal * 100) as integer) || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID"_s),
-                 (QStringList{u"1:5997:￥5997"_s, u"2:20000:￥20000"_s}));
+        QCOMPARE(
+            textColumn(
+                u"select Total || '|' || TotalBig || '|' || TotalBig9 || TotalBig3 || TotalBig2 || TotalBig1 || '|' || ReceiptDate from tb_ReceiptMain"_s),
+            QStringList{u"259.97|贰佰伍拾玖元玖角柒分|玖玖柒|2026-12-12 10:00:00"_s});
+        QCOMPARE(
+            textColumn(
+                u"select \"index\" || ':' || cast(round(SubTotal * 100) as integer) || ':' || SubTotal6 || SubTotal5 || SubTotal4 || SubTotal3 || SubTotal2 || SubTotal1 from tb_ReceiptDetail order by ID"_s),
+            (QStringList{u"1:5997:￥5997"_s, u"2:20000:￥20000"_s}));
         QCOMPARE(storedCounter(), u"002"_s);
 
         // the same student again: no second row; another number with the same name: one more
@@ -69,8 +73,7 @@ private slots:
         Receipt other = sampleReceipt(u"A003"_s);
         other.student.studentNO = u"S02"_s;
         QVERIFY(ReceiptStore::SaveNewReceipt(other).studentAdded);
-        QCOMPARE(textColumn(u"select StudentNO from tb_Student order by ID"_s),
-                 (QStringList{u"S01"_s, u"S02"_s}));
+        QCOMPARE(textColumn(u"select StudentNO from tb_Student order by ID"_s), (QStringList{u"S01"_s, u"S02"_s}));
     }
 
     void takenNumberIsReplacedByTheNextFreeOne()
@@ -100,12 +103,10 @@ private slots:
         QTest::addColumn<QString>("mentions");
         QTest::addColumn<QString>("counterAfter");
         QTest::newRow("counter cannot be read") << u"abc"_s << 10.0 << true << u"起始数"_s << QString();
-        QTest::newRow("counter at the top") << u"2147483647"_s << 10.0 << true << u"上限"_s
-                                           << u"2147483647"_s;
+        QTest::newRow("counter at the top") << u"2147483647"_s << 10.0 << true << u"上限"_s << u"2147483647"_s;
         QTest::newRow("total beyond capitals") << u"001"_s << 1e13 << true << u"位"_s << u"001"_s;
         QTest::newRow("no line with an amount") << u"001"_s << 0.0 << false << u"明细"_s << u"001"_s;
-        QTest::newRow("control character in the number") << u"001"_s << 10.0 << true << u"收据编号"_s
-                                                         << u"001"_s;
+        QTest::newRow("control character in the number") << u"001"_s << 10.0 << true << u"收据编号"_s << u"001"_s;
     }
 
     void refusedSavesWriteNothing()
@@ -191,13 +192,17 @@ private slots:
         QTest::addColumn<double>("extra");  // added to the first line's amount and the total
         QTest::addColumn<QString>("found");
         QTest::addColumn<bool>("voided");  // the stored receipt was voided first
-        QTest::newRow("same student, total, day") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << u"A001"_s << false;
-        QTest::newRow("number in other letters") << u"s01"_s << u"张三"_s << u"2026-12-12 08:00:00"_s << 0.0 << u"A001"_s << false;
+        QTest::newRow("same student, total, day")
+            << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << u"A001"_s << false;
+        QTest::newRow("number in other letters")
+            << u"s01"_s << u"张三"_s << u"2026-12-12 08:00:00"_s << 0.0 << u"A001"_s << false;
         QTest::newRow("next day") << u"S01"_s << u"张三"_s << u"2026-12-13 10:00:00"_s << 0.0 << QString() << false;
         QTest::newRow("a cent more") << u"S01"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.01 << QString() << false;
-        QTest::newRow("another student") << u"S02"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.0 << QString() << false;
+        QTest::newRow("another student") << u"S02"_s << u"张三"_s << u"2026-12-12 10:00:00"_s << 0.0 << QString()
+                                         << false;
         QTest::newRow("no student") << QString() << QString() << u"2026-12-12 10:00:00"_s << 0.0 << QString() << false;
-        QTest::newRow("the same one voided") << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << QString() << true;
+        QTest::newRow("the same one voided")
+            << u"S01"_s << u"张三"_s << u"2026-12-12 17:30:00"_s << 0.0 << QString() << true;
     }
 
     void sameDayDuplicateIsFound()
@@ -238,12 +243,12 @@ private slots:
         // lines cannot be written: the header must not stay behind
         if (onServer()) {
             QVERIFY(ADOHelper::exec(u"create function no_lines() returns trigger language plpgsql as "
-                                     "$$ begin raise exception 'disk full'; end $$"_s));
+                                    "$$ begin raise exception 'disk full'; end $$"_s));
             QVERIFY(ADOHelper::exec(u"create trigger no_lines before insert on tb_ReceiptDetail "
-                                     "for each row execute function no_lines()"_s));
+                                    "for each row execute function no_lines()"_s));
         } else {
             QVERIFY(ADOHelper::exec(u"create trigger no_lines before insert on tb_ReceiptDetail "
-                                     "begin select raise(abort, 'disk full'); end"_s));
+                                    "begin select raise(abort, 'disk full'); end"_s));
         }
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(u"A001"_s));
         QVERIFY(!o);
@@ -267,7 +272,8 @@ private slots:
         QVERIFY(ReceiptStore::ReplaceReceipt(u"A001"_s, edited));
         QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
                  (QStringList{u"A002"_s, u"B777"_s}));
-        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'"_s), QStringList{u"B777"_s});
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptDetail where ReceiptNO <> 'A002'"_s),
+                 QStringList{u"B777"_s});
         QCOMPARE(storedCounter(), u"003"_s);
 
         // onto another receipt's number, or with nothing loaded: refused, nothing changes
@@ -298,14 +304,13 @@ private slots:
         // stored: 2024-02-01 00:00:00 (A1), 2024-02-29 23:59:59 (A2), 2024-03-01 00:00:00 (A3)
         QTest::newRow("all") << QDate(2024, 2, 29) << int(ReceiptHistoryModel::All)
                              << QStringList{u"A3"_s, u"A2"_s, u"A1"_s};
-        QTest::newRow("today includes 23:59:59") << QDate(2024, 2, 29) << int(ReceiptHistoryModel::Today)
-                                                 << QStringList{u"A2"_s};
-        QTest::newRow("tomorrow 00:00:00 is tomorrow") << QDate(2024, 3, 1) << int(ReceiptHistoryModel::Today)
-                                                       << QStringList{u"A3"_s};
+        QTest::newRow("today includes 23:59:59")
+            << QDate(2024, 2, 29) << int(ReceiptHistoryModel::Today) << QStringList{u"A2"_s};
+        QTest::newRow("tomorrow 00:00:00 is tomorrow")
+            << QDate(2024, 3, 1) << int(ReceiptHistoryModel::Today) << QStringList{u"A3"_s};
         QTest::newRow("leap February") << QDate(2024, 2, 10) << int(ReceiptHistoryModel::ThisMonth)
                                        << QStringList{u"A2"_s, u"A1"_s};
-        QTest::newRow("unknown filter lists all") << QDate(2024, 2, 29) << 7
-                                                  << QStringList{u"A3"_s, u"A2"_s, u"A1"_s};
+        QTest::newRow("unknown filter lists all") << QDate(2024, 2, 29) << 7 << QStringList{u"A3"_s, u"A2"_s, u"A1"_s};
     }
 
     void historyFilters()
@@ -344,7 +349,8 @@ private slots:
         QCOMPARE(model.receiptNO(1), u"A11"_s);
         QCOMPARE(model.index(0, 0).data().toString(), u"1"_s);
         QCOMPARE(model.index(0, ReceiptHistoryModel::ColTotal).data().toString(), u"259.97"_s);
-        QCOMPARE(model.index(0, ReceiptHistoryModel::ColTotal).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+        QCOMPARE(model.index(0, ReceiptHistoryModel::ColTotal).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+                 int(Qt::AlignRight));
         QCOMPARE(model.index(0, ReceiptHistoryModel::ColStudentName).data().toString(), u"张三"_s);
         model.sort(ReceiptHistoryModel::ColReceiptNO, Qt::AscendingOrder);
         QCOMPARE(model.receiptNO(0), u"A10"_s);

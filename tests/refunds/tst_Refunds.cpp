@@ -53,7 +53,7 @@ void markVoid(const QString &number)
                             {Receipt::VoidStatus(), number}));
 }
 
-} // namespace
+}  // namespace
 
 class TestReceiptRefund : public QObject
 {
@@ -72,10 +72,9 @@ private slots:
         QTest::newRow("the whole at once") << QStringList{u"+300"_s, u"-0.01"_s} << u"300.00"_s;
         QTest::newRow("more than paid") << QStringList{u"-300.01"_s} << u"0.00"_s;
         QTest::newRow("two parts up to the total") << QStringList{u"+100.5"_s, u"+199.5"_s, u"-0.01"_s} << u"300.00"_s;
-        QTest::newRow("a second part beyond what is left") << QStringList{u"+250"_s, u"-50.01"_s, u"+50"_s}
-                                                           << u"300.00"_s;
-        QTest::newRow("a void refund frees its amount") << QStringList{u"+300"_s, u"void"_s, u"+120"_s}
-                                                        << u"120.00"_s;
+        QTest::newRow("a second part beyond what is left")
+            << QStringList{u"+250"_s, u"-50.01"_s, u"+50"_s} << u"300.00"_s;
+        QTest::newRow("a void refund frees its amount") << QStringList{u"+300"_s, u"void"_s, u"+120"_s} << u"120.00"_s;
         QTest::newRow("a void receipt is not refunded") << QStringList{u"void original"_s, u"-1"_s} << u"0.00"_s;
     }
     void limits()

@@ -68,7 +68,7 @@ QByteArray zipEntry(const QString &path, const char *name)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestRefundWindows : public QObject
 {
@@ -129,15 +129,17 @@ private slots:
         QCOMPARE(w.lblTotals->text(), u"已收合计：300.00　　已退合计：120.00　　净额：180.00"_s);
 
         QStringList warnings;
-        const PreparedReport statement = TfrmStudentAccount::PrepareStatement(w.account(), QDate(2026, 12, 13), &warnings);
+        const PreparedReport statement =
+            TfrmStudentAccount::PrepareStatement(w.account(), QDate(2026, 12, 13), &warnings);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u"\n"_s)));
         QCOMPARE(statement.pages.size(), 1);
         QCOMPARE(statement.pages[0].size, QSizeF(210, 297));
         QString text;
         for (const DrawItem &item : statement.pages[0].items)
             text += item.plainText() + u"\n"_s;
-        for (const QString &expected : {u"学生对账单"_s, u"学生姓名：王五"_s, u"已收合计：300.00"_s, u"已退合计：120.00"_s,
-                                        u"净额：180.00"_s, u"-120.00"_s, u"原收据编号：A001；退学"_s})
+        for (const QString &expected :
+             {u"学生对账单"_s, u"学生姓名：王五"_s, u"已收合计：300.00"_s, u"已退合计：120.00"_s, u"净额：180.00"_s,
+              u"-120.00"_s, u"原收据编号：A001；退学"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected));
 
         QTemporaryDir dir;
@@ -218,7 +220,8 @@ private slots:
         TempDataDir data;
         storeOriginal();
         QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s));
-        const ReceiptStore::Outcome voided = ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(30)}, u"退学"_s);
+        const ReceiptStore::Outcome voided =
+            ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(30)}, u"退学"_s);
         QVERIFY(voided);
         QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = ? where ReceiptNO = ?"_s,
                                 {Receipt::VoidStatus(), voided.receiptNO}));

@@ -53,7 +53,7 @@ void makeSqliteFile(const QString &path, const QStringList &statements)
     QSqlDatabase::removeDatabase(name);
 }
 
-} // namespace
+}  // namespace
 
 class TestSchema : public QObject
 {
@@ -66,15 +66,14 @@ private slots:
         QVERIFY(data.isValid());
         QVERIFY(QFileInfo(data.filePath(u"Language"_s)).isDir());
         QVERIFY(QFileInfo(data.filePath(u"Template"_s)).isDir());
-        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"ReceiptNOPreDate"_s, QString()),
-                 u"-1"_s);
-        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, QString()),
-                 u"0001"_s);
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"ReceiptNOPreDate"_s, QString()), u"-1"_s);
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, QString()), u"0001"_s);
         // nothing half-built is left beside it
         QCOMPARE(QDir(QFileInfo(data.path()).absolutePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{u"Data"_s});
 #ifndef Q_OS_WIN
-        QCOMPARE(QFile::permissions(AppPaths::databaseFile()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QCOMPARE(QFile::permissions(AppPaths::databaseFile())
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFileDevice::Permissions());
 #endif
     }
@@ -87,10 +86,11 @@ private slots:
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
 
         const QStringList main = columnsOf(u"tb_ReceiptMain"_s);
-        for (const char *c : {"ReceiptNO", "ReceiptDate", "PayType", "Accountant", "Recheck", "Cashier", "Total",
-                              "TotalBig", "TotalBig9", "TotalBig1", "Remark", "StudentNO", "StudentName",
-                              "StudentPhone", "FatherPhone", "MotherPhone", "Weixin", "QQ", "Email", "IDCard",
-                              "Address", "School", "Grade", "Major", "Teacher", "Classtime", "Classroom", "Tuition"})
+        for (const char *c :
+             {"ReceiptNO",   "ReceiptDate", "PayType",   "Accountant", "Recheck",   "Cashier",     "Total",
+              "TotalBig",    "TotalBig9",   "TotalBig1", "Remark",     "StudentNO", "StudentName", "StudentPhone",
+              "FatherPhone", "MotherPhone", "Weixin",    "QQ",         "Email",     "IDCard",      "Address",
+              "School",      "Grade",       "Major",     "Teacher",    "Classtime", "Classroom",   "Tuition"})
             QVERIFY2(main.contains(QString::fromLatin1(c).toLower()), c);
         // the server numbers the rows in a column of their own (SQLite's rowid is built in)
         QCOMPARE(main.size(), onServer() ? 45 : 44);
@@ -109,8 +109,7 @@ private slots:
 
         QCOMPARE(scalar(u"select Power || '/' || Status || '/' || PWD from tb_User where UserName = 'admin'"_s),
                  u"管理员/有效/"_s);
-        QCOMPARE(scalar(u"select ReceiptTitle from tb_PrintSetting where id = 1"_s),
-                 u"收 款 收 据"_s);
+        QCOMPARE(scalar(u"select ReceiptTitle from tb_PrintSetting where id = 1"_s), u"收 款 收 据"_s);
     }
 
     void columnsBehaveAsTheStatementsExpect()
@@ -121,8 +120,7 @@ private slots:
                                 {u"NO-0001"_s, u"2026-12-01 08:00:00"_s, 12.5}));
         QVERIFY(!ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO) values(?)"_s, {u"no-0001"_s}));
         // text compares ignore case; money keeps two decimals; "index" takes integers
-        QCOMPARE(scalar(u"select Total from tb_ReceiptMain where ReceiptNO = ?"_s, {u"No-0001"_s}),
-                 u"12.5"_s);
+        QCOMPARE(scalar(u"select Total from tb_ReceiptMain where ReceiptNO = ?"_s, {u"No-0001"_s}), u"12.5"_s);
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Price) values(?, ?, ?)"_s,
                                 {1, u"NO-0001"_s, 1234.56}));
         QCOMPARE(scalar(u"select \"index\" || ':' || Price from tb_ReceiptDetail"_s), u"1:1234.56"_s);
@@ -154,8 +152,7 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         QTest::newRow("text file") << QByteArray("just some text\n") << QStringList();
         QTest::newRow("empty file") << QByteArray() << QStringList();
-        QTest::newRow("other sqlite database") << QByteArray()
-                                               << QStringList{u"create table notes(x text)"_s};
+        QTest::newRow("other sqlite database") << QByteArray() << QStringList{u"create table notes(x text)"_s};
         QTest::newRow("from a newer version")
             << QByteArray()
             << QStringList{u"create table tb_User(ID integer)"_s, u"create table tb_ReceiptMain(ReceiptNO text)"_s,
@@ -176,7 +173,11 @@ private slots:
         } else {
             makeSqliteFile(path, statements);
         }
-        const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
 
         QVERIFY(!ADOHelper::TryConnect(3, ADOHelper::access()));
         QVERIFY(!ADOHelper::ExecSql(u"insert into tb_User(UserName) values('x')"_s));
@@ -190,12 +191,13 @@ private slots:
     {
         TempDataDir data(false);
         // a database of ours without a version mark, holding a receipt
-        makeSqliteFile(AppPaths::databaseFile(),
-                       {u"create table tb_User(ID integer primary key, UserName text, RealName text, PWD text, Power text, Status text)"_s,
-                        u"create table tb_ReceiptMain(ReceiptNO text, Total real)"_s,
-                        u"create table tb_ReceiptDetail(ID integer primary key, ReceiptNO text)"_s,
-                        u"insert into tb_User(UserName, PWD, Power, Status) values('boss', 'x', '管理员', '有效')"_s,
-                        u"insert into tb_ReceiptMain values('A-1', 99.5)"_s});
+        makeSqliteFile(
+            AppPaths::databaseFile(),
+            {u"create table tb_User(ID integer primary key, UserName text, RealName text, PWD text, Power text, Status text)"_s,
+             u"create table tb_ReceiptMain(ReceiptNO text, Total real)"_s,
+             u"create table tb_ReceiptDetail(ID integer primary key, ReceiptNO text)"_s,
+             u"insert into tb_User(UserName, PWD, Power, Status) values('boss', 'x', '管理员', '有效')"_s,
+             u"insert into tb_ReceiptMain values('A-1', 99.5)"_s});
         QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
         QSqlDatabase db = ADOHelper::database();
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
@@ -227,17 +229,17 @@ private slots:
             }
             statements << u"create table "_s + t.name + u" ("_s + columns.join(u", "_s) + u')';
         }
-        statements << u"create unique index ix_ReceiptMain_ReceiptNO on tb_ReceiptMain(ReceiptNO collate nocase)"_s
-                   << u"create index ix_ReceiptMain_ReceiptDate on tb_ReceiptMain(ReceiptDate)"_s
-                   << u"create index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)"_s
-                   << u"insert into tb_User(UserName, PWD, Power, Status) values('admin', '', '管理员', '有效')"_s
-                   << u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30), "
-                       "('A2', '2024-01-31 11:00:00', 12.5), ('A3', '2024-02-01 08:00:00', 20)"_s
-                   << u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
-                       "(1, 'A1', '钢琴', '课时', 2, 15, 30), (1, 'A2', '钢琴', '课时', 1, 12.5, 12.5), "
-                       "(1, 'A3', '钢琴', '课时', 1, 15, 15), (2, 'A3', '教材', '本', 1, 5, 5), (1, 'B9', '钢琴', '课时', 9, 9, 81)"_s
-                   << u"insert into tb_Student(StudentNO, StudentName) values('S1', '张三')"_s
-                   << u"pragma user_version = 1"_s;
+        statements
+            << u"create unique index ix_ReceiptMain_ReceiptNO on tb_ReceiptMain(ReceiptNO collate nocase)"_s
+            << u"create index ix_ReceiptMain_ReceiptDate on tb_ReceiptMain(ReceiptDate)"_s
+            << u"create index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)"_s
+            << u"insert into tb_User(UserName, PWD, Power, Status) values('admin', '', '管理员', '有效')"_s
+            << u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30), "
+               "('A2', '2024-01-31 11:00:00', 12.5), ('A3', '2024-02-01 08:00:00', 20)"_s
+            << u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
+               "(1, 'A1', '钢琴', '课时', 2, 15, 30), (1, 'A2', '钢琴', '课时', 1, 12.5, 12.5), "
+               "(1, 'A3', '钢琴', '课时', 1, 15, 15), (2, 'A3', '教材', '本', 1, 5, 5), (1, 'B9', '钢琴', '课时', 9, 9, 81)"_s
+            << u"insert into tb_Student(StudentNO, StudentName) values('S1', '张三')"_s << u"pragma user_version = 1"_s;
         makeSqliteFile(AppPaths::databaseFile(), statements);
 
         QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
@@ -245,27 +247,38 @@ private slots:
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
         // every sortable column of the history is read through an index led by it
         for (const QString &column : Schema::receiptSortColumns())
-            QCOMPARE(scalar(u"select group_concat(name, ',') from pragma_index_info('ix_ReceiptMain_"_s + column + u"')"),
-                     column + u",ReceiptNO"_s);
+            QCOMPARE(
+                scalar(u"select group_concat(name, ',') from pragma_index_info('ix_ReceiptMain_"_s + column + u"')"),
+                column + u",ReceiptNO"_s);
         // the student lookups compare names as the columns do, without regard to case
-        QCOMPARE(scalar(u"select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentNO_StudentName') where key"_s),
-                 u"StudentNO NOCASE,StudentName NOCASE"_s);
-        QCOMPARE(scalar(u"select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentName') where key"_s),
-                 u"StudentName NOCASE"_s);
+        QCOMPARE(
+            scalar(
+                u"select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentNO_StudentName') where key"_s),
+            u"StudentNO NOCASE,StudentName NOCASE"_s);
+        QCOMPARE(
+            scalar(
+                u"select group_concat(name || ' ' || coll, ',') from pragma_index_xinfo('ix_Student_StudentName') where key"_s),
+            u"StudentName NOCASE"_s);
         // the summaries hold what was stored; the line without a receipt counts nowhere
         QCOMPARE(textColumn(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay order by Day"_s),
                  (QStringList{u"2024-01-31:2:42.5"_s, u"2024-02-01:1:20.0"_s}));
-        QCOMPARE(textColumn(u"select Month || ':' || Major || ':' || Price || ':' || Num || ':' || SubTotal || ':' || Lines "
-                             "from tb_StatSaleMonth order by Month, Major, Price"_s),
-                 (QStringList{u"2024-01:钢琴:12.5:1.0:12.5:1"_s, u"2024-01:钢琴:15.0:2.0:30.0:1"_s,
-                              u"2024-02:教材:5.0:1.0:5.0:1"_s, u"2024-02:钢琴:15.0:1.0:15.0:1"_s}));
+        QCOMPARE(
+            textColumn(u"select Month || ':' || Major || ':' || Price || ':' || Num || ':' || SubTotal || ':' || Lines "
+                       "from tb_StatSaleMonth order by Month, Major, Price"_s),
+            (QStringList{u"2024-01:钢琴:12.5:1.0:12.5:1"_s, u"2024-01:钢琴:15.0:2.0:30.0:1"_s,
+                         u"2024-02:教材:5.0:1.0:5.0:1"_s, u"2024-02:钢琴:15.0:1.0:15.0:1"_s}));
         // and are kept from now on: the receipt of the stray line arrives, another goes
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('b9', '2024-02-03 09:00:00', 81)"_s));
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('b9', '2024-02-03 09:00:00', 81)"_s));
         QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO = 'A2'"_s));
-        QCOMPARE(textColumn(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay where Receipts > 0 order by Day"_s),
-                 (QStringList{u"2024-01-31:1:30.0"_s, u"2024-02-01:1:20.0"_s, u"2024-02-03:1:81.0"_s}));
-        QCOMPARE(scalar(u"select group_concat(Price || 'x' || Lines, ' ') from tb_StatSaleMonth where Month = '2024-02' and Major = '钢琴'"_s),
-                 u"9.0x1 15.0x1"_s);
+        QCOMPARE(
+            textColumn(
+                u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay where Receipts > 0 order by Day"_s),
+            (QStringList{u"2024-01-31:1:30.0"_s, u"2024-02-01:1:20.0"_s, u"2024-02-03:1:81.0"_s}));
+        QCOMPARE(
+            scalar(
+                u"select group_concat(Price || 'x' || Lines, ' ') from tb_StatSaleMonth where Month = '2024-02' and Major = '钢琴'"_s),
+            u"9.0x1 15.0x1"_s);
         QCOMPARE(scalar(u"select Lines from tb_StatSaleMonth where Month = '2024-01' and Price = 12.5"_s), u"0"_s);
     }
 
@@ -275,9 +288,12 @@ private slots:
         if (onServer())
             QSKIP("the server keeps no summaries");
         TempDataDir data;
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)"_s));
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
-        const QString triggers = scalar(u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A1', '2024-01-31 10:00:00', 30)"_s));
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
+        const QString triggers = scalar(
+            u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
         QCOMPARE(triggers.count(u','), 8);
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
@@ -286,15 +302,21 @@ private slots:
             return r;
         }));
         QCOMPARE(scalar(u"select (select count(*) from tb_ReceiptMain) + (select count(*) from tb_ReceiptDetail) "
-                         "+ (select count(*) from tb_StatReceiptDay) + (select count(*) from tb_StatSaleMonth)"_s),
+                        "+ (select count(*) from tb_StatReceiptDay) + (select count(*) from tb_StatSaleMonth)"_s),
                  u"0"_s);
-        QCOMPARE(scalar(u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s),
-                 triggers);
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A2', '2024-02-01 10:00:00', 15)"_s));
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A2', '钢琴', 1, 15, 15)"_s));
+        QCOMPARE(
+            scalar(
+                u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s),
+            triggers);
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values('A2', '2024-02-01 10:00:00', 15)"_s));
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A2', '钢琴', 1, 15, 15)"_s));
         QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptDetail where ReceiptNO = 'A2'"_s));
-        QCOMPARE(scalar(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s), u"2024-02-01:1:15.0"_s);
-        QCOMPARE(scalar(u"select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth"_s), u"2024-02:0:0.0"_s);
+        QCOMPARE(scalar(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s),
+                 u"2024-02-01:1:15.0"_s);
+        QCOMPARE(scalar(u"select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth"_s),
+                 u"2024-02:0:0.0"_s);
     }
 
     // A void receipt leaves both summaries at once, and stays out of them when rebuilt or deleted.
@@ -304,9 +326,10 @@ private slots:
             QSKIP("the server keeps no summaries");
         TempDataDir data;
         QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values"
-                                 "('A1', '2024-01-31 10:00:00', 30), ('A2', '2024-01-31 11:00:00', 15)"_s));
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values"
-                                 "(1, 'A1', '钢琴', 2, 15, 30), (1, 'A2', '钢琴', 1, 15, 15)"_s));
+                                "('A1', '2024-01-31 10:00:00', 30), ('A2', '2024-01-31 11:00:00', 15)"_s));
+        QVERIFY(
+            ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values"
+                            "(1, 'A1', '钢琴', 2, 15, 30), (1, 'A2', '钢琴', 1, 15, 15)"_s));
         const QString day = u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s;
         const QString sale = u"select Month || ':' || Num || ':' || SubTotal || ':' || Lines from tb_StatSaleMonth"_s;
         QCOMPARE(scalar(day), u"2024-01-31:2:45.0"_s);
@@ -314,7 +337,8 @@ private slots:
         QCOMPARE(scalar(day), u"2024-01-31:1:15.0"_s);
         QCOMPARE(scalar(sale), u"2024-01:1.0:15.0:1"_s);
         // editing a void receipt's date or total changes nothing counted
-        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Total = 99, ReceiptDate = '2024-03-01 09:00:00' where ReceiptNO = 'A1'"_s));
+        QVERIFY(ADOHelper::exec(
+            u"update tb_ReceiptMain set Total = 99, ReceiptDate = '2024-03-01 09:00:00' where ReceiptNO = 'A1'"_s));
         QCOMPARE(textColumn(day + u" where Receipts > 0"_s), QStringList{u"2024-01-31:1:15.0"_s});
         QCOMPARE(textColumn(sale + u" where Lines > 0"_s), QStringList{u"2024-01:1.0:15.0:1"_s});
         QVERIFY(ADOHelper::transaction([] {

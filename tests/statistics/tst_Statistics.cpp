@@ -2,9 +2,9 @@
 #include "support/TestSupport.h"
 
 #include "helpers/ADOHelper.h"
+#include "helpers/GlobalHelper.h"
 #include "helpers/IniFile.h"
 #include "helpers/IniHelper.h"
-#include "helpers/GlobalHelper.h"
 #include "helpers/LanguageHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
@@ -81,21 +81,40 @@ struct FixtureReceipt
     bool voided = false;  // voided once stored: no list, sum or chart counts it
 };
 
-// Receipts on both sides of the edges of May 2016, and one void receipt among them. Names hold quotes and percent signs, and one
-// receipt number holds "_", to show they are matched as plain text.
+// Receipts on both sides of the edges of May 2016, and one void receipt among them. Names hold quotes and percent
+// signs, and one receipt number holds "_", to show they are matched as plain text.
 const QList<FixtureReceipt> &fixture()
 {
     static const QList<FixtureReceipt> receipts = {
-        {u"QH160430001"_s, u"2016-04-30 23:59:59"_s, u"现金"_s, u"王会计"_s, {}, {{u"钢琴课"_s, u"课时"_s, 1, 100, {}}}},
-        {u"QH160501001"_s, u"2016-05-01 00:00:00"_s, u"现金"_s, u"王会计"_s, u"首次<报名>"_s,
-         {{u"钢琴课"_s, u"课时"_s, 10, 12.5, u"上午"_s}, {u"教材"_s, u"本"_s, 1, 30, {}},
+        {u"QH160430001"_s,
+         u"2016-04-30 23:59:59"_s,
+         u"现金"_s,
+         u"王会计"_s,
+         {},
+         {{u"钢琴课"_s, u"课时"_s, 1, 100, {}}}},
+        {u"QH160501001"_s,
+         u"2016-05-01 00:00:00"_s,
+         u"现金"_s,
+         u"王会计"_s,
+         u"首次<报名>"_s,
+         {{u"钢琴课"_s, u"课时"_s, 10, 12.5, u"上午"_s},
+          {u"教材"_s, u"本"_s, 1, 30, {}},
           {u"钢琴课"_s, u"课时"_s, 2, 12.5, u"补课"_s}}},
-        {u"QH_0515"_s, u"2016-05-15 12:00:00"_s, u"微信"_s, u"O'Brien 100%"_s, {},
+        {u"QH_0515"_s,
+         u"2016-05-15 12:00:00"_s,
+         u"微信"_s,
+         u"O'Brien 100%"_s,
+         {},
          {{u"舞蹈 '芭蕾' 100%"_s, u"月"_s, 1, 300, {}}}},
         {u"QH160531001"_s, u"2016-05-31 23:59:59"_s, u"现金"_s, u"王会计"_s, {}, {{u"钢琴课"_s, u"课时"_s, 4, 15, {}}}},
         {u"QH160601001"_s, u"2016-06-01 00:00:00"_s, u"现金"_s, u"王会计"_s, {}, {{u"教材"_s, u"本"_s, 2, 30, {}}}},
-        {u"QH160531002"_s, u"2016-05-31 10:00:00"_s, u"现金"_s, u"王会计"_s, {},
-         {{u"钢琴课"_s, u"课时"_s, 2, 15, {}}, {u"教材"_s, u"本"_s, 1, 30, {}}}, true},
+        {u"QH160531002"_s,
+         u"2016-05-31 10:00:00"_s,
+         u"现金"_s,
+         u"王会计"_s,
+         {},
+         {{u"钢琴课"_s, u"课时"_s, 2, 15, {}}, {u"教材"_s, u"本"_s, 1, 30, {}}},
+         true},
     };
     return receipts;
 }
@@ -107,22 +126,25 @@ void insertFixture()
         int index = 0;
         for (const Line &l : r.lines) {
             total += l.num * l.price;
-            QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark)"
-                                    " values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                                    {++index, r.number, l.major, l.unit, l.num, l.price, l.num * l.price, l.remark}));
+            QVERIFY(ADOHelper::exec(
+                u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal, Remark)"
+                " values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {++index, r.number, l.major, l.unit, l.num, l.price, l.num * l.price, l.remark}));
         }
-        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, Remark)"
-                                " values (?, ?, ?, ?, '', '', ?, ?)"_s,
-                                {r.number, r.date, r.payType, r.accountant, total, r.remark}));
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, Total, Remark)"
+            " values (?, ?, ?, ?, '', '', ?, ?)"_s,
+            {r.number, r.date, r.payType, r.accountant, total, r.remark}));
     }
     // two students, one of them on two receipts
     QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S01', StudentName = '张三' "
-                             "where ReceiptNO in ('QH160501001', 'QH160531001', 'QH160531002')"_s));
+                            "where ReceiptNO in ('QH160501001', 'QH160531001', 'QH160531002')"_s));
     CurrentUserName = u"admin"_s;
     for (const FixtureReceipt &r : fixture())
         if (r.voided)
             QVERIFY(ReceiptVoid::VoidReceipt(r.number, u"重复录入"_s));
-    QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentNO = 'S02', StudentName = '李四' where ReceiptNO = 'QH_0515'"_s));
+    QVERIFY(ADOHelper::exec(
+        u"update tb_ReceiptMain set StudentNO = 'S02', StudentName = '李四' where ReceiptNO = 'QH_0515'"_s));
     // Oldest first: the newest name is what the lists select first.
     for (const QString &name : {u"O'Brien 100%"_s, u"王会计"_s})
         QVERIFY(ADOHelper::exec(u"insert into tb_Accountant(Name) values (?)"_s, {name}));
@@ -148,7 +170,7 @@ struct ConditionSet
     std::optional<QString> course;
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(ConditionSet)
 Q_DECLARE_METATYPE(StatConditions::Conditions)
@@ -215,7 +237,6 @@ QStringList xmlTexts(const QByteArray &xml, const QString &element)
     return reader.hasError() ? QStringList{u"<not well-formed>"_s} : out;
 }
 
-
 // What a workbook's first sheet shows of each cell and of its columns, read from its XML parts.
 struct Workbook
 {
@@ -224,17 +245,14 @@ struct Workbook
         int style = 0;
         QString value;  // the number or the inline text
     };
-    QHash<QString, Cell> cells;  // by reference, "H2"
+    QHash<QString, Cell> cells;       // by reference, "H2"
     QHash<int, double> columnWidths;  // by column number from 1
     QList<bool> boldFonts;
-    QList<QPair<int, int>> formats;  // per style: number format id, font
+    QList<QPair<int, int>> formats;     // per style: number format id, font
     QHash<int, QString> numberFormats;  // custom ones by id
     bool frozenBelowHeader = false;
 
-    bool bold(const QString &cell) const
-    {
-        return boldFonts.value(formats.value(cells.value(cell).style).second);
-    }
+    bool bold(const QString &cell) const { return boldFonts.value(formats.value(cells.value(cell).style).second); }
     // Two decimals: the built-in 0.00 (2) or #,##0.00 (4), or the same written out.
     bool money(const QString &cell) const
     {
@@ -295,7 +313,7 @@ Workbook readWorkbook(const QString &path)
     return book;
 }
 
-} // namespace
+}  // namespace
 
 // ---- The shared conditions ----
 
@@ -321,7 +339,8 @@ private slots:
         TfrmStatReceipt w;
         w.today = [] { return Today; };
         w.show();
-        for (QCheckBox *box : {w.chkReceiptDate, w.chkReceiptNO, w.chkPayType, w.chkAccountant, w.chkRecheck, w.chkCashier})
+        for (QCheckBox *box :
+             {w.chkReceiptDate, w.chkReceiptNO, w.chkPayType, w.chkAccountant, w.chkRecheck, w.chkCashier})
             QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
         for (QWidget *input : {static_cast<QWidget *>(w.deBegein), static_cast<QWidget *>(w.deEnd),
                                static_cast<QWidget *>(w.edtReceiptNO), static_cast<QWidget *>(w.cbCashier)})
@@ -387,7 +406,8 @@ private slots:
         TfrmStatSale sale;
         sale.show();
         sale.cbShowStyle->setCurrentText(u"折线图表"_s);
-        QVERIFY(!sale.btnExportExcel->isEnabled() && !sale.btnExportDoc->isEnabled() && !sale.btnExportHtml->isEnabled());
+        QVERIFY(!sale.btnExportExcel->isEnabled() && !sale.btnExportDoc->isEnabled()
+                && !sale.btnExportHtml->isEnabled());
         QVERIFY(sale.dbcht1->isVisible());
         QVERIFY(!sale.sg1->isVisible());
         sale.close();
@@ -400,7 +420,8 @@ private slots:
         QVERIFY(receipt.grpDetail->isVisible());  // the lines stay in every mode
 
         receipt.cbShowStyle->setCurrentText(u"数值显示"_s);
-        QVERIFY(receipt.btnExportExcel->isEnabled() && receipt.btnExportDoc->isEnabled() && receipt.btnExportHtml->isEnabled());
+        QVERIFY(receipt.btnExportExcel->isEnabled() && receipt.btnExportDoc->isEnabled()
+                && receipt.btnExportHtml->isEnabled());
         QVERIFY(!receipt.dbcht1->isVisible());
         QVERIFY(receipt.sgMain->isVisible());
         QCOMPARE(IniHelper::ReadIniInteger(u"Main"_s, u"StatShowStyle"_s, -5), 0);
@@ -452,26 +473,31 @@ private slots:
         QTest::newRow("one day") << ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 31)}}, {}, {}, {}}
                                  << QStringList{u"QH160531001"_s} << u"60.00"_s;
         QTest::newRow("nothing ticked: every receipt")
-            << ConditionSet{} << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s, u"QH160601001"_s}
+            << ConditionSet{}
+            << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH_0515"_s, u"QH160531001"_s, u"QH160601001"_s}
             << u"700.00"_s;
-        QTest::newRow("number part, '_' only itself") << ConditionSet{{}, u"h_"_s, {}, {}} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("number part, '_' only itself")
+            << ConditionSet{{}, u"h_"_s, {}, {}} << QStringList{u"QH_0515"_s} << u"300.00"_s;
         QTest::newRow("number part, '%' only itself") << ConditionSet{{}, u"%"_s, {}, {}} << QStringList{} << QString();
-        QTest::newRow("number part and date") << ConditionSet{May.dates, u"0531"_s, {}, {}} << QStringList{u"QH160531001"_s} << u"60.00"_s;
+        QTest::newRow("number part and date")
+            << ConditionSet{May.dates, u"0531"_s, {}, {}} << QStringList{u"QH160531001"_s} << u"60.00"_s;
         QTest::newRow("payment method") << ConditionSet{May.dates, {}, u"现金"_s, {}}
                                         << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
         QTest::newRow("accountant with quote and percent")
             << ConditionSet{{}, {}, {}, u"O'Brien 100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
         QTest::newRow("student by name") << ConditionSet{{}, {}, {}, {}, u"张三"_s}
                                          << QStringList{u"QH160501001"_s, u"QH160531001"_s} << u"240.00"_s;
-        QTest::newRow("student by number, other letters") << ConditionSet{{}, {}, {}, {}, u"s02"_s}
-                                                          << QStringList{u"QH_0515"_s} << u"300.00"_s;
-        QTest::newRow("course: receipts with such a line") << ConditionSet{{}, {}, {}, {}, {}, u"钢琴"_s}
+        QTest::newRow("student by number, other letters")
+            << ConditionSet{{}, {}, {}, {}, u"s02"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("course: receipts with such a line")
+            << ConditionSet{{}, {}, {}, {}, {}, u"钢琴"_s}
             << QStringList{u"QH160430001"_s, u"QH160501001"_s, u"QH160531001"_s} << u"340.00"_s;
-        QTest::newRow("course, '%' only itself") << ConditionSet{{}, {}, {}, {}, {}, u"100%"_s}
-                                                 << QStringList{u"QH_0515"_s} << u"300.00"_s;
+        QTest::newRow("course, '%' only itself")
+            << ConditionSet{{}, {}, {}, {}, {}, u"100%"_s} << QStringList{u"QH_0515"_s} << u"300.00"_s;
         QTest::newRow("student and course and date") << ConditionSet{May.dates, {}, {}, {}, u"张三"_s, u"教材"_s}
                                                      << QStringList{u"QH160501001"_s} << u"180.00"_s;
-        QTest::newRow("the void receipt's number: nothing") << ConditionSet{{}, u"0531002"_s, {}, {}} << QStringList{} << QString();
+        QTest::newRow("the void receipt's number: nothing")
+            << ConditionSet{{}, u"0531002"_s, {}, {}} << QStringList{} << QString();
     }
     void receiptSelection()
     {
@@ -507,8 +533,15 @@ private slots:
         QStringList row;
         for (int c = 0; c < m->columnCount(); ++c)
             row << m->index(0, c).data().toString();
-        QCOMPARE(row, (QStringList{u"1"_s, u"QH_0515"_s, u"2016-05-15 12:00:00"_s, u"微信"_s, u"O'Brien 100%"_s, {}, {},
-                                   u"300.00"_s, {}}));
+        QCOMPARE(row, (QStringList{u"1"_s,
+                                   u"QH_0515"_s,
+                                   u"2016-05-15 12:00:00"_s,
+                                   u"微信"_s,
+                                   u"O'Brien 100%"_s,
+                                   {},
+                                   {},
+                                   u"300.00"_s,
+                                   {}}));
     }
 
     void beginAfterEndIsRefused()
@@ -565,7 +598,8 @@ private slots:
         clickRow(0);
         QCOMPARE(w.grpDetail->title(), u"收据明细 - 明细总数: 3"_s);
         QCOMPARE(w.sgDetail->rowCount(), 3);
-        const QStringList first = {u"1"_s, u"QH160501001"_s, u"钢琴课"_s, u"课时"_s, u"10"_s, u"12.50"_s, u"125.00"_s, u"上午"_s};
+        const QStringList first = {u"1"_s,  u"QH160501001"_s, u"钢琴课"_s, u"课时"_s,
+                                   u"10"_s, u"12.50"_s,       u"125.00"_s, u"上午"_s};
         for (int c = 0; c < first.size(); ++c)
             QCOMPARE(w.sgDetail->item(0, c)->text(), first.at(c));
         QCOMPARE(w.sgDetail->item(1, 0)->text(), u"2"_s);
@@ -594,19 +628,22 @@ private slots:
                                     {u"4"_s, u"教材"_s, u"本"_s, u"1"_s, u"30.00"_s, u"30.00"_s},
                                     {{}, u"合计"_s, {}, {}, {}, u"540.00"_s}};
         QTest::newRow("June 1st only") << ConditionSet{{{QDate(2016, 6, 1), QDate(2016, 6, 1)}}, {}, {}, {}}
-                                       << QList<QStringList>{{u"1"_s, u"教材"_s, u"本"_s, u"2"_s, u"30.00"_s, u"60.00"_s},
-                                                             {{}, u"合计"_s, {}, {}, {}, u"60.00"_s}};
+                                       << QList<QStringList>{
+                                              {u"1"_s, u"教材"_s, u"本"_s, u"2"_s, u"30.00"_s, u"60.00"_s},
+                                              {{}, u"合计"_s, {}, {}, {}, u"60.00"_s}};
         QTest::newRow("accountant with quote and percent")
             << ConditionSet{{}, {}, {}, u"O'Brien 100%"_s}
             << QList<QStringList>{{u"1"_s, u"舞蹈 '芭蕾' 100%"_s, u"月"_s, u"1"_s, u"300.00"_s, u"300.00"_s},
                                   {{}, u"合计"_s, {}, {}, {}, u"300.00"_s}};
         QTest::newRow("no match") << ConditionSet{{}, u"none"_s, {}, {}} << QList<QStringList>{};
-        QTest::newRow("the void receipt's number: nothing") << ConditionSet{{}, u"0531002"_s, {}, {}} << QList<QStringList>{};
+        QTest::newRow("the void receipt's number: nothing")
+            << ConditionSet{{}, u"0531002"_s, {}, {}} << QList<QStringList>{};
         // a course condition keeps the lines of that course, not every line of their receipts
         QTest::newRow("course in May") << ConditionSet{May.dates, {}, {}, {}, {}, u"钢琴"_s}
-                                       << QList<QStringList>{{u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
-                                                             {u"2"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
-                                                             {{}, u"合计"_s, {}, {}, {}, u"210.00"_s}};
+                                       << QList<QStringList>{
+                                              {u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
+                                              {u"2"_s, u"钢琴课"_s, u"课时"_s, u"4"_s, u"15.00"_s, u"60.00"_s},
+                                              {{}, u"合计"_s, {}, {}, {}, u"210.00"_s}};
         QTest::newRow("student: every line of their receipts")
             << ConditionSet{{}, {}, {}, {}, u"张三"_s}
             << QList<QStringList>{{u"1"_s, u"钢琴课"_s, u"课时"_s, u"12"_s, u"12.50"_s, u"150.00"_s},
@@ -780,7 +817,8 @@ private slots:
             QVERIFY(!zipEntry(path, "xl/workbook.xml").isEmpty());
             // Strings are written inline or shared, as the writer chooses.
             const QByteArray sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
-            const QStringList strings = xmlTexts(sheet, u"t"_s) + xmlTexts(zipEntry(path, "xl/sharedStrings.xml"), u"si"_s);
+            const QStringList strings =
+                xmlTexts(sheet, u"t"_s) + xmlTexts(zipEntry(path, "xl/sharedStrings.xml"), u"si"_s);
             for (const QString &h : header)
                 QVERIFY2(strings.contains(h), qPrintable(h));
             QVERIFY(strings.contains(firstRowKey));
@@ -845,7 +883,6 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).contains(u">Amount</th>"_s));
     }
-
 
     // The workbook opens as a reader expects: the header row bold and frozen, amounts as numbers
     // with two decimals, the totals row bold, columns as wide as their texts. The document's
@@ -933,7 +970,8 @@ private slots:
             const QByteArray start = "<img src=\"data:image/png;base64,";
             const qsizetype at = html.indexOf(start);
             QVERIFY(at > 0 && at < html.indexOf("<table>"));
-            png = QByteArray::fromBase64(html.mid(at + start.size(), html.indexOf('"', at + start.size()) - at - start.size()));
+            png = QByteArray::fromBase64(
+                html.mid(at + start.size(), html.indexOf('"', at + start.size()) - at - start.size()));
         }
         const QImage image = QImage::fromData(png, "PNG");
         QCOMPARE(image.size(), TfrmStatBase::ExportChartSize);
@@ -950,7 +988,8 @@ private slots:
         auto *bars = qobject_cast<QStackedBarSeries *>(w.dbcht1->chart()->series().value(0));
         QVERIFY(bars && bars->count() == 3);
         w.sgMain->setCurrentIndex(w.sgMain->model()->index(0, 1));
-        QTest::mouseClick(w.sgMain->viewport(), Qt::LeftButton, {}, w.sgMain->visualRect(w.sgMain->currentIndex()).center());
+        QTest::mouseClick(w.sgMain->viewport(), Qt::LeftButton, {},
+                          w.sgMain->visualRect(w.sgMain->currentIndex()).center());
 
         apply(w.gbCondition, ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
         QTest::mouseClick(w.btnStat, Qt::LeftButton);
@@ -976,9 +1015,8 @@ private slots:
         QTest::newRow("twelve stay") << twelve << twelveLabels << twelve;
         // Thirteen: the two smallest (c2 and c13) go into "其他".
         QList<double> thirteen = {5, 1, 4, 4, 6, 7, 8, 9, 10, 11, 12, 13, 2};
-        QTest::newRow("thirteen") << thirteen
-                                  << QStringList{u"c1"_s, u"c3"_s, u"c4"_s, u"c5"_s, u"c6"_s, u"c7"_s, u"c8"_s, u"c9"_s,
-                                                 u"c10"_s, u"c11"_s, u"c12"_s, u"其他"_s}
+        QTest::newRow("thirteen") << thirteen << QStringList{u"c1"_s, u"c3"_s, u"c4"_s,  u"c5"_s,  u"c6"_s,  u"c7"_s,
+                                                             u"c8"_s, u"c9"_s, u"c10"_s, u"c11"_s, u"c12"_s, u"其他"_s}
                                   << QList<double>{5, 4, 4, 6, 7, 8, 9, 10, 11, 12, 13, 3};
     }
     void largestCategoriesKept()
@@ -1093,13 +1131,14 @@ QStringList plainSales(const Conditions &c)
     const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s);
     QSqlQuery q;
     QStringList rows;
-    if (!ADOHelper::select(q,
-                           u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d"
-                           " join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO"_s
-                               + f.where
-                               + u" group by d.Major, d.ProductUnit, d.Price"
-                                 " order by round(total(d.SubTotal), 2) desc, d.Major, d.ProductUnit, d.Price"_s,
-                           f.values))
+    if (!ADOHelper::select(
+            q,
+            u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d"
+            " join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO"_s
+                + f.where
+                + u" group by d.Major, d.ProductUnit, d.Price"
+                  " order by round(total(d.SubTotal), 2) desc, d.Major, d.ProductUnit, d.Price"_s,
+            f.values))
         return {u"<query failed>"_s};
     while (q.next())
         rows << saleText(q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
@@ -1121,17 +1160,20 @@ QStringList modelSales(const Conditions &c)
 QStringList plainReceipts(const Conditions &c)
 {
     const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s);
-    QStringList out = textColumn(u"select m.ReceiptNO from tb_ReceiptMain m"_s + f.where + u" order by m.ReceiptDate, m.ReceiptNO"_s,
-                                 f.values);
+    QStringList out = textColumn(
+        u"select m.ReceiptNO from tb_ReceiptMain m"_s + f.where + u" order by m.ReceiptDate, m.ReceiptNO"_s, f.values);
     if (out.isEmpty())
         return out;
-    out << GlobalHelper::MoneyText(textColumn(u"select total(m.Total) from tb_ReceiptMain m"_s + f.where, f.values).value(0).toDouble());
+    out << GlobalHelper::MoneyText(
+        textColumn(u"select total(m.Total) from tb_ReceiptMain m"_s + f.where, f.values).value(0).toDouble());
     auto chart = [&](int length) {
         QStringList points;
         QSqlQuery q;
-        if (ADOHelper::select(q, u"select substr(m.ReceiptDate, 1, %1) as p, total(m.Total) from tb_ReceiptMain m"_s.arg(length) + f.where
-                                     + u" group by p order by p"_s,
-                              f.values))
+        if (ADOHelper::select(
+                q,
+                u"select substr(m.ReceiptDate, 1, %1) as p, total(m.Total) from tb_ReceiptMain m"_s.arg(length)
+                    + f.where + u" group by p order by p"_s,
+                f.values))
             while (q.next())
                 points << q.value(0).toString() + u'=' + GlobalHelper::MoneyText(q.value(1).toDouble());
         return points;
@@ -1141,8 +1183,10 @@ QStringList plainReceipts(const Conditions &c)
     auto weeks = [&] {
         QStringList points;
         QSqlQuery q;
-        if (!ADOHelper::select(q, u"select date(substr(m.ReceiptDate, 1, 10), 'weekday 0', '-6 days') as w, total(m.Total)"
-                                  " from tb_ReceiptMain m"_s + f.where + u" group by w order by w"_s,
+        if (!ADOHelper::select(q,
+                               u"select date(substr(m.ReceiptDate, 1, 10), 'weekday 0', '-6 days') as w, total(m.Total)"
+                               " from tb_ReceiptMain m"_s
+                                   + f.where + u" group by w order by w"_s,
                                f.values))
             return points;
         QList<QPair<QDate, double>> perWeek;
@@ -1153,16 +1197,18 @@ QStringList plainReceipts(const Conditions &c)
         }
         if (perWeek.size() > StatReceiptModel::MaxChartWeeks)
             return points;
-        const QStringList ends = textColumn(u"select min(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where
-                                                + u" union all select max(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where,
-                                            f.values + f.values);
+        const QStringList ends =
+            textColumn(u"select min(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where
+                           + u" union all select max(substr(m.ReceiptDate, 1, 10)) from tb_ReceiptMain m"_s + f.where,
+                       f.values + f.values);
         const QDate first = QDate::fromString(ends.value(0), u"yyyy-MM-dd"_s);
         const QDate last = QDate::fromString(ends.value(1), u"yyyy-MM-dd"_s);
         const QString format = first.year() == last.year() ? u"MM-dd"_s : u"yyyy-MM-dd"_s;
         for (qsizetype i = 0; i < perWeek.size(); ++i) {
             const QDate from = i == 0 ? first : perWeek.at(i).first;
             const QDate to = i == perWeek.size() - 1 ? last : perWeek.at(i).first.addDays(6);
-            points << from.toString(format) + u"～"_s + to.toString(format) + u'=' + GlobalHelper::MoneyText(perWeek.at(i).second);
+            points << from.toString(format) + u"～"_s + to.toString(format) + u'='
+                          + GlobalHelper::MoneyText(perWeek.at(i).second);
         }
         return points;
     };
@@ -1200,9 +1246,10 @@ QStringList summaryRows()
 {
     QStringList rows = textColumn(u"select Odd || ' ' || Day || ' ' || Receipts || ' ' || printf('%.2f', Total)"
                                   " from tb_StatReceiptDay where Receipts > 0 order by Odd, Day"_s);
-    rows << textColumn(u"select Month || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
-                       " || ' ' || printf('%.4f', Num) || ' ' || printf('%.2f', SubTotal) || ' ' || Lines"
-                       " from tb_StatSaleMonth where Lines > 0 order by Month, lower(Major), lower(ProductUnit), Price, Nulls"_s);
+    rows << textColumn(
+        u"select Month || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
+        " || ' ' || printf('%.4f', Num) || ' ' || printf('%.2f', SubTotal) || ' ' || Lines"
+        " from tb_StatSaleMonth where Lines > 0 order by Month, lower(Major), lower(ProductUnit), Price, Nulls"_s);
     return rows;
 }
 
@@ -1212,7 +1259,7 @@ void exec(const QString &sql, const QVariantList &values = {})
     QVERIFY2(r, qPrintable(r.error + u" ["_s + sql + u']'));
 }
 
-} // namespace
+}  // namespace
 
 // The statistics read summaries kept by the database beside the receipts; whatever wrote the
 // receipts, they give what a plain computation over every receipt and line gives.
@@ -1246,23 +1293,29 @@ private slots:
         exec(u"update tb_ReceiptMain set ReceiptDate = '2016-04-15 10:00:00' where ReceiptNO = 'qh_0515'"_s);
         exec(u"update tb_ReceiptDetail set Price = 20, SubTotal = 40 where ReceiptNO = 'QH160601001'"_s);
         exec(u"update tb_ReceiptMain set ReceiptNO = 'QH160601002', Total = 7 where ReceiptNO = 'QH160601001'"_s);
-        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'qh160601002', 'PIANO', '课时', 1, 7, 7)"_s);
-        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
-        exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
-        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
+        exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'qh160601002', 'PIANO', '课时', 1, 7, 7)"_s);
+        exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'NOHEADER', '钢琴课', '课时', 5, 12.5, 62.5)"_s);
+        exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values ('QH160510009', '2016-05-10 23:59:59', '现金', 3)"_s);
+        exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'QH160510009', null, '本', 1, null, 1), (2, 'QH160510009', '', '本', 2, 1, 2)"_s);
         // A hundred and thirty days of one receipt each: a long range charts weeks or months and
         // lists more than a page.
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             for (int i = 0; i < 130; ++i) {
                 const QString number = u"QH15%1"_s.arg(i, 4, 10, QLatin1Char('0'));
-                r = ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values (?, ?, ?, ?)"_s,
-                                    {number, QDate(2015, 11, 1).addDays(i).toString(u"yyyy-MM-dd 08:00:00"_s),
-                                     i % 2 ? u"微信"_s : u"现金"_s, 10.1 * (i % 7)});
+                r = ADOHelper::exec(
+                    u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, PayType, Total) values (?, ?, ?, ?)"_s,
+                    {number, QDate(2015, 11, 1).addDays(i).toString(u"yyyy-MM-dd 08:00:00"_s),
+                     i % 2 ? u"微信"_s : u"现金"_s, 10.1 * (i % 7)});
                 if (r)
-                    r = ADOHelper::exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal)"
-                                        " values (1, ?, ?, '课时', ?, 10.1, ?)"_s,
-                                        {number, i % 3 ? u"钢琴课"_s : u"Piano"_s, i % 7, 10.1 * (i % 7)});
+                    r = ADOHelper::exec(
+                        u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal)"
+                        " values (1, ?, ?, '课时', ?, 10.1, ?)"_s,
+                        {number, i % 3 ? u"钢琴课"_s : u"Piano"_s, i % 7, 10.1 * (i % 7)});
                 if (!r)
                     break;
             }
@@ -1316,8 +1369,10 @@ private slots:
     void datesInAnotherForm()
     {
         exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total) values ('OLD1', '2016-05-31', 5)"_s);
-        exec(u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'OLD1', '教材', '本', 1, 5, 5)"_s);
-        for (const Conditions &c : {Conditions{}, dated(QDate(2016, 5, 1), QDate(2016, 5, 31)), dated(QDate(2016, 5, 31), QDate(2016, 6, 30))}) {
+        exec(
+            u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values (1, 'OLD1', '教材', '本', 1, 5, 5)"_s);
+        for (const Conditions &c : {Conditions{}, dated(QDate(2016, 5, 1), QDate(2016, 5, 31)),
+                                    dated(QDate(2016, 5, 31), QDate(2016, 6, 30))}) {
             QCOMPARE(modelSales(c), plainSales(c));
             QCOMPARE(modelReceipts(c), plainReceipts(c));
         }

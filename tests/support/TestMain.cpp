@@ -28,7 +28,7 @@ std::vector<Entry> &registry()
     static std::vector<Entry> entries;
     return entries;
 }
-} // namespace
+}  // namespace
 
 int TestMain::registerClass(const char *name, Factory factory)
 {

@@ -11,8 +11,8 @@
 namespace TestMain {
 using Factory = std::function<std::unique_ptr<QObject>()>;
 int registerClass(const char *name, Factory factory);
-} // namespace TestMain
+}  // namespace TestMain
 
-#define QINGHE_TEST_CLASS(Class)                                                                   \
-    static const int qinghe_registered_##Class =                                                   \
+#define QINGHE_TEST_CLASS(Class)                                                                                       \
+    static const int qinghe_registered_##Class =                                                                       \
         TestMain::registerClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });

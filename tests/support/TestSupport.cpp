@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QStandardPaths>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +105,7 @@ bool useEmptyServerDatabase()
                                         ADOHelper::EncryptString(password, ADOHelper::DecryptKey()));
 }
 
-} // namespace
+}  // namespace
 
 TempDataDir::TempDataDir(bool withDefaults)
 {
@@ -134,4 +134,4 @@ TempDataDir::~TempDataDir()
     AppPaths::setDataDir(QString());
 }
 
-} // namespace TestSupport
+}  // namespace TestSupport

@@ -3,10 +3,10 @@
 #include "helpers/MessageSink.h"
 
 #include <QList>
-#include <QStringList>
-#include <QVariantList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 #include <memory>
 
@@ -43,8 +43,8 @@ public:
 };
 
 // A temporary Data folder for one test. With withDefaults, it is filled as on first start
-// (Config.ini, Language/, Template/, Data.db), and on the server the database is emptied. The database connection is closed and the
-// Data folder reset on destruction.
+// (Config.ini, Language/, Template/, Data.db), and on the server the database is emptied. The database connection is
+// closed and the Data folder reset on destruction.
 class TempDataDir
 {
 public:
@@ -63,4 +63,4 @@ private:
     bool m_ok = false;
 };
 
-} // namespace TestSupport
+}  // namespace TestSupport

@@ -185,7 +185,7 @@ struct Replacement
     QByteArray bytes;
 };
 
-} // namespace
+}  // namespace
 
 QByteArray repairPdfText(const QByteArray &pdf)
 {
@@ -224,7 +224,8 @@ QByteArray repairPdfText(const QByteArray &pdf)
             continue;
         const qsizetype streamPos = pdf.indexOf("stream\n", offset);
         const qsizetype lengthPos = pdf.indexOf("/Length ", offset);
-        if (streamPos < 0 || lengthPos < 0 || lengthPos > streamPos || pdf.mid(offset, streamPos - offset).contains("/Filter"))
+        if (streamPos < 0 || lengthPos < 0 || lengthPos > streamPos
+            || pdf.mid(offset, streamPos - offset).contains("/Filter"))
             continue;
         qint64 length = 0;
         if (readNumber(pdf, lengthPos + 8, &length) < 0)

@@ -66,7 +66,7 @@ QDataStream &operator>>(QDataStream &s, DrawItem &item)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 QString DrawItem::plainText() const
 {

@@ -45,7 +45,7 @@ struct DrawItem
     double penWidth = 0.2;  // 0: no outline
     QColor penColor = Qt::black;
     LineStyle penStyle = LineStyle::Solid;
-    QColor fill;            // Rect: invalid means no fill
+    QColor fill;  // Rect: invalid means no fill
 
     QImage image;
 
@@ -60,7 +60,7 @@ struct DrawItem
 struct PreparedPage
 {
     QSizeF size{210, 297};  // as designed
-    bool turned = false;     // the paper is turned: width and height swap, content turns a quarter
+    bool turned = false;    // the paper is turned: width and height swap, content turns a quarter
     QList<DrawItem> items;
 
     QSizeF paperSize() const { return turned ? size.transposed() : size; }

@@ -9,8 +9,7 @@ ReportDataSet::ReportDataSet(QString name, QStringList fields, QList<QVariantLis
     : m_name(std::move(name))
     , m_fields(std::move(fields))
     , m_rows(std::move(rows))
-{
-}
+{}
 
 ReportDataSet ReportDataSet::fromQuery(const QString &name, QSqlQuery &query)
 {

@@ -1,10 +1,10 @@
 #include "printing/report/ReportDesignCanvas.h"
 
+#include "helpers/LanguageText.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportUndoCommands.h"
-#include "helpers/LanguageText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,7 +20,7 @@ using LanguageHelper::Tr;
 
 namespace {
 
-constexpr double HandleSize = 7;    // screen pixels
+constexpr double HandleSize = 7;       // screen pixels
 constexpr double LineHitDistance = 4;  // screen pixels
 constexpr double MinZoom = 0.25;
 constexpr double MaxZoom = 6.0;
@@ -113,7 +113,7 @@ double distanceToSegment(const QPointF &p, const QLineF &line)
     return QLineF(p, nearest).length();
 }
 
-} // namespace
+}  // namespace
 
 ReportDesignCanvas::ReportDesignCanvas(ReportDocument *document, QWidget *parent)
     : QWidget(parent)
@@ -318,7 +318,7 @@ QList<QRectF> ReportDesignCanvas::handleRects(const ObjectRef &ref) const
     const QRectF r = toPixels(pageArea(ref, shown));
     const double cx = r.center().x(), cy = r.center().y();
     // Clockwise from the top-left corner: 0 TL, 1 T, 2 TR, 3 R, 4 BR, 5 B, 6 BL, 7 L.
-    return {at(r.topLeft()),     at({cx, r.top()}),    at(r.topRight()),    at({r.right(), cy}),
+    return {at(r.topLeft()),     at({cx, r.top()}),    at(r.topRight()),   at({r.right(), cy}),
             at(r.bottomRight()), at({cx, r.bottom()}), at(r.bottomLeft()), at({r.left(), cy})};
 }
 
@@ -429,8 +429,9 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
     // Margins.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DashLine));
-    const QRectF printable = toPixels(QRectF(QPointF(page->margins.left(), page->margins.top()),
-                                             QPointF(page->width - page->margins.right(), m_designHeight - page->margins.bottom())));
+    const QRectF printable =
+        toPixels(QRectF(QPointF(page->margins.left(), page->margins.top()),
+                        QPointF(page->width - page->margins.right(), m_designHeight - page->margins.bottom())));
     painter.drawRect(printable);
 
     // Band captions and extents.
@@ -440,8 +441,9 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
     for (int b = 0; b < page->bands.size(); ++b) {
         const ReportBand &band = page->bands.at(b);
         const QColor color = bandColor(band.type);
-        const QRectF caption = toPixels(QRectF(page->margins.left(), bandTop(b) - CaptionHeight,
-                                               page->width - page->margins.left() - page->margins.right(), CaptionHeight));
+        const QRectF caption =
+            toPixels(QRectF(page->margins.left(), bandTop(b) - CaptionHeight,
+                            page->width - page->margins.left() - page->margins.right(), CaptionHeight));
         QColor fill = color.lighter(170);
         fill.setAlpha(225);
         painter.fillRect(caption, fill);
@@ -464,7 +466,8 @@ void ReportDesignCanvas::paintEvent(QPaintEvent *)
             if (o.kind == ObjectKind::Picture && o.image.isNull()) {
                 painter.fillRect(r, QBrush(QColor(0xc0, 0xc8, 0xd8), Qt::BDiagPattern));
                 painter.setPen(QColor(0x50, 0x60, 0x80));
-                painter.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere, o.name.isEmpty() ? kindName(o.kind) : o.name);
+                painter.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere,
+                                 o.name.isEmpty() ? kindName(o.kind) : o.name);
             }
             if (o.frame.isEmpty() || o.kind == ObjectKind::Picture) {
                 painter.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 1, Qt::DotLine));
@@ -518,7 +521,7 @@ void ReportDesignCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
     if (m_drag == Drag::None) {
-        static const Qt::CursorShape rectCursors[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+        static const Qt::CursorShape rectCursors[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                       Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                       Qt::SizeBDiagCursor, Qt::SizeHorCursor};
         const int handle = handleAt(pos);

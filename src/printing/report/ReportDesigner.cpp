@@ -1,5 +1,6 @@
 #include "printing/report/ReportDesigner.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
@@ -7,13 +8,12 @@
 #include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/report/ReportUndoCommands.h"
-#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
@@ -53,7 +53,6 @@ protected:
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 };
 
-
 QString unusedName(const ReportTemplate &t, const QString &stem)
 {
     QSet<QString> used;
@@ -70,7 +69,7 @@ QString unusedName(const ReportTemplate &t, const QString &stem)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ReportDesigner
@@ -265,7 +264,8 @@ void ReportDesigner::updateActions()
     const bool pages = m_document->pageCount() > 0;
     const ReportObject *o = m_document->object(selectedObject());
     actSave->setEnabled(pages && !m_document->fileName().isEmpty());
-    actInsertText->setEnabled(pages && m_document->page(currentPage()) && !m_document->page(currentPage())->bands.isEmpty());
+    actInsertText->setEnabled(pages && m_document->page(currentPage())
+                              && !m_document->page(currentPage())->bands.isEmpty());
     actInsertQRCode->setEnabled(actInsertText->isEnabled());
     actDelete->setEnabled(o != nullptr);
     actEditText->setEnabled(o && o->hasText());
@@ -285,8 +285,9 @@ void ReportDesigner::updateStatus()
     }
     const ReportBand *band = m_document->band(ref.page, ref.band);
     const QRectF bounds = objectBounds(*o);
-    lblStatus->setText(Tr(u"%1 %2　%3　X %4　Y %5　宽 %6　高 %7 毫米"_s).arg(ReportDesignCanvas::kindName(o->kind), o->name,
-                                                                     band ? ReportDesignCanvas::bandCaption(*band).section(u'　', 0, 0) : QString())
+    lblStatus->setText(Tr(u"%1 %2　%3　X %4　Y %5　宽 %6　高 %7 毫米"_s)
+                           .arg(ReportDesignCanvas::kindName(o->kind), o->name,
+                                band ? ReportDesignCanvas::bandCaption(*band).section(u'　', 0, 0) : QString())
                            .arg(bounds.x(), 0, 'g', 6)
                            .arg(bounds.y(), 0, 'g', 6)
                            .arg(bounds.width(), 0, 'g', 6)
@@ -419,7 +420,8 @@ void ReportDesigner::preview()
         const QStringList numbers = m_receipts->list();
         if (!numbers.isEmpty()) {
             bool ok = false;
-            const QString chosen = QInputDialog::getItem(this, Tr(u"预览"_s), Tr(u"用哪张收据预览："_s), numbers, 0, false, &ok);
+            const QString chosen =
+                QInputDialog::getItem(this, Tr(u"预览"_s), Tr(u"用哪张收据预览："_s), numbers, 0, false, &ok);
             if (!ok)
                 return;
             dataSets = m_receipts->load(chosen);
@@ -449,7 +451,8 @@ void ReportDesigner::showEvent(QShowEvent *event)
     layout()->activate();
     const double base = logicalDpiX() / 25.4;
     const double scrollBar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const double fit = (scrollArea->maximumViewportSize().width() - 2 * ReportDesignCanvas::PageMargin - scrollBar) / (page->width * base);
+    const double fit = (scrollArea->maximumViewportSize().width() - 2 * ReportDesignCanvas::PageMargin - scrollBar)
+                       / (page->width * base);
     m_canvas->setZoom(std::clamp(fit, 0.5, 1.5));
 }
 

@@ -8,11 +8,11 @@
 #include <QDialog>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;

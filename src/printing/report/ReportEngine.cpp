@@ -1,9 +1,9 @@
 #include "printing/report/ReportEngine.h"
 
+#include "helpers/LanguageText.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportQrCode.h"
 #include "printing/report/ReportTextLayout.h"
-#include "helpers/LanguageText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,8 +177,7 @@ public:
     Layouter(ReportEngine &engine, PreparedReport &out)
         : m_engine(engine)
         , m_out(out)
-    {
-    }
+    {}
 
     void run(const QString &title)
     {
@@ -217,7 +216,7 @@ private:
     struct PlacedObject
     {
         const ReportObject *object = nullptr;
-        QRectF rect;  // relative to the band, final height
+        QRectF rect;       // relative to the band, final height
         double shift = 0;  // moved down under objects that grew
         QString text;
         bool hidden = false;  // a hideIfEmpty memo whose fields are all empty
@@ -401,9 +400,7 @@ private:
                 appendFrame(items, o, r);
                 break;
             }
-            case ObjectKind::Cells:
-                items.append(layoutCells(o, r, p.text));
-                break;
+            case ObjectKind::Cells: items.append(layoutCells(o, r, p.text)); break;
             case ObjectKind::Picture: {
                 if (!o.image.isNull()) {
                     DrawItem image;
@@ -504,7 +501,10 @@ private:
     void finishPage()
     {
         if (m_y > footerTop() + Epsilon)
-            m_engine.warn(Tr(u"第 %1 个报表页的内容超出了纸张（%2 × %3 毫米）"_s).arg(m_pageNumber).arg(m_page->width).arg(m_page->height));
+            m_engine.warn(Tr(u"第 %1 个报表页的内容超出了纸张（%2 × %3 毫米）"_s)
+                              .arg(m_pageNumber)
+                              .arg(m_page->width)
+                              .arg(m_page->height));
         double y = footerTop();
         for (const ReportBand *b : bandsOf(BandType::PageFooter))
             y += placeBand(*b, {}, y, false);
@@ -633,7 +633,8 @@ private:
                     const int rows = masterRowCount(band);
                     for (int k = 0; k < slotCount; ++k) {
                         const int r = sheet * slotCount + k;
-                        const RowContext ctx = r < rows ? RowContext{band.dataset, r, r + 1} : RowContext{band.dataset, -1, 0};
+                        const RowContext ctx =
+                            r < rows ? RowContext{band.dataset, r, r + 1} : RowContext{band.dataset, -1, 0};
                         m_y += placeBand(band, ctx, m_y, false);
                     }
                     continue;
@@ -646,9 +647,9 @@ private:
                         m_y += placeBand(band, RowContext{band.dataset, r, r + 1}, m_y, false);
                     continue;
                 }
-                const bool show = (band.type == BandType::ReportTitle) ? sheet == 0
+                const bool show = (band.type == BandType::ReportTitle)                                ? sheet == 0
                                   : (band.type == BandType::Footer || band.type == BandType::Summary) ? last
-                                                                                                       : true;
+                                                                                                      : true;
                 if (show)
                     placeBand(band, {}, m_y, false);
                 m_y += band.height;
@@ -681,7 +682,7 @@ private:
     QList<Deferred> m_deferred;
 };
 
-} // namespace
+}  // namespace
 
 void ReportEngine::clear()
 {

@@ -24,9 +24,9 @@ enum class PrepareMode {
 //   its MasterData, and again on every page the rows continue on), MasterData (once per row of
 //   its dataset), Footer (after the rows), Summary.
 // - A band that does not fit goes to a new page. The last row of a MasterData band keeps the
-//   Footer and Summary after it company: when they do not fit after it, it moves with them. Objects with grow make their band taller
-//   so all their lines show, objects below them move down as much, and objects with stretch
-//   follow the band's height.
+//   Footer and Summary after it company: when they do not fit after it, it moves with them. Objects with grow make
+//   their band taller so all their lines show, objects below them move down as much, and objects with stretch follow
+//   the band's height.
 // - A page that has a MasterData band with fixed rows is a form: every sheet shows exactly
 //   rowCount row slots (blank slots keep their frames) and the same geometry; more rows than
 //   slots continue on further sheets, with ReportTitle on the first sheet and Footer, Summary

@@ -44,8 +44,8 @@ QDateTime dateTimeOf(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
     const QString s = v.toString().trimmed();
-    for (const QString &f : {u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-dd HH:mm"_s, u"yyyy-MM-ddTHH:mm:ss"_s,
-                             u"yyyy-MM-dd"_s, u"yyyy/M/d H:mm:ss"_s, u"yyyy/M/d"_s}) {
+    for (const QString &f : {u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-dd HH:mm"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd"_s,
+                             u"yyyy/M/d H:mm:ss"_s, u"yyyy/M/d"_s}) {
         const QDateTime dt = QDateTime::fromString(s, f);
         if (dt.isValid())
             return dt;
@@ -53,7 +53,7 @@ QDateTime dateTimeOf(const QVariant &v)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 bool isKnownFormat(const QString &format)
 {
@@ -131,4 +131,4 @@ QString expand(const QString &text, const QString &format, const Resolver &resol
     return out;
 }
 
-} // namespace ReportExpression
+}  // namespace ReportExpression

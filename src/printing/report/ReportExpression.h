@@ -18,8 +18,8 @@ using Resolver = std::function<std::optional<QVariant>(const QString &dataset, c
 
 struct Variables
 {
-    int line = 0;        // 0: not in a row (or a blank row slot): [Line#] is empty
-    int page = 0;        // 0: pages not known yet: [Page#] and [TotalPages#] stay as written
+    int line = 0;  // 0: not in a row (or a blank row slot): [Line#] is empty
+    int page = 0;  // 0: pages not known yet: [Page#] and [TotalPages#] stay as written
     int totalPages = 0;
 };
 
@@ -46,4 +46,4 @@ bool isKnownFormat(const QString &format);
 // (group 2) with a quoted (group 3) or bare (group 4) field name.
 const QRegularExpression &expressionPattern();
 
-} // namespace ReportExpression
+}  // namespace ReportExpression

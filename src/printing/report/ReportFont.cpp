@@ -24,4 +24,4 @@ QFont font(const FontSpec &spec)
     return f;
 }
 
-} // namespace ReportFont
+}  // namespace ReportFont

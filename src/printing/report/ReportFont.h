@@ -14,4 +14,4 @@ namespace ReportFont {
 // PDF reader cannot map back to characters.
 QFont font(const FontSpec &spec);
 
-} // namespace ReportFont
+}  // namespace ReportFont

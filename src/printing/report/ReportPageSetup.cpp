@@ -23,7 +23,7 @@ QString mm(double v)
     return QString::number(v, 'g', 5);
 }
 
-} // namespace
+}  // namespace
 
 ReportPageSetup::ReportPageSetup(const QSizeF &templatePaper, const QPageLayout &current, QWidget *parent)
     : QDialog(parent)
@@ -37,7 +37,8 @@ ReportPageSetup::ReportPageSetup(const QSizeF &templatePaper, const QPageLayout 
     cbbPaper->addItem(Tr(u"模板纸张（%1 × %2 毫米）"_s).arg(mm(templatePaper.width()), mm(templatePaper.height())));
     for (const QPageSize::PageSizeId id : StandardPapers) {
         const QSizeF size = QPageSize::size(id, QPageSize::Millimeter);
-        cbbPaper->addItem(Tr(u"%1（%2 × %3 毫米）"_s).arg(QPageSize::name(id), mm(size.width()), mm(size.height())), int(id));
+        cbbPaper->addItem(Tr(u"%1（%2 × %3 毫米）"_s).arg(QPageSize::name(id), mm(size.width()), mm(size.height())),
+                          int(id));
     }
     cbbPaper->addItem(Tr(u"自定义"_s), int(QPageSize::Custom));
 
@@ -105,7 +106,8 @@ void ReportPageSetup::paperChosen()
         edtHeight->setValue(m_templatePaper.height());
         rbtnPortrait->setChecked(true);
     } else if (!custom) {
-        const QSizeF size = QPageSize::size(QPageSize::PageSizeId(cbbPaper->currentData().toInt()), QPageSize::Millimeter);
+        const QSizeF size =
+            QPageSize::size(QPageSize::PageSizeId(cbbPaper->currentData().toInt()), QPageSize::Millimeter);
         edtWidth->setValue(size.width());
         edtHeight->setValue(size.height());
     }
@@ -123,8 +125,10 @@ QPageLayout ReportPageSetup::pageLayout() const
     if (index > TemplatePaper && index < cbbPaper->count() - 1)
         size = QPageSize(QPageSize::PageSizeId(cbbPaper->currentData().toInt()));
     else
-        size = QPageSize(QSizeF(edtWidth->value(), edtHeight->value()), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const auto orientation = index != TemplatePaper && rbtnLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+        size = QPageSize(QSizeF(edtWidth->value(), edtHeight->value()), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    const auto orientation =
+        index != TemplatePaper && rbtnLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
     QPageLayout layout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     return layout;

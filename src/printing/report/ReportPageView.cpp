@@ -1,7 +1,7 @@
 #include "printing/report/ReportPageView.h"
 
-#include "printing/report/ReportPainter.h"
 #include "helpers/LanguageText.h"
+#include "printing/report/ReportPainter.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "printing/report/ReportPainter.h"
 
+#include "helpers/LanguageText.h"
 #include "printing/report/PdfTextRepair.h"
 #include "printing/report/ReportFont.h"
 #include "printing/report/ReportQrCode.h"
-#include "helpers/LanguageText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -60,8 +60,9 @@ void paintStamp(QPainter &painter, const QRectF &area, const DrawItem &item)
         return;
     const double angle = std::atan2(area.height(), area.width());
     const double c = std::cos(angle), s = std::sin(angle);
-    const double scale = 0.85 * std::min(area.width() / (glyphs.width() * c + glyphs.height() * s),
-                                         area.height() / (glyphs.width() * s + glyphs.height() * c));
+    const double scale = 0.85
+                         * std::min(area.width() / (glyphs.width() * c + glyphs.height() * s),
+                                    area.height() / (glyphs.width() * s + glyphs.height() * c));
     painter.save();
     painter.translate(area.center());
     painter.rotate(-angle * 180 / M_PI);
@@ -78,7 +79,7 @@ QPen makePen(const DrawItem &item, double dotsPerMm, const PaintOptions &options
     return pen;
 }
 
-} // namespace
+}  // namespace
 
 void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, double dotsPerMmY,
                const PaintOptions &options)
@@ -117,9 +118,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
         case DrawItem::QRCode:
             ReportQrCode::paint(painter, map.rect(item.rect), {item.moduleCount, item.modules}, item.color);
             break;
-        case DrawItem::Stamp:
-            paintStamp(painter, map.rect(item.rect), item);
-            break;
+        case DrawItem::Stamp: paintStamp(painter, map.rect(item.rect), item); break;
         case DrawItem::Text: {
             if (options.highlightedItems.contains(index)) {
                 QRectF hit;
@@ -155,8 +154,8 @@ QImage renderPage(const PreparedPage &page, double dpi, qreal devicePixelRatio, 
 {
     const double dotsPerMm = dpi * devicePixelRatio / 25.4;
     const QSizeF paper = page.paperSize();
-    QImage image(std::max(1, int(std::ceil(paper.width() * dotsPerMm))), std::max(1, int(std::ceil(paper.height() * dotsPerMm))),
-                 QImage::Format_RGB32);
+    QImage image(std::max(1, int(std::ceil(paper.width() * dotsPerMm))),
+                 std::max(1, int(std::ceil(paper.height() * dotsPerMm))), QImage::Format_RGB32);
     const int dotsPerMeter = int(std::lround(dotsPerMm * 1000));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
@@ -238,4 +237,4 @@ bool writePng(const PreparedReport &report, const QString &fileName, double dpi,
     return true;
 }
 
-} // namespace ReportPainter
+}  // namespace ReportPainter

@@ -16,8 +16,8 @@ namespace ReportPainter {
 
 struct PaintOptions
 {
-    double minPenWidthPx = 0;      // thinnest line on the device (screen images: 1 pixel)
-    QList<int> highlightedItems;   // item indexes drawn with a highlight (found text)
+    double minPenWidthPx = 0;     // thinnest line on the device (screen images: 1 pixel)
+    QList<int> highlightedItems;  // item indexes drawn with a highlight (found text)
 };
 
 // Paints a page with the paper's top-left corner at the painter's origin; dotsPerMm are the
@@ -26,8 +26,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double dotsPerMmX, d
                const PaintOptions &options = {});
 
 // The page as an image of dpi pixels per inch (times devicePixelRatio, which the image keeps).
-QImage renderPage(const PreparedPage &page, double dpi, qreal devicePixelRatio = 1,
-                  const PaintOptions &options = {});
+QImage renderPage(const PreparedPage &page, double dpi, qreal devicePixelRatio = 1, const PaintOptions &options = {});
 
 // The paper of a page: its exact size in millimetres, no margins, origin at the paper corner.
 QPageLayout pageLayout(const PreparedPage &page);
@@ -40,4 +39,4 @@ bool writePdf(const PreparedReport &report, const QString &fileName, QString *er
 bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *written = nullptr,
               QString *error = nullptr);
 
-} // namespace ReportPainter
+}  // namespace ReportPainter

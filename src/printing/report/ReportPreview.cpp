@@ -1,12 +1,12 @@
 #include "printing/report/ReportPreview.h"
 
+#include "helpers/LanguageText.h"
 #include "helpers/MyHelper.h"
 #include "helpers/Settings.h"
 #include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
-#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -58,7 +58,7 @@ bool matches(const DrawItem &item, const QString &text)
     return QString(lines).remove(u'\n').contains(text, Qt::CaseInsensitive)
            || QString(lines).replace(u'\n', u' ').contains(text, Qt::CaseInsensitive);
 }
-} // namespace
+}  // namespace
 
 ReportPreview::ReportPreview(PreparedReport report, QWidget *parent)
     : QDialog(parent)
@@ -215,8 +215,8 @@ void ReportPreview::setReport(PreparedReport report)
     m_findText.clear();
     m_findPage = m_findItem = -1;
     const bool any = !m_report.pages.isEmpty();
-    for (QAction *a : {actPrint, actSave, actExportPdf, actExportPng, actQuickPdf, actZoomIn, actZoomOut, actFitWidth, actWholePage, actOutline,
-                       actFind, actPageSetup, actFirst, actPrior, actNext, actLast})
+    for (QAction *a : {actPrint, actSave, actExportPdf, actExportPng, actQuickPdf, actZoomIn, actZoomOut, actFitWidth,
+                       actWholePage, actOutline, actFind, actPageSetup, actFirst, actPrior, actNext, actLast})
         a->setEnabled(any);
     edtFind->setEnabled(any);
     spnPage->setEnabled(any);
@@ -243,8 +243,10 @@ void ReportPreview::setMessage(const QString &message)
 void ReportPreview::setWarnings(const QStringList &warnings)
 {
     m_warnings = warnings;
-    lblWarnings->setText(warnings.isEmpty() ? QString() : Tr(u"模板问题：%1"_s).arg(warnings.constFirst())
-                                                              + (warnings.size() > 1 ? Tr(u" 等 %1 项"_s).arg(warnings.size()) : QString()));
+    lblWarnings->setText(warnings.isEmpty()
+                             ? QString()
+                             : Tr(u"模板问题：%1"_s).arg(warnings.constFirst())
+                                   + (warnings.size() > 1 ? Tr(u" 等 %1 项"_s).arg(warnings.size()) : QString()));
     lblWarnings->setToolTip(warnings.join(u'\n'));
 }
 
@@ -312,7 +314,8 @@ void ReportPreview::showStatus()
     }
     const PreparedPage &page = m_report.pages.at(m_page);
     const QSizeF paper = page.paperSize();
-    QString text = Tr(u"第 %1 页，共 %2 页　　纸张 %3 × %4 毫米%5　　%6%"_s).arg(m_page + 1)
+    QString text = Tr(u"第 %1 页，共 %2 页　　纸张 %3 × %4 毫米%5　　%6%"_s)
+                       .arg(m_page + 1)
                        .arg(m_report.pages.size())
                        .arg(paper.width(), 0, 'g', 4)
                        .arg(paper.height(), 0, 'g', 4)
@@ -453,7 +456,8 @@ void ReportPreview::printWithDialog()
         pages = {m_page};
     } else if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
         const int from = std::max(1, printer.fromPage());
-        const int to = std::min(int(m_report.pages.size()), printer.toPage() > 0 ? printer.toPage() : int(m_report.pages.size()));
+        const int to =
+            std::min(int(m_report.pages.size()), printer.toPage() > 0 ? printer.toPage() : int(m_report.pages.size()));
         for (int p = from; p <= to; ++p)
             pages << p - 1;
     }
@@ -496,8 +500,8 @@ void ReportPreview::pageSetup()
 {
     if (m_report.pages.isEmpty())
         return;
-    ReportPageSetup dialog(m_report.pages.at(m_page).paperSize(), m_keepPrinterPaper ? printer().pageLayout() : QPageLayout(),
-                           this);
+    ReportPageSetup dialog(m_report.pages.at(m_page).paperSize(),
+                           m_keepPrinterPaper ? printer().pageLayout() : QPageLayout(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_keepPrinterPaper = !dialog.usesTemplatePaper();
@@ -535,8 +539,8 @@ bool ReportPreview::confirmPaper(const PreparedReport &report, QPrinter &printer
 
 void ReportPreview::openPrepared()
 {
-    const QString file = QFileDialog::getOpenFileName(this, Tr(u"打开报表"_s), suggestedFile(QString()),
-                                                      Tr(u"已准备的报表 (*.fp3)"_s));
+    const QString file =
+        QFileDialog::getOpenFileName(this, Tr(u"打开报表"_s), suggestedFile(QString()), Tr(u"已准备的报表 (*.fp3)"_s));
     if (file.isEmpty())
         return;
     PreparedReport loaded;
@@ -584,7 +588,8 @@ void ReportPreview::exportPdf()
 
 void ReportPreview::exportPng()
 {
-    QString file = QFileDialog::getSaveFileName(this, Tr(u"导出图片"_s), suggestedFile(u".png"_s), Tr(u"PNG 图片 (*.png)"_s));
+    QString file =
+        QFileDialog::getSaveFileName(this, Tr(u"导出图片"_s), suggestedFile(u".png"_s), Tr(u"PNG 图片 (*.png)"_s));
     if (file.isEmpty())
         return;
     QStringList written;
@@ -592,7 +597,8 @@ void ReportPreview::exportPng()
     if (!ReportPainter::writePng(m_report, file, PngDpi, &written, &error))
         MyHelper::ShowTipMsg(error);
     else
-        MyHelper::ShowDoneMsg(Tr(u"已导出 %1 张图片，第一张：%2"_s).arg(written.size()).arg(QDir::toNativeSeparators(written.value(0))));
+        MyHelper::ShowDoneMsg(
+            Tr(u"已导出 %1 张图片，第一张：%2"_s).arg(written.size()).arg(QDir::toNativeSeparators(written.value(0))));
 }
 
 void ReportPreview::setDesignHandler(std::function<std::optional<PreparedReport>(QWidget *)> handler)

@@ -1,7 +1,7 @@
 #include "printing/report/ReportPrinter.h"
 
-#include "printing/report/ReportPainter.h"
 #include "helpers/LanguageText.h"
+#include "printing/report/ReportPainter.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -29,8 +29,7 @@ QRectF bounds(const DrawItem &item)
     }
     case DrawItem::Rect:
     case DrawItem::Image:
-    case DrawItem::QRCode:
-        return item.rect;
+    case DrawItem::QRCode: return item.rect;
     case DrawItem::Stamp:  // a mark across the paper, which may well reach into the margin
         return {};
     }
@@ -56,7 +55,7 @@ bool touchesUnprintableMargin(const PreparedPage &page, const QMarginsF &minimum
     return false;
 }
 
-} // namespace
+}  // namespace
 
 QSizeF printerPaper(const QPrinter &printer)
 {
@@ -72,14 +71,16 @@ bool pagesLargerThanPaper(const PreparedReport &report, const QPrinter &printer)
     });
 }
 
-bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper, QStringList *warnings, QString *error)
+bool print(const PreparedReport &report, QPrinter &printer, bool keepPrinterPaper, QStringList *warnings,
+           QString *error)
 {
     Options options;
     options.keepPrinterPaper = keepPrinterPaper;
     return print(report, printer, options, warnings, error);
 }
 
-bool print(const PreparedReport &report, QPrinter &printer, const Options &options, QStringList *warnings, QString *error)
+bool print(const PreparedReport &report, QPrinter &printer, const Options &options, QStringList *warnings,
+           QString *error)
 {
     const bool keepPrinterPaper = options.keepPrinterPaper;
     if (report.pages.isEmpty()) {
@@ -141,4 +142,4 @@ bool print(const PreparedReport &report, QPrinter &printer, const Options &optio
     return true;
 }
 
-} // namespace ReportPrinter
+}  // namespace ReportPrinter

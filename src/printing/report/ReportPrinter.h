@@ -48,4 +48,4 @@ QSizeF printerPaper(const QPrinter &printer);
 // Whether some page of the report is larger than the printer's paper (by more than half a mm).
 bool pagesLargerThanPaper(const PreparedReport &report, const QPrinter &printer);
 
-} // namespace ReportPrinter
+}  // namespace ReportPrinter

@@ -1,8 +1,8 @@
 #include "printing/report/ReportPropertyPanel.h"
 
+#include "helpers/LanguageText.h"
 #include "printing/report/ReportDesignCanvas.h"
 #include "printing/report/ReportUndoCommands.h"
-#include "helpers/LanguageText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -118,12 +118,10 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     });
     for (QDoubleSpinBox *box : {spnX, spnY, spnW, spnH})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { applyGeometry(box); });
-    connect(spnFontSize, &QDoubleSpinBox::valueChanged, this, [this](double size) {
-        applyProperty(Tr(u"字号"_s), [size](ReportObject &o) { o.font.size = size; });
-    });
-    connect(chkBold, &QCheckBox::clicked, this, [this](bool bold) {
-        applyProperty(Tr(u"粗体"_s), [bold](ReportObject &o) { o.font.bold = bold; });
-    });
+    connect(spnFontSize, &QDoubleSpinBox::valueChanged, this,
+            [this](double size) { applyProperty(Tr(u"字号"_s), [size](ReportObject &o) { o.font.size = size; }); });
+    connect(chkBold, &QCheckBox::clicked, this,
+            [this](bool bold) { applyProperty(Tr(u"粗体"_s), [bold](ReportObject &o) { o.font.bold = bold; }); });
     connect(cbbAlign, &QComboBox::activated, this, [this] {
         const auto align = HAlign(cbbAlign->currentData().toInt());
         applyProperty(Tr(u"对齐"_s), [align](ReportObject &o) { o.halign = align; });
@@ -156,8 +154,8 @@ void ReportPropertyPanel::refresh()
     m_updating = true;
     const ObjectRef ref = m_canvas->selection();
     const ReportObject *o = m_document->object(ref);
-    const QList<QWidget *> all = {edtName, spnX, spnY, spnW, spnH, spnFontSize, chkBold, cbbAlign,
-                                  chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom};
+    const QList<QWidget *> all = {edtName, spnX,     spnY,         spnW,        spnH,          spnFontSize,
+                                  chkBold, cbbAlign, chkFrameLeft, chkFrameTop, chkFrameRight, chkFrameBottom};
     for (QWidget *w : all)
         w->setEnabled(o != nullptr);
     if (!o) {

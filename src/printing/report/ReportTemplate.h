@@ -70,34 +70,34 @@ struct ReportObject
     QColor color = Qt::black;
     HAlign halign = HAlign::Left;
     VAlign valign = VAlign::Center;
-    bool wrap = true;      // break long text into lines
-    bool grow = false;     // in a flowing band, the object (and its band) grows to show all lines
-    bool shrink = false;   // the font shrinks until the text fits the object
-    bool stretch = false;  // the object's height follows its band when the band grows
+    bool wrap = true;          // break long text into lines
+    bool grow = false;         // in a flowing band, the object (and its band) grows to show all lines
+    bool shrink = false;       // the font shrinks until the text fits the object
+    bool stretch = false;      // the object's height follows its band when the band grows
     bool hideIfEmpty = false;  // Memo: printed (text, frame, fill) only when a field of its text has a value
-    double padding = 0.5;  // inner margin on every side
-    double lineSpacing = 0;  // extra space between lines
-    QString format;        // display format of field values: money, number:N, date:PATTERN
+    double padding = 0.5;      // inner margin on every side
+    double lineSpacing = 0;    // extra space between lines
+    QString format;            // display format of field values: money, number:N, date:PATTERN
 
-    QString frame;         // Memo: sides drawn, any of "LTRB"; Cells: non-empty draws the boxes
+    QString frame;            // Memo: sides drawn, any of "LTRB"; Cells: non-empty draws the boxes
     double frameWidth = 0.2;  // also the pen width of Line and Rect
     QColor frameColor = Qt::black;
-    QColor fill;           // invalid: no fill
+    QColor fill;  // invalid: no fill
     LineStyle lineStyle = LineStyle::Solid;
 
     int cellCount = 0;
     double cellWidth = 0;
     double cellGap = 0;
 
-    QString follow;        // Line: the memo of its band whose text it spans (a title's underline),
-                           // reaching 2 mm past the text's ends; empty: drawn as designed
-    QString file;          // Picture: file loaded when the template is loaded
-    QByteArray embedded;   // Picture: image bytes stored in the template (written back on save)
-    QImage image;          // Picture: what is shown; set from embedded/file or at run time
+    QString follow;       // Line: the memo of its band whose text it spans (a title's underline),
+                          // reaching 2 mm past the text's ends; empty: drawn as designed
+    QString file;         // Picture: file loaded when the template is loaded
+    QByteArray embedded;  // Picture: image bytes stored in the template (written back on save)
+    QImage image;         // Picture: what is shown; set from embedded/file or at run time
     bool keepAspect = true;
     QrLevel qrLevel = QrLevel::M;  // QRCode only
 
-    XmlNode extra;         // attributes and child elements this version does not know
+    XmlNode extra;  // attributes and child elements this version does not know
 
     bool isVisual() const { return kind != ObjectKind::Line; }
     // Memo, Cells and QRCode objects show a text, with field expressions, that the designer edits.
@@ -116,9 +116,9 @@ struct ReportBand
     BandType type = BandType::MasterData;
     QString name;
     double height = 10;
-    QString dataset;            // MasterData: the dataset whose rows it repeats
+    QString dataset;  // MasterData: the dataset whose rows it repeats
     RowMode rows = RowMode::Adaptive;
-    int rowCount = 0;           // Fixed: row slots per page
+    int rowCount = 0;  // Fixed: row slots per page
     QList<ReportObject> objects;
     XmlNode extra;
 };

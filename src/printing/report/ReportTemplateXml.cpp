@@ -2,8 +2,8 @@
 // Whatever a file holds that this version does not know is read into the model's extra nodes and
 // written back as it was.
 
-#include "printing/report/ReportTemplate.h"
 #include "helpers/LanguageText.h"
+#include "printing/report/ReportTemplate.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -34,14 +34,13 @@ struct EnumName
 };
 
 constexpr EnumName<BandType> BandTypeNames[] = {
-    {BandType::ReportTitle, u"ReportTitle"}, {BandType::PageHeader, u"PageHeader"},
-    {BandType::Header, u"Header"},           {BandType::MasterData, u"MasterData"},
-    {BandType::Footer, u"Footer"},           {BandType::Summary, u"Summary"},
+    {BandType::ReportTitle, u"ReportTitle"}, {BandType::PageHeader, u"PageHeader"}, {BandType::Header, u"Header"},
+    {BandType::MasterData, u"MasterData"},   {BandType::Footer, u"Footer"},         {BandType::Summary, u"Summary"},
     {BandType::PageFooter, u"PageFooter"},   {BandType::Overlay, u"Overlay"},
 };
 constexpr EnumName<ObjectKind> ObjectKindNames[] = {
     {ObjectKind::Memo, u"Memo"}, {ObjectKind::Picture, u"Picture"}, {ObjectKind::Cells, u"Cells"},
-    {ObjectKind::Line, u"Line"}, {ObjectKind::Rect, u"Rect"}, {ObjectKind::QRCode, u"QRCode"},
+    {ObjectKind::Line, u"Line"}, {ObjectKind::Rect, u"Rect"},       {ObjectKind::QRCode, u"QRCode"},
 };
 // Alignments and line styles are written in lower case and read in any case.
 constexpr EnumName<HAlign> HAlignNames[] = {
@@ -96,8 +95,7 @@ class Attributes
 public:
     explicit Attributes(const QXmlStreamAttributes &attributes)
         : m_attributes(attributes)
-    {
-    }
+    {}
 
     bool has(const QString &name)
     {
@@ -367,8 +365,8 @@ void readPage(QXmlStreamReader &xml, ReportPage &page)
     page.width = a.number(u"width"_s, page.width);
     page.height = a.number(u"height"_s, page.height);
     page.landscape = a.text(u"orientation"_s).toLower() == u"landscape"_s;
-    page.margins = QMarginsF(a.number(u"marginLeft"_s, 0), a.number(u"marginTop"_s, 0),
-                             a.number(u"marginRight"_s, 0), a.number(u"marginBottom"_s, 0));
+    page.margins = QMarginsF(a.number(u"marginLeft"_s, 0), a.number(u"marginTop"_s, 0), a.number(u"marginRight"_s, 0),
+                             a.number(u"marginBottom"_s, 0));
     page.extra.attributes = a.unknown();
     while (xml.readNextStartElement()) {
         // A band of a type this version does not know is kept as it is.
@@ -590,7 +588,7 @@ void writePage(QXmlStreamWriter &xml, const ReportPage &page, int index)
     xml.writeEndElement();
 }
 
-} // namespace
+}  // namespace
 
 ReportTemplate ReportTemplate::fromXml(const QByteArray &xmlText, QString *error)
 {
@@ -604,8 +602,10 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xmlText, QString *error
 
     QXmlStreamReader xml(xmlText);
     if (!xml.readNextStartElement()) {
-        return fail(xml.hasError() ? Tr(u"第 %1 行第 %2 列：%3"_s).arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString())
-                                   : Tr(u"没有内容"_s));
+        return fail(
+            xml.hasError()
+                ? Tr(u"第 %1 行第 %2 列：%3"_s).arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString())
+                : Tr(u"没有内容"_s));
     }
     if (xml.name() != u"Report"_s)
         return fail(Tr(u"不是报表模板（根元素是 %1，应为 Report）"_s).arg(xml.name().toString()));
@@ -686,7 +686,8 @@ bool ReportTemplate::save(const QString &fileName, QString *error) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit()) {
         if (error)
-            *error = Tr(u"无法写入打印模板文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+            *error =
+                Tr(u"无法写入打印模板文件：%1（%2）"_s).arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         return false;
     }
     return true;

@@ -47,12 +47,9 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
     cbbFormat->setEditable(true);
     cbbFormat->setInsertPolicy(QComboBox::NoInsert);
     const std::pair<QString, QString> formats[] = {
-        {QString(), Tr(u"原样显示"_s)},
-        {u"money"_s, Tr(u"金额：两位小数"_s)},
-        {u"number:0"_s, Tr(u"整数"_s)},
-        {u"number:2"_s, Tr(u"两位小数"_s)},
-        {u"date:yyyy-MM-dd"_s, Tr(u"日期"_s)},
-        {u"date:yyyy-MM-dd HH:mm"_s, Tr(u"日期和时间"_s)},
+        {QString(), Tr(u"原样显示"_s)},        {u"money"_s, Tr(u"金额：两位小数"_s)},
+        {u"number:0"_s, Tr(u"整数"_s)},        {u"number:2"_s, Tr(u"两位小数"_s)},
+        {u"date:yyyy-MM-dd"_s, Tr(u"日期"_s)}, {u"date:yyyy-MM-dd HH:mm"_s, Tr(u"日期和时间"_s)},
     };
     for (const auto &[format, meaning] : formats) {
         cbbFormat->addItem(format);
@@ -81,8 +78,9 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
         }
     }
     auto *variables = new QTreeWidgetItem(tvFields, {Tr(u"变量"_s)});
-    for (const auto &[variable, meaning] : {std::pair{u"[Line#]"_s, Tr(u"行号"_s)}, std::pair{u"[Page#]"_s, Tr(u"页码"_s)},
-                                            std::pair{u"[TotalPages#]"_s, Tr(u"总页数"_s)}}) {
+    for (const auto &[variable, meaning] :
+         {std::pair{u"[Line#]"_s, Tr(u"行号"_s)}, std::pair{u"[Page#]"_s, Tr(u"页码"_s)},
+          std::pair{u"[TotalPages#]"_s, Tr(u"总页数"_s)}}) {
         auto *item = new QTreeWidgetItem(variables, {variable + u"　"_s + meaning});
         item->setData(0, Qt::UserRole + 1, variable);
     }
@@ -97,7 +95,8 @@ ReportTextEditor::ReportTextEditor(const ReportObject &object, const QList<DataS
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
 
-    connect(tvFields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { insertCurrentField(item); });
+    connect(tvFields, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { insertCurrentField(item); });
     connect(btnInsertField, &QPushButton::clicked, this, [this] { insertCurrentField(tvFields->currentItem()); });
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

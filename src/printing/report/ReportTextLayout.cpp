@@ -110,7 +110,7 @@ double blockHeight(int lines, double lineHeight, double spacing)
     return lines <= 0 ? 0 : lines * lineHeight + (lines - 1) * spacing;
 }
 
-} // namespace
+}  // namespace
 
 MemoText layoutMemoText(const ReportObject &o, const QRectF &rect, const QString &text, bool shrink, bool elide)
 {
@@ -169,4 +169,4 @@ double requiredMemoHeight(const ReportObject &o, const QString &text)
     return blockHeight(int(b.lines.size()), b.lineHeight, o.lineSpacing) + 2 * pad;
 }
 
-} // namespace ReportTextLayout
+}  // namespace ReportTextLayout

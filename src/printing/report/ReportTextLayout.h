@@ -37,4 +37,4 @@ double textWidth(const QString &text, const FontSpec &font);
 // Height a growing memo needs for all its lines at its width.
 double requiredMemoHeight(const ReportObject &o, const QString &text);
 
-} // namespace ReportTextLayout
+}  // namespace ReportTextLayout

@@ -86,8 +86,9 @@ void ChangeObjectText::redo()
 
 // ---- ChangeObjectProperties ----
 
-ChangeObjectProperties::ChangeObjectProperties(ReportDocument *document, const ObjectRef &ref, const ReportObject &after,
-                                               const QString &propertyName, QUndoCommand *parent)
+ChangeObjectProperties::ChangeObjectProperties(ReportDocument *document, const ObjectRef &ref,
+                                               const ReportObject &after, const QString &propertyName,
+                                               QUndoCommand *parent)
     : QUndoCommand(Tr(u"修改%1"_s).arg(propertyName), parent)
     , m_document(document)
     , m_ref(ref)
@@ -109,13 +110,13 @@ void ChangeObjectProperties::redo()
 
 // ---- InsertObject ----
 
-InsertObject::InsertObject(ReportDocument *document, const ObjectRef &ref, const ReportObject &object, QUndoCommand *parent)
+InsertObject::InsertObject(ReportDocument *document, const ObjectRef &ref, const ReportObject &object,
+                           QUndoCommand *parent)
     : QUndoCommand(Tr(u"插入对象"_s), parent)
     , m_document(document)
     , m_ref(ref)
     , m_object(object)
-{
-}
+{}
 
 void InsertObject::undo()
 {
