@@ -1,6 +1,6 @@
 #include "BenchData.h"
 
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -11,11 +11,11 @@
 #include "BenchData.h"
 #include "audit/AuditTrail.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/IniHelper.h"
-#include "helpers/StudentRecord.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "money/GlobalHelper.h"
+#include "settings/IniHelper.h"
+#include "domain/StudentRecord.h"
 #include "receipts/CourseSearch.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
@@ -37,7 +37,7 @@
 
 #include <sqlite3.h>
 #ifdef QINGHE_BENCH_LIBPQ
-#include "helpers/Settings.h"
+#include "settings/Settings.h"
 #include <QSettings>
 #include <libpq-fe.h>
 #endif

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 
 #include <QRegularExpression>
 

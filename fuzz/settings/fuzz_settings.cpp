@@ -7,8 +7,8 @@
 
 #include "FuzzSupport.h"
 
-#include "helpers/IniFile.h"
-#include "helpers/IniHelper.h"
+#include "settings/IniFile.h"
+#include "settings/IniHelper.h"
 
 #include <QDir>
 #include <QFile>

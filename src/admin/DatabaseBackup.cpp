@@ -1,9 +1,9 @@
 #include "admin/DatabaseBackup.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/LanguageText.h"
-#include "helpers/Settings.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
+#include "settings/Settings.h"
 #include "signing/ReceiptSignature.h"
 
 #include <QDir>

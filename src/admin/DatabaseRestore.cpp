@@ -3,9 +3,9 @@
 #include "admin/DatabaseBackup.h"
 
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
 

@@ -1,9 +1,9 @@
 #include "admin/ServerCopy.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/Settings.h"
-#include "helpers/TextCheck.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
+#include "settings/Settings.h"
+#include "db/TextCheck.h"
 #include "schema/Schema.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "admin/UserStore.h"
 
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/PasswordHash.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
 #include "session/Session.h"
 
 #include <QSqlQuery>

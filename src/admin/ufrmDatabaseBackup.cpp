@@ -2,10 +2,10 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/ServerCopy.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/WindowHelper.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/WindowHelper.h"
 #include "session/Session.h"
 #include "ui_ufrmDatabaseBackup.h"
 

@@ -3,9 +3,9 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseBackup.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/WindowHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/WindowHelper.h"
 #include "session/Session.h"
 #include "ui_ufrmDatabaseRestore.h"
 

@@ -1,11 +1,11 @@
 #include "admin/ufrmUser.h"
 
 #include "admin/UserStore.h"
-#include "helpers/ADOHelperCombo.h"
-#include "helpers/AutoHideMessage.h"
-#include "helpers/LanguageText.h"
-#include "helpers/ListGrid.h"
-#include "helpers/WindowHelper.h"
+#include "widgets/ADOHelperCombo.h"
+#include "widgets/AutoHideMessage.h"
+#include "text/LanguageText.h"
+#include "widgets/ListGrid.h"
+#include "widgets/WindowHelper.h"
 #include "ui_ufrmUser.h"
 
 #include <QComboBox>

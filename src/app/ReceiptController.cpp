@@ -1,8 +1,8 @@
 #include "app/ReceiptController.h"
 
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"

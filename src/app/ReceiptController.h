@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receipts/Receipt.h"
+#include "domain/Receipt.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "admin/ServerCopy.h"
 #include "app/Application.h"
 #include "app/ufrmAbout.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/Settings.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
 #include "schema/DataFolder.h"
 #include "signing/ReceiptSignature.h"
 

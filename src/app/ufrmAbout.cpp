@@ -1,10 +1,10 @@
 #include "app/ufrmAbout.h"
 
 #include "app/Version.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/LanguageHelper.h"
-#include "helpers/WindowHelper.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageHelper.h"
+#include "widgets/WindowHelper.h"
 
 #include <QDate>
 #include <QDir>

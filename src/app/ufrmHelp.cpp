@@ -1,7 +1,7 @@
 #include "app/ufrmHelp.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/WindowHelper.h"
+#include "text/LanguageText.h"
+#include "widgets/WindowHelper.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "app/ufrmLogin.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/IniHelper.h"
-#include "helpers/LanguageHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/Settings.h"
+#include "db/ADOHelper.h"
+#include "settings/IniHelper.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "settings/Settings.h"
 #include "session/Login.h"
 #include "session/Session.h"
 

@@ -1,6 +1,6 @@
 #include "audit/AuditTrail.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "session/Session.h"
 
 #include <QCryptographicHash>

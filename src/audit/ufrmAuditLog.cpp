@@ -2,11 +2,11 @@
 
 #include "audit/AuditTrail.h"
 #include "exports/XlsxExport.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/Guard.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/WindowHelper.h"
+#include "db/ADOHelper.h"
+#include "widgets/Guard.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/WindowHelper.h"
 #include "session/Session.h"
 #include "ui_ufrmAuditLog.h"
 

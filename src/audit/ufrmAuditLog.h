@@ -1,8 +1,8 @@
 #pragma once
 
 #include "exports/GridExport.h"
-#include "helpers/HeadedTableModel.h"
-#include "helpers/RowIdPages.h"
+#include "db/HeadedTableModel.h"
+#include "db/RowIdPages.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

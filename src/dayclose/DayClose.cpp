@@ -1,9 +1,9 @@
 #include "dayclose/DayClose.h"
 
 #include "audit/AuditTrail.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
-#include "receipts/Receipt.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
+#include "domain/Receipt.h"
 #include "session/Session.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 
 #include <QDate>
 #include <QList>

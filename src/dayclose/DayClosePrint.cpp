@@ -1,8 +1,8 @@
 #include "dayclose/DayClosePrint.h"
 
 #include "exports/XlsxExport.h"
-#include "helpers/AppPaths.h"
-#include "helpers/LanguageText.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportEngine.h"
 
 #include <QDir>

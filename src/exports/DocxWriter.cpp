@@ -1,5 +1,5 @@
 #include "exports/DocxWriter.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QDir>
 #include <QFile>

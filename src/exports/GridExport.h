@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/DocxWriter.h"
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 
 #include <QList>
 #include <QString>

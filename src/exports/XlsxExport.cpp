@@ -1,7 +1,7 @@
 #include "exports/XlsxExport.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/VariantNumber.h"
+#include "text/LanguageText.h"
+#include "money/VariantNumber.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "masterdata/LookupHelper.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
 #include "masterdata/MasterDataHelper.h"
 #include "schema/Schema.h"
 

@@ -1,5 +1,5 @@
 #include "masterdata/MasterDataHelper.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "masterdata/ProductHelper.h"
 
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 #include "masterdata/MasterDataHelper.h"
 
 #include <QSqlQuery>

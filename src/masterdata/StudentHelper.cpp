@@ -1,8 +1,8 @@
 #include "masterdata/StudentHelper.h"
 
 #include "exports/XlsxExport.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
 #include "masterdata/MasterDataHelper.h"
 
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "helpers/ADOHelper.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/StudentRecord.h"
+#include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
+#include "domain/StudentRecord.h"
 
 #include <QList>
 #include <QString>

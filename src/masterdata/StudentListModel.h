@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/HeadedTableModel.h"
+#include "db/HeadedTableModel.h"
 #include "masterdata/StudentHelper.h"
 
 #include <QHash>

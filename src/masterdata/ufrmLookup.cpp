@@ -1,7 +1,7 @@
 #include "masterdata/ufrmLookup.h"
 
-#include "helpers/AutoHideMessage.h"
-#include "helpers/LanguageText.h"
+#include "widgets/AutoHideMessage.h"
+#include "text/LanguageText.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

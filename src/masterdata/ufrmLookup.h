@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/ufrmBaseForm.h"
+#include "widgets/ufrmBaseForm.h"
 #include "masterdata/LookupHelper.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "masterdata/ufrmProduct.h"
 
-#include "helpers/AutoHideMessage.h"
-#include "helpers/DecimalKeyFilter.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/MyHelperWidgets.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/DecimalKeyFilter.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/MyHelperWidgets.h"
 #include "masterdata/MasterDataHelper.h"
 #include "ui_ufrmProduct.h"
 

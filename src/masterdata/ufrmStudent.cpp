@@ -1,17 +1,17 @@
 #include "masterdata/ufrmStudent.h"
 
 #include "exports/XlsxExport.h"
-#include "helpers/StudentForm.h"
+#include "widgets/StudentForm.h"
 
-#include "helpers/AutoHideMessage.h"
-#include "helpers/DecimalKeyFilter.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/MyHelperWidgets.h"
-#include "helpers/WindowHelper.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/DecimalKeyFilter.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/MyHelperWidgets.h"
+#include "widgets/WindowHelper.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
-#include "receipts/ufrmStudentAccount.h"
+#include "accounts/ufrmStudentAccount.h"
 #include "ui_ufrmStudent.h"
 
 #include <QDir>

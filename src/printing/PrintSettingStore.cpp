@@ -1,10 +1,10 @@
 #include "printing/PrintSettingStore.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniFile.h"
-#include "helpers/IniHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/IniFile.h"
+#include "settings/IniHelper.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "helpers/GlobalHelper.h"
-#include "helpers/Settings.h"
+#include "money/GlobalHelper.h"
+#include "settings/Settings.h"
 
 #include <QString>
 

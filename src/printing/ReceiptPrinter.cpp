@@ -1,7 +1,7 @@
 #include "printing/ReceiptPrinter.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 #include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportEngine.h"

@@ -14,7 +14,7 @@
 // Exit status: 0 written, 1 bad arguments, 2 template unreadable, 3 receipt not loaded,
 // 4 PDF not written. Template problems are listed on standard error.
 
-#include "helpers/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPreview.h"

@@ -1,8 +1,8 @@
 #include "receipts/CoursePopup.h"
 
-#include "helpers/GlobalHelper.h"
-#include "helpers/GlobalHelperGrid.h"
-#include "helpers/LanguageText.h"
+#include "money/GlobalHelper.h"
+#include "receipts/GlobalHelperGrid.h"
+#include "text/LanguageText.h"
 #include "receipts/CourseSearch.h"
 
 #include <QApplication>

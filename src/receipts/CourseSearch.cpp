@@ -1,6 +1,6 @@
 #include "receipts/CourseSearch.h"
 
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 
 #include <QSqlQuery>
 

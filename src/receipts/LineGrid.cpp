@@ -1,8 +1,8 @@
 #include "receipts/LineGrid.h"
 
-#include "helpers/GlobalHelperGrid.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
+#include "receipts/GlobalHelperGrid.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QApplication>
 #include <QComboBox>

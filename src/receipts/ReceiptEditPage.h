@@ -1,10 +1,10 @@
 #pragma once
 
-#include "helpers/GlobalHelper.h"
-#include "helpers/StudentForm.h"
+#include "money/GlobalHelper.h"
+#include "widgets/StudentForm.h"
 #include "receipts/CoursePopup.h"
 #include "receipts/LineGrid.h"
-#include "receipts/Receipt.h"
+#include "domain/Receipt.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "receipts/ReceiptHistoryModel.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
-#include "receipts/Receipt.h"
+#include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
+#include "domain/Receipt.h"
 #include "schema/Schema.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/RowIdPages.h"
+#include "db/RowIdPages.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "receipts/ReceiptNOHelper.h"
 
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/Settings.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
+#include "settings/Settings.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 
 #include <QDate>
 #include <QString>

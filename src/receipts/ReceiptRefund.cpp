@@ -1,8 +1,8 @@
 #include "receipts/ReceiptRefund.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receipts/Receipt.h"
+#include "domain/Receipt.h"
 #include "receipts/ReceiptStore.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "helpers/GlobalHelper.h"
-#include "receipts/Receipt.h"
+#include "money/GlobalHelper.h"
+#include "domain/Receipt.h"
 
 #include <QDate>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "receipts/ReceiptVoid.h"
 
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
-#include "receipts/Receipt.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
+#include "domain/Receipt.h"
 #include "session/Session.h"
 
 #include <QDateTime>

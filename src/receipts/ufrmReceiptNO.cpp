@@ -1,11 +1,11 @@
 #include "receipts/ufrmReceiptNO.h"
 
-#include "helpers/AutoHideMessage.h"
-#include "helpers/LanguageHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/Settings.h"
-#include "helpers/WindowHelper.h"
+#include "widgets/AutoHideMessage.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "settings/Settings.h"
+#include "widgets/WindowHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
 

@@ -1,7 +1,7 @@
 #include "session/Login.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/PasswordHash.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,10 +1,10 @@
 #include "signing/ReceiptSignature.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/LanguageHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/Settings.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
+#include "settings/Settings.h"
 #include "schema/DataFolder.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "signing/ufrmVerifyReceipt.h"
 
-#include "helpers/LanguageHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/WindowHelper.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
+#include "widgets/WindowHelper.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

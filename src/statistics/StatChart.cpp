@@ -1,6 +1,6 @@
 #include "statistics/StatChart.h"
 
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 #include "statistics/StatConditions.h"
 
 #include <QAreaSeries>

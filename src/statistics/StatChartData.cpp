@@ -1,5 +1,5 @@
 #include "statistics/StatChartData.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QVector>
 

@@ -1,7 +1,7 @@
 #include "statistics/StatConditionPanel.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelperWidgets.h"
+#include "text/LanguageText.h"
+#include "widgets/MyHelperWidgets.h"
 #include "ui_StatConditionPanel.h"
 
 #include <QCheckBox>

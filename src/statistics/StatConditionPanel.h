@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/Settings.h"
+#include "settings/Settings.h"
 #include "statistics/StatConditions.h"
 
 #include <QDate>

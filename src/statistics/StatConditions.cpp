@@ -1,10 +1,10 @@
 #include "statistics/StatConditions.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/LanguageText.h"
-#include "helpers/Settings.h"
-#include "helpers/TextCheck.h"
-#include "receipts/Receipt.h"
+#include "db/ADOHelper.h"
+#include "text/LanguageText.h"
+#include "settings/Settings.h"
+#include "db/TextCheck.h"
+#include "domain/Receipt.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #include "statistics/StatDetail.h"
 
-#include "helpers/GlobalHelper.h"
+#include "money/GlobalHelper.h"
 #include "statistics/StatSaleModel.h"
 
 using namespace Qt::StringLiterals;

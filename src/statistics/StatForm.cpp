@@ -1,10 +1,10 @@
 #include "statistics/StatForm.h"
 
 #include "exports/XlsxExport.h"
-#include "helpers/Guard.h"
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/WindowHelper.h"
+#include "widgets/Guard.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/WindowHelper.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
 

@@ -1,9 +1,9 @@
 #include "statistics/StatReceiptModel.h"
 
 #include "exports/GridExport.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
 
 #include <QDate>
 #include <QMap>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "helpers/HeadedTableModel.h"
+#include "db/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 
-#include "helpers/RowIdPages.h"
+#include "db/RowIdPages.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "statistics/StatSaleModel.h"
 
 #include "exports/GridExport.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/GlobalHelper.h"
-#include "helpers/LanguageText.h"
+#include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
+#include "text/LanguageText.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/HeadedTableModel.h"
+#include "db/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
 

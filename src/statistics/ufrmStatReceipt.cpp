@@ -1,7 +1,7 @@
 #include "statistics/ufrmStatReceipt.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/ListGrid.h"
+#include "text/LanguageText.h"
+#include "widgets/ListGrid.h"
 #include "receipts/ReceiptStore.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatDetail.h"

@@ -1,7 +1,7 @@
 #include "AdminTestSupport.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/PasswordHash.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
 #include "session/Session.h"
 
 #include <QAbstractItemView>

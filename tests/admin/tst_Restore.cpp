@@ -2,8 +2,8 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
 #include "schema/Schema.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 #include "AdminTestSupport.h"
 
 #include "admin/ufrmUser.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/PasswordHash.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
 #include "session/Login.h"
 #include "session/Session.h"
 #include "support/TestMain.h"

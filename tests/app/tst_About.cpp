@@ -1,8 +1,8 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmMain.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniHelper.h"
-#include "helpers/LanguageHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
+#include "text/LanguageHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

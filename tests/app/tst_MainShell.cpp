@@ -2,7 +2,7 @@
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmMain.h"
-#include "helpers/IniHelper.h"
+#include "settings/IniHelper.h"
 #include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/Application.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

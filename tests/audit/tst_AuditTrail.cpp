@@ -1,6 +1,6 @@
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
 #include "support/TestMain.h"

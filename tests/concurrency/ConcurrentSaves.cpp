@@ -18,9 +18,9 @@
 // Prints the counts; exit code 1 on any violation.
 
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/MessageSink.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "text/MessageSink.h"
 #include "receipts/ReceiptStore.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "admin/UserStore.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/PasswordHash.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
 #include "session/Login.h"
 #include "session/Session.h"
 #include "support/TestMain.h"

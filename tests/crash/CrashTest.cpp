@@ -22,11 +22,11 @@
 // code 1 and a copy of the Data folder (--keep, or crashtest-failure/ in the current folder).
 // scripts/crashtest.sh builds and runs this program.
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniFile.h"
-#include "helpers/IniHelper.h"
-#include "helpers/MessageSink.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/IniFile.h"
+#include "settings/IniHelper.h"
+#include "text/MessageSink.h"
 #include "receipts/ReceiptStore.h"
 #include "schema/DataFolder.h"
 

@@ -2,7 +2,7 @@
 #include "dayclose/DayClose.h"
 #include "dayclose/DayClosePrint.h"
 #include "dayclose/ufrmDayClose.h"
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 #include "printing/report/ReportPreview.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"

@@ -1,6 +1,6 @@
 #include "MasterDataTestSupport.h"
 
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 
 #include <QAbstractItemView>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "MasterDataTestSupport.h"
 
-#include "helpers/StudentRecord.h"
+#include "domain/StudentRecord.h"
 #include "masterdata/StudentHelper.h"
 #include "masterdata/StudentListModel.h"
 #include "masterdata/ufrmStudent.h"

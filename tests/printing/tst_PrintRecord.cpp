@@ -1,6 +1,6 @@
 #include "audit/AuditTrail.h"
-#include "helpers/ADOHelper.h"
-#include "helpers/IniHelper.h"
+#include "db/ADOHelper.h"
+#include "settings/IniHelper.h"
 #include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"

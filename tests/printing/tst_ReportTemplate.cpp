@@ -1,4 +1,4 @@
-#include "helpers/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "printing/report/ReportTemplate.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

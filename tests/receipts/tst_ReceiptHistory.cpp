@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "session/Session.h"

@@ -1,4 +1,4 @@
-#include "helpers/IniHelper.h"
+#include "settings/IniHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "support/TestMain.h"

@@ -1,5 +1,5 @@
-#include "helpers/ADOHelper.h"
-#include "helpers/IniHelper.h"
+#include "db/ADOHelper.h"
+#include "settings/IniHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"

@@ -1,4 +1,4 @@
-#include "helpers/ADOHelper.h"
+#include "db/ADOHelper.h"
 #include "signing/ReceiptSignature.h"
 #include "signing/ufrmVerifyReceipt.h"
 #include "support/TestMain.h"

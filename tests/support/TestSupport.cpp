@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
-#include "helpers/ADOHelper.h"
-#include "helpers/AppPaths.h"
-#include "helpers/IniHelper.h"
+#include "db/ADOHelper.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "schema/DataFolder.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpers/MessageSink.h"
+#include "text/MessageSink.h"
 
 #include <QList>
 #include <QString>

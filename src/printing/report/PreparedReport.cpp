@@ -1,5 +1,5 @@
 #include "printing/report/PreparedReport.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "printing/report/ReportDesignCanvas.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPainter.h"

@@ -1,7 +1,7 @@
 #include "printing/report/ReportDesigner.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPreview.h"

@@ -1,5 +1,5 @@
 #include "printing/report/ReportDocument.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QUndoStack>
 

@@ -1,6 +1,6 @@
 #include "printing/report/ReportEngine.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportQrCode.h"
 #include "printing/report/ReportTextLayout.h"

@@ -1,7 +1,7 @@
 #include "printing/report/ReportExpression.h"
 
-#include "helpers/GlobalHelper.h"
-#include "helpers/VariantNumber.h"
+#include "money/GlobalHelper.h"
+#include "money/VariantNumber.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

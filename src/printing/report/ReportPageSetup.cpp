@@ -1,5 +1,5 @@
 #include "printing/report/ReportPageSetup.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

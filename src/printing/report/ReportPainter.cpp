@@ -1,6 +1,6 @@
 #include "printing/report/ReportPainter.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/PdfTextRepair.h"
 #include "printing/report/ReportFont.h"
 #include "printing/report/ReportQrCode.h"

@@ -1,8 +1,8 @@
 #include "printing/report/ReportPreview.h"
 
-#include "helpers/LanguageText.h"
-#include "helpers/MyHelper.h"
-#include "helpers/Settings.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "settings/Settings.h"
 #include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"

@@ -1,6 +1,6 @@
 #include "printing/report/ReportPrinter.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportPainter.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "printing/report/ReportPropertyPanel.h"
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportDesignCanvas.h"
 #include "printing/report/ReportUndoCommands.h"
 

@@ -2,7 +2,7 @@
 // Whatever a file holds that this version does not know is read into the model's extra nodes and
 // written back as it was.
 
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 #include "printing/report/ReportTemplate.h"
 
 #include <QBuffer>

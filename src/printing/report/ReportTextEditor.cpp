@@ -1,5 +1,5 @@
 #include "printing/report/ReportTextEditor.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #include "printing/report/ReportUndoCommands.h"
-#include "helpers/LanguageText.h"
+#include "text/LanguageText.h"
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
