@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/report/PreparedReport.h"
 #include "accounts/StudentAccount.h"
+#include "printing/report/PreparedReport.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "db/ADOHelper.h"
 #include "settings/AppPaths.h"
-#include "text/LanguageText.h"
 #include "settings/Settings.h"
 #include "signing/ReceiptSignature.h"
+#include "text/LanguageText.h"
 
 #include <QDir>
 #include <QFile>

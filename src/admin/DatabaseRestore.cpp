@@ -4,10 +4,10 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "text/LanguageText.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
 
 #include <QDateTime>
 #include <QDir>

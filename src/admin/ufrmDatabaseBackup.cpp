@@ -3,11 +3,11 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/ServerCopy.h"
 #include "db/ADOHelper.h"
+#include "session/Session.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "widgets/WindowHelper.h"
-#include "session/Session.h"
 #include "ui_ufrmDatabaseBackup.h"
+#include "widgets/WindowHelper.h"
 
 #include <QApplication>
 #include <QDesktopServices>

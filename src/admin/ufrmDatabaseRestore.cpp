@@ -3,11 +3,11 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseBackup.h"
+#include "session/Session.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "widgets/WindowHelper.h"
-#include "session/Session.h"
 #include "ui_ufrmDatabaseRestore.h"
+#include "widgets/WindowHelper.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
 #include "admin/ufrmUser.h"
 
 #include "admin/UserStore.h"
+#include "text/LanguageText.h"
+#include "ui_ufrmUser.h"
 #include "widgets/ADOHelperCombo.h"
 #include "widgets/AutoHideMessage.h"
-#include "text/LanguageText.h"
 #include "widgets/ListGrid.h"
 #include "widgets/WindowHelper.h"
-#include "ui_ufrmUser.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 #include "app/Application.h"
 #include "app/ufrmAbout.h"
 #include "db/ADOHelper.h"
+#include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
-#include "schema/DataFolder.h"
 #include "signing/ReceiptSignature.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "app/ufrmLogin.h"
 
 #include "db/ADOHelper.h"
+#include "session/Login.h"
+#include "session/Session.h"
 #include "settings/IniHelper.h"
+#include "settings/Settings.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "settings/Settings.h"
-#include "session/Login.h"
-#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QAction>

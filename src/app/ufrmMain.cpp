@@ -11,12 +11,6 @@
 #include "app/ufrmHelp.h"
 #include "audit/ufrmAuditLog.h"
 #include "dayclose/ufrmDayClose.h"
-#include "text/LanguageHelper.h"
-#include "text/LanguageText.h"
-#include "widgets/SearchFileHelper.h"
-#include "settings/Settings.h"
-#include "text/UfrmTranslate.h"
-#include "widgets/ufrmBaseForm.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
@@ -27,9 +21,15 @@
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "session/Session.h"
+#include "settings/Settings.h"
 #include "signing/ufrmVerifyReceipt.h"
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
+#include "text/UfrmTranslate.h"
+#include "widgets/SearchFileHelper.h"
+#include "widgets/ufrmBaseForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "audit/AuditTrail.h"
 
-#include "text/LanguageText.h"
 #include "session/Session.h"
+#include "text/LanguageText.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 #include "audit/ufrmAuditLog.h"
 
 #include "audit/AuditTrail.h"
-#include "exports/XlsxExport.h"
 #include "db/ADOHelper.h"
-#include "widgets/Guard.h"
+#include "exports/XlsxExport.h"
+#include "session/Session.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "widgets/WindowHelper.h"
-#include "session/Session.h"
 #include "ui_ufrmAuditLog.h"
+#include "widgets/Guard.h"
+#include "widgets/WindowHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exports/GridExport.h"
 #include "db/HeadedTableModel.h"
 #include "db/RowIdPages.h"
+#include "exports/GridExport.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

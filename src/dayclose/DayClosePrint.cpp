@@ -1,9 +1,9 @@
 #include "dayclose/DayClosePrint.h"
 
 #include "exports/XlsxExport.h"
+#include "printing/report/ReportEngine.h"
 #include "settings/AppPaths.h"
 #include "text/LanguageText.h"
-#include "printing/report/ReportEngine.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "dayclose/ufrmDayClose.h"
 
 #include "dayclose/DayClosePrint.h"
+#include "printing/PrintSettingStore.h"
+#include "printing/report/ReportPreview.h"
+#include "session/Session.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "widgets/WindowHelper.h"
-#include "printing/PrintSettingStore.h"
-#include "printing/report/ReportPreview.h"
-#include "session/Session.h"
 
 #include <QComboBox>
 #include <QDateEdit>

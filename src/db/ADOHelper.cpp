@@ -1,13 +1,13 @@
 #include "db/ADOHelper.h"
 
-#include "settings/AppPaths.h"
-#include "settings/IniHelper.h"
-#include "text/LanguageText.h"
-#include "text/MessageSink.h"
-#include "settings/Settings.h"
 #include "db/SqlErrorText.h"
 #include "db/TextCheck.h"
 #include "schema/Schema.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
+#include "text/MessageSink.h"
 
 #include <QDir>
 

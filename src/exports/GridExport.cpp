@@ -2,8 +2,8 @@
 
 #include "exports/DocxWriter.h"
 #include "exports/XlsxExport.h"
-#include "text/LanguageText.h"
 #include "money/VariantNumber.h"
+#include "text/LanguageText.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "exports/XlsxExport.h"
 
-#include "text/LanguageText.h"
 #include "money/VariantNumber.h"
+#include "text/LanguageText.h"
 
 #include <QDir>
 #include <QFile>

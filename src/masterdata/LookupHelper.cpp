@@ -1,9 +1,9 @@
 #include "masterdata/LookupHelper.h"
 
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
 #include "masterdata/MasterDataHelper.h"
 #include "schema/Schema.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/ADOHelper.h"
-#include "money/GlobalHelper.h"
 #include "domain/StudentRecord.h"
+#include "money/GlobalHelper.h"
 
 #include <QList>
 #include <QString>

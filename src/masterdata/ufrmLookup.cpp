@@ -1,7 +1,7 @@
 #include "masterdata/ufrmLookup.h"
 
-#include "widgets/AutoHideMessage.h"
 #include "text/LanguageText.h"
+#include "widgets/AutoHideMessage.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/ufrmBaseForm.h"
 #include "masterdata/LookupHelper.h"
+#include "widgets/ufrmBaseForm.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "masterdata/ufrmProduct.h"
 
-#include "widgets/AutoHideMessage.h"
-#include "widgets/DecimalKeyFilter.h"
+#include "masterdata/MasterDataHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "widgets/MyHelperWidgets.h"
-#include "masterdata/MasterDataHelper.h"
 #include "ui_ufrmProduct.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/DecimalKeyFilter.h"
+#include "widgets/MyHelperWidgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

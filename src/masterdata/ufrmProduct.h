@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/ufrmBaseForm.h"
 #include "masterdata/ProductHelper.h"
+#include "widgets/ufrmBaseForm.h"
 
 #include <QList>
 #include <QString>

@@ -3,16 +3,16 @@
 #include "exports/XlsxExport.h"
 #include "widgets/StudentForm.h"
 
-#include "widgets/AutoHideMessage.h"
-#include "widgets/DecimalKeyFilter.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
-#include "widgets/MyHelperWidgets.h"
-#include "widgets/WindowHelper.h"
+#include "accounts/ufrmStudentAccount.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
-#include "accounts/ufrmStudentAccount.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 #include "ui_ufrmStudent.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/DecimalKeyFilter.h"
+#include "widgets/MyHelperWidgets.h"
+#include "widgets/WindowHelper.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
 #include "printing/ReceiptPrinter.h"
 
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
 #include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPrinter.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

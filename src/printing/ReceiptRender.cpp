@@ -14,10 +14,10 @@
 // Exit status: 0 written, 1 bad arguments, 2 template unreadable, 3 receipt not loaded,
 // 4 PDF not written. Template problems are listed on standard error.
 
-#include "settings/AppPaths.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPreview.h"
+#include "settings/AppPaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,15 +1,15 @@
 #include "printing/ufrmPrintSetting.h"
 
+#include "printing/PrintSettingStore.h"
+#include "printing/ReceiptPrinter.h"
 #include "settings/AppPaths.h"
-#include "widgets/AutoHideMessage.h"
+#include "settings/Settings.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "settings/Settings.h"
-#include "widgets/WindowHelper.h"
-#include "printing/PrintSettingStore.h"
-#include "printing/ReceiptPrinter.h"
 #include "ui_ufrmPrintSetting.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/WindowHelper.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "printing/ufrmTemplate.h"
 
-#include "settings/AppPaths.h"
-#include "text/LanguageText.h"
-#include "widgets/ListGrid.h"
-#include "widgets/SearchFileHelper.h"
-#include "widgets/WindowHelper.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
 #include "printing/report/ReportDesigner.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
 #include "ui_ufrmTemplate.h"
+#include "widgets/ListGrid.h"
+#include "widgets/SearchFileHelper.h"
+#include "widgets/WindowHelper.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "money/GlobalHelper.h"
 #include "domain/Receipt.h"
+#include "money/GlobalHelper.h"
 
 #include <QAbstractItemDelegate>
 #include <QTableWidget>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "domain/Receipt.h"
 #include "money/GlobalHelper.h"
-#include "widgets/StudentForm.h"
 #include "receipts/CoursePopup.h"
 #include "receipts/LineGrid.h"
-#include "domain/Receipt.h"
+#include "widgets/StudentForm.h"
 
 #include <QWidget>
 

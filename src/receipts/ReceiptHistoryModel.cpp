@@ -1,10 +1,10 @@
 #include "receipts/ReceiptHistoryModel.h"
 
 #include "db/ADOHelper.h"
-#include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
 #include "domain/Receipt.h"
+#include "money/GlobalHelper.h"
 #include "schema/Schema.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 

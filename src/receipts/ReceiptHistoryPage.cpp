@@ -1,18 +1,18 @@
 #include "receipts/ReceiptHistoryPage.h"
-#include "receipts/ufrmRefund.h"
 #include "accounts/ufrmStudentAccount.h"
+#include "receipts/ufrmRefund.h"
 
-#include "settings/IniHelper.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
-#include "widgets/SearchFileHelper.h"
-#include "settings/Settings.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
 #include "session/Session.h"
+#include "settings/IniHelper.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/SearchFileHelper.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
 #include "settings/Settings.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 #include <QStringList>

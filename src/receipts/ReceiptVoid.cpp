@@ -2,9 +2,9 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
 #include "domain/Receipt.h"
 #include "session/Session.h"
+#include "text/LanguageText.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
 #include "receipts/ufrmReceiptNO.h"
 
-#include "widgets/AutoHideMessage.h"
+#include "receipts/ReceiptNOHelper.h"
+#include "settings/Settings.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "settings/Settings.h"
-#include "widgets/WindowHelper.h"
-#include "receipts/ReceiptNOHelper.h"
 #include "ui_ufrmReceiptNO.h"
+#include "widgets/AutoHideMessage.h"
+#include "widgets/WindowHelper.h"
 
 #include <QRegularExpressionValidator>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "statistics/StatConditionPanel.h"
 
 #include "text/LanguageText.h"
-#include "widgets/MyHelperWidgets.h"
 #include "ui_StatConditionPanel.h"
+#include "widgets/MyHelperWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

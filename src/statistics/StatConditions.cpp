@@ -1,10 +1,10 @@
 #include "statistics/StatConditions.h"
 
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
-#include "settings/Settings.h"
 #include "db/TextCheck.h"
 #include "domain/Receipt.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 

@@ -1,12 +1,12 @@
 #include "statistics/StatForm.h"
 
 #include "exports/XlsxExport.h"
-#include "widgets/Guard.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
-#include "widgets/WindowHelper.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/Guard.h"
+#include "widgets/WindowHelper.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "statistics/StatSaleModel.h"
 
-#include "exports/GridExport.h"
 #include "db/ADOHelper.h"
+#include "exports/GridExport.h"
 #include "money/GlobalHelper.h"
 #include "text/LanguageText.h"
 

@@ -1,12 +1,12 @@
 #include "statistics/ufrmStatReceipt.h"
 
-#include "text/LanguageText.h"
-#include "widgets/ListGrid.h"
 #include "receipts/ReceiptStore.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatDetail.h"
 #include "statistics/StatReceiptModel.h"
+#include "text/LanguageText.h"
 #include "ui_ufrmStatReceipt.h"
+#include "widgets/ListGrid.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,11 +1,11 @@
 #include "text/UfrmTranslate.h"
 
-#include "widgets/Guard.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
-#include "widgets/ListGrid.h"
 #include "text/MyHelper.h"
 #include "ui_UfrmTranslate.h"
+#include "widgets/Guard.h"
+#include "widgets/ListGrid.h"
 
 #include <QDir>
 #include <QHeaderView>

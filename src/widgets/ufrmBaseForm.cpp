@@ -1,10 +1,10 @@
 #include "widgets/ufrmBaseForm.h"
 
-#include "widgets/AutoHideMessage.h"
 #include "text/LanguageText.h"
+#include "ui_ufrmBaseForm.h"
+#include "widgets/AutoHideMessage.h"
 #include "widgets/ListGrid.h"
 #include "widgets/WindowHelper.h"
-#include "ui_ufrmBaseForm.h"
 
 #include <QHeaderView>
 

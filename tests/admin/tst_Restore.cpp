@@ -3,8 +3,8 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
 #include "schema/Schema.h"
+#include "settings/AppPaths.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include "admin/ufrmUser.h"
 #include "db/ADOHelper.h"
-#include "session/PasswordHash.h"
 #include "session/Login.h"
+#include "session/PasswordHash.h"
 #include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

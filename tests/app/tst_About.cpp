@@ -2,9 +2,9 @@
 #include "app/ufrmMain.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
-#include "text/LanguageHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "text/LanguageHelper.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "widgets/Guard.h"
-#include "settings/IniHelper.h"
-#include "session/PasswordHash.h"
 #include "session/Login.h"
+#include "session/PasswordHash.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "widgets/Guard.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "app/Skins.h"
 #include "app/ufrmHelp.h"
 #include "app/ufrmMain.h"
-#include "settings/IniHelper.h"
 #include "session/Session.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "admin/UserStore.h"
 #include "db/ADOHelper.h"
-#include "session/PasswordHash.h"
 #include "session/Login.h"
+#include "session/PasswordHash.h"
 #include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 #include "db/ADOHelper.h"
-#include "widgets/ADOHelperCombo.h"
 #include "settings/AppPaths.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "widgets/ADOHelperCombo.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "masterdata/MasterDataHelper.h"
 #include "money/GlobalHelper.h"
 #include "receipts/GlobalHelperGrid.h"
-#include "masterdata/MasterDataHelper.h"
 #include "support/TestMain.h"
 
 #include <QLineEdit>

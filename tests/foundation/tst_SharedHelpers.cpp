@@ -1,12 +1,12 @@
 #include "db/ADOHelper.h"
 #include "settings/AppPaths.h"
-#include "widgets/AutoHideMessage.h"
+#include "support/TestMain.h"
+#include "support/TestSupport.h"
 #include "text/MyHelper.h"
+#include "widgets/AutoHideMessage.h"
 #include "widgets/MyHelperWidgets.h"
 #include "widgets/SearchFileHelper.h"
 #include "widgets/ufrmBaseForm.h"
-#include "support/TestMain.h"
-#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>

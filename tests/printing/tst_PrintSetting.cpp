@@ -1,11 +1,11 @@
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "widgets/AutoHideMessage.h"
-#include "settings/IniHelper.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ufrmPrintSetting.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "widgets/AutoHideMessage.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "settings/AppPaths.h"
 #include "printing/report/ReportTemplate.h"
+#include "settings/AppPaths.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "settings/IniHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ufrmReceiptNO.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

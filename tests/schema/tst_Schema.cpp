@@ -1,9 +1,9 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "settings/IniHelper.h"
 #include "schema/DataFolder.h"
 #include "schema/Schema.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
 #include "db/ADOHelper.h"
+#include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
-#include "schema/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

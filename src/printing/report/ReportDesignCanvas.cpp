@@ -1,10 +1,10 @@
 #include "printing/report/ReportDesignCanvas.h"
 
-#include "text/LanguageText.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "text/LanguageText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
 #include "printing/report/ReportDesigner.h"
 
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportPreview.h"
 #include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QAction>
 #include <QFileInfo>

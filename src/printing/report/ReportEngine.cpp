@@ -1,9 +1,9 @@
 #include "printing/report/ReportEngine.h"
 
-#include "text/LanguageText.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportQrCode.h"
 #include "printing/report/ReportTextLayout.h"
+#include "text/LanguageText.h"
 
 #include <algorithm>
 #include <cmath>

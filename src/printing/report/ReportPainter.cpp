@@ -1,9 +1,9 @@
 #include "printing/report/ReportPainter.h"
 
-#include "text/LanguageText.h"
 #include "printing/report/PdfTextRepair.h"
 #include "printing/report/ReportFont.h"
 #include "printing/report/ReportQrCode.h"
+#include "text/LanguageText.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "printing/report/ReportPreview.h"
 
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
-#include "settings/Settings.h"
 #include "printing/report/ReportPageSetup.h"
 #include "printing/report/ReportPageView.h"
 #include "printing/report/ReportPainter.h"
 #include "printing/report/ReportPrinter.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QAction>
 #include <QApplication>

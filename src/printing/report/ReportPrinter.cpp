@@ -1,7 +1,7 @@
 #include "printing/report/ReportPrinter.h"
 
-#include "text/LanguageText.h"
 #include "printing/report/ReportPainter.h"
+#include "text/LanguageText.h"
 
 #include <QPainter>
 #include <QPrinter>

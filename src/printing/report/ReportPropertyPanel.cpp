@@ -1,8 +1,8 @@
 #include "printing/report/ReportPropertyPanel.h"
 
-#include "text/LanguageText.h"
 #include "printing/report/ReportDesignCanvas.h"
 #include "printing/report/ReportUndoCommands.h"
+#include "text/LanguageText.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // Whatever a file holds that this version does not know is read into the model's extra nodes and
 // written back as it was.
 
-#include "text/LanguageText.h"
 #include "printing/report/ReportTemplate.h"
+#include "text/LanguageText.h"
 
 #include <QBuffer>
 #include <QFile>
