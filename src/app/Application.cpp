@@ -3,15 +3,15 @@
 #include "app/ufrmAbout.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
+#include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
+#include "settings/Settings.h"
+#include "signing/ReceiptSignature.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MessageBoxSink.h"
 #include "text/MessageSink.h"
-#include "settings/Settings.h"
-#include "schema/DataFolder.h"
-#include "signing/ReceiptSignature.h"
 
 #include <QDir>
 #include <QFont>
@@ -115,8 +115,8 @@ QString qtLocaleOfLanguage(const QString &languageName)
 QTranslator *installQtTranslations(QCoreApplication &app)
 {
     const QString languageName = Settings::CurrentLanguage.read();
-    const QString locale = qtLocaleOfLanguage(
-        languageName.trimmed().isEmpty() ? QString::fromUtf16(LanguageHelper::DefaultLanguageName) : languageName);
+    const QString locale =
+        qtLocaleOfLanguage(languageName.trimmed().isEmpty() ? Settings::CurrentLanguage.defaultValue() : languageName);
     if (locale.isEmpty())
         return nullptr;
     const QString file = u"qtbase_"_s + locale;

@@ -1,7 +1,7 @@
 #include "text/LanguageText.h"
 
 #include "settings/IniFile.h"
-#include "text/LanguageHelper.h"
+#include "text/LanguageFiles.h"
 
 #include "settings/AppPaths.h"
 
