@@ -12,10 +12,8 @@
 #include "audit/AuditTrail.h"
 
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "money/GlobalHelper.h"
-#include "settings/IniHelper.h"
 #include "domain/StudentRecord.h"
+#include "money/GlobalHelper.h"
 #include "receipts/CourseSearch.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
@@ -23,6 +21,8 @@
 #include "receipts/ReceiptStore.h"
 #include "schema/DataFolder.h"
 #include "schema/Schema.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
 #include "statistics/StatReceiptModel.h"
 #include "statistics/StatSaleModel.h"
 
@@ -211,7 +211,7 @@ Receipt receiptWith30Lines()
     st.teacher = QString::fromStdString(s.teacher);
     st.classtime = QString::fromStdString(s.classtime);
     st.classroom = QString::fromStdString(s.classroom);
-    st.tuition = s.tuition;
+    st.tuition = *Money::fromDouble(s.tuition);
     for (int i = 0; i < 30; ++i) {
         const BenchData::Course c = BenchData::course(i);
         ReceiptLine l;
@@ -222,8 +222,8 @@ Receipt receiptWith30Lines()
         l.classroom = QString::fromStdString(c.classroom);
         l.productUnit = QString::fromStdString(c.unit);
         l.num = 1 + i % 4;
-        l.price = c.price;
-        l.subTotal = l.num * l.price;
+        l.price = *Money::fromDouble(c.price);
+        l.subTotal = *ReceiptMath::LineAmount(l.num, l.price);
         l.remark = QString::fromStdString(c.remark);
         r.total += l.subTotal;
         r.lines << l;
@@ -263,11 +263,11 @@ public:
         raw.prepare(m_lastHash, "select Hash from tb_AuditLog order by ID desc limit 1");
         raw.prepare(m_audit, "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
                              "values (?, ?, ?, ?, ?, ?, ?)");
-        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s
-                            .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
-                            .arg(r.lines.size());
+        m_auditDetail =
+            u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName, r.total.text())
+                .arg(r.lines.size());
 
-        const QString capital = *GlobalHelper::AmountToCapital(r.total);
+        const QString capital = *r.total.capitals();
         const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
         m_headerValues = {ReceiptDateText(r.receiptDate).toUtf8(), r.payType.toUtf8(), r.accountant.toUtf8(),
                           r.recheck.toUtf8(), r.cashier.toUtf8()};
@@ -279,19 +279,19 @@ public:
                                  &s.motherPhone, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade,
                                  &s.major, &s.teacher, &s.classtime, &s.classroom})
             m_headerTail << f->toUtf8();
-        m_total = r.total;
-        m_tuition = s.tuition;
+        m_total = r.total.toDouble();
+        m_tuition = s.tuition.toDouble();
         m_studentNO = s.studentNO.toUtf8();
         m_studentName = s.studentName.toUtf8();
         for (const ReceiptLine &l : r.lines) {
             QList<QByteArray> texts = {l.code.toUtf8(),      l.major.toUtf8(),     l.teacher.toUtf8(),
                                        l.classtime.toUtf8(), l.classroom.toUtf8(), l.productUnit.toUtf8()};
-            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
+            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(l.subTotal.text());
             QList<QByteArray> tail;
             for (int i = 8; i >= 0; --i)
                 tail << d[std::size_t(i)].toUtf8();
             tail << l.remark.toUtf8();
-            m_lines.push_back({texts, tail, l.num, l.price, l.subTotal});
+            m_lines.push_back({texts, tail, l.num, l.price.toDouble(), l.subTotal.toDouble()});
         }
     }
 
@@ -414,11 +414,11 @@ public:
                 "insert into tb_AuditLog (Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
                 "values ($1, $2, $3, $4, $5, $6, $7)",
                 7);
-        m_auditDetail = u"学生：%1 %2；合计：%3；%4 行"_s
-                            .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
-                            .arg(r.lines.size());
+        m_auditDetail =
+            u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName, r.total.text())
+                .arg(r.lines.size());
 
-        const QString capital = *GlobalHelper::AmountToCapital(r.total);
+        const QString capital = *r.total.capitals();
         const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
         m_header = {QByteArray(),
                     ReceiptDateText(r.receiptDate).toUtf8(),
@@ -426,7 +426,7 @@ public:
                     r.accountant.toUtf8(),
                     r.recheck.toUtf8(),
                     r.cashier.toUtf8(),
-                    QByteArray::number(r.total, 'f', 2),
+                    r.total.text().toUtf8(),
                     capital.toUtf8()};
         for (int i = 8; i >= 0; --i)
             m_header << digits[std::size_t(i)].toUtf8();
@@ -435,7 +435,7 @@ public:
                                  &s.motherPhone, &s.weixin, &s.qq, &s.email, &s.idCard, &s.address, &s.school, &s.grade,
                                  &s.major, &s.teacher, &s.classtime, &s.classroom})
             m_header << f->toUtf8();
-        m_header << QByteArray::number(s.tuition, 'f', 2);
+        m_header << s.tuition.text().toUtf8();
         m_student = {s.studentNO.toUtf8(), s.studentName.toUtf8()};
         int index = 0;
         for (const ReceiptLine &l : r.lines) {
@@ -448,9 +448,9 @@ public:
                                    l.classroom.toUtf8(),
                                    l.productUnit.toUtf8(),
                                    QByteArray::number(l.num),
-                                   QByteArray::number(l.price, 'f', 2),
-                                   QByteArray::number(l.subTotal, 'f', 2)};
-            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(l.subTotal));
+                                   l.price.text().toUtf8(),
+                                   l.subTotal.text().toUtf8()};
+            const GlobalHelper::DigitColumns d = GlobalHelper::LineDigitColumns(l.subTotal.text());
             for (int i = 8; i >= 0; --i)
                 v << d[std::size_t(i)].toUtf8();
             v << l.remark.toUtf8();

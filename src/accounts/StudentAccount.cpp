@@ -1,9 +1,8 @@
 #include "accounts/StudentAccount.h"
 
 #include "db/ADOHelper.h"
-#include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
 #include "domain/Receipt.h"
+#include "text/LanguageText.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -12,23 +11,9 @@ using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
 namespace StudentAccount {
-namespace {
-
-qint64 cents(double value)
-{
-    return qRound64(GlobalHelper::MoneyText(value).toDouble() * 100);
-}
-
-}  // namespace
-
 bool Entry::isVoid() const
 {
     return status == Receipt::VoidStatus();
-}
-
-double Account::net() const
-{
-    return double(cents(paid) - cents(refunded)) / 100;
 }
 
 std::optional<Account> Load(const QString &studentNO, const QString &studentName)
@@ -45,13 +30,11 @@ std::optional<Account> Load(const QString &studentNO, const QString &studentName
                            "order by ReceiptDate, ReceiptNO"_s,
                            {account.studentNO, account.studentName}))
         return std::nullopt;
-    qint64 paid = 0;
-    qint64 refunded = 0;
     while (q.next()) {
         Entry e;
         e.receiptNO = q.value(0).toString();
         e.receiptDate = q.value(1).toString();
-        e.total = q.value(2).toDouble();
+        e.total = Money::fromStored(q.value(2));
         e.payType = q.value(3).toString();
         e.originalNO = q.value(4).toString();
         e.refundReason = q.value(5).toString();
@@ -59,14 +42,12 @@ std::optional<Account> Load(const QString &studentNO, const QString &studentName
         e.remark = q.value(7).toString();
         if (!e.isVoid()) {
             if (e.isRefund())
-                refunded -= cents(e.total);
+                account.refunded -= e.total;
             else
-                paid += cents(e.total);
+                account.paid += e.total;
         }
         account.entries << e;
     }
-    account.paid = double(paid) / 100;
-    account.refunded = double(refunded) / 100;
     return account;
 }
 

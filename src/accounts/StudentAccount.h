@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money/Money.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,7 +16,7 @@ struct Entry
 {
     QString receiptNO;
     QString receiptDate;  // 'yyyy-MM-dd hh:mm:ss'
-    double total = 0;     // negative for a refund
+    Money total;          // negative for a refund
     QString payType;
     QString originalNO;  // a refund: the receipt it refunds
     QString refundReason;
@@ -30,9 +32,9 @@ struct Account
     QString studentNO;
     QString studentName;
     QList<Entry> entries;
-    double paid = 0;      // the valid receipts that are not refunds
-    double refunded = 0;  // the valid refunds, as a positive amount
-    double net() const;   // paid less refunded
+    Money paid;      // the valid receipts that are not refunds
+    Money refunded;  // the valid refunds, as a positive amount
+    Money net() const { return paid - refunded; }
 };
 
 // The account of the student; nullopt when the receipts cannot be read (the database layer has

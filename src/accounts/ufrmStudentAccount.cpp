@@ -1,14 +1,14 @@
 #include "accounts/ufrmStudentAccount.h"
 
-#include "exports/XlsxExport.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
+#include "exports/XlsxExport.h"
 #include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
 #include "printing/report/ReportDataSet.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
+#include "settings/AppPaths.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -99,9 +99,8 @@ void TfrmStudentAccount::load()
     sgAccount->setRowCount(int(m_account.entries.size()));
     int row = 0;
     for (const StudentAccount::Entry &e : std::as_const(m_account.entries)) {
-        const QStringList texts = {
-            QString::number(row + 1),         e.receiptNO, e.receiptDate, StudentAccount::KindText(e),
-            GlobalHelper::MoneyText(e.total), e.payType,   noteOf(e)};
+        const QStringList texts = {QString::number(row + 1), e.receiptNO, e.receiptDate, StudentAccount::KindText(e),
+                                   e.total.text(),           e.payType,   noteOf(e)};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             if (c == ColTotal)
@@ -114,8 +113,7 @@ void TfrmStudentAccount::load()
     }
     sgAccount->resizeColumnsToContents();
     lblTotals->setText(Tr(u"已收合计：%1　　已退合计：%2　　净额：%3"_s)
-                           .arg(GlobalHelper::MoneyText(m_account.paid), GlobalHelper::MoneyText(m_account.refunded),
-                                GlobalHelper::MoneyText(m_account.net())));
+                           .arg(m_account.paid.text(), m_account.refunded.text(), m_account.net().text()));
 }
 
 QString TfrmStudentAccount::StatementTemplateFile()
@@ -137,14 +135,14 @@ PreparedReport TfrmStudentAccount::PrepareStatement(const StudentAccount::Accoun
     engine.addDataSet(ReportDataSet(
         u"Account"_s,
         {u"StudentNO"_s, u"StudentName"_s, u"Paid"_s, u"Refunded"_s, u"Net"_s, u"Receipts"_s, u"PrintDate"_s},
-        {{account.studentNO, account.studentName, account.paid, account.refunded, account.net(),
-          int(account.entries.size()), today.toString(u"yyyy-MM-dd"_s)}}));
+        {{account.studentNO, account.studentName, account.paid.stored(), account.refunded.stored(),
+          account.net().stored(), int(account.entries.size()), today.toString(u"yyyy-MM-dd"_s)}}));
     ReportDataSet entries(u"Entry"_s, {u"index"_s, u"ReceiptNO"_s, u"ReceiptDate"_s, u"Kind"_s, u"Total"_s,
                                        u"PayType"_s, u"OriginalNO"_s, u"Note"_s});
     int index = 0;
     for (const StudentAccount::Entry &e : account.entries)
-        entries.appendRow({++index, e.receiptNO, e.receiptDate, StudentAccount::KindText(e), e.total, e.payType,
-                           e.originalNO, noteOf(e)});
+        entries.appendRow({++index, e.receiptNO, e.receiptDate, StudentAccount::KindText(e), e.total.stored(),
+                           e.payType, e.originalNO, noteOf(e)});
     engine.addDataSet(entries);
     QSqlQuery q;
     if (ADOHelper::select(q, u"select * from tb_PrintSetting where id = 1"_s))
@@ -184,19 +182,19 @@ QString TfrmStudentAccount::ExportAccount(const StudentAccount::Account &account
                        e.receiptNO,
                        e.receiptDate,
                        StudentAccount::KindText(e),
-                       QVariant::fromValue(XlsxExport::Cell{e.total, true, false}),
+                       QVariant::fromValue(XlsxExport::Cell{e.total.stored(), true, false}),
                        e.payType,
                        noteOf(e)};
                 return true;
             }
-            const QList<std::pair<QString, double>> sums = {{Tr(u"已收合计"_s), account.paid},
-                                                            {Tr(u"已退合计"_s), account.refunded},
-                                                            {Tr(u"净额"_s), account.net()}};
+            const QList<std::pair<QString, Money>> sums = {{Tr(u"已收合计"_s), account.paid},
+                                                           {Tr(u"已退合计"_s), account.refunded},
+                                                           {Tr(u"净额"_s), account.net()}};
             if (totals >= sums.size())
                 return false;
             const auto &[caption, amount] = sums[totals++];
             row = {QVariant(), QVariant::fromValue(XlsxExport::Cell{caption, false, true}), QVariant(), QVariant(),
-                   QVariant::fromValue(XlsxExport::Cell{amount, true, true})};
+                   QVariant::fromValue(XlsxExport::Cell{amount.stored(), true, true})};
             return true;
         },
         {6, 18, 20, 12, 12, 10, 40});

@@ -1,10 +1,12 @@
 #include "admin/ServerCopy.h"
 
+#include "money/Money.h"
+
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
-#include "settings/Settings.h"
 #include "db/TextCheck.h"
 #include "schema/Schema.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -26,15 +28,6 @@ constexpr int ValuesPerStatement = 4000;
 QString quoted(const QString &column)
 {
     return column == QLatin1String("index") ? u"\"index\""_s : column;
-}
-
-// cents as "1234.56"
-QString yuan(qint64 cents)
-{
-    const qint64 whole = cents / 100;
-    const qint64 part = std::abs(cents % 100);
-    const QString sign = cents < 0 && whole == 0 ? u"-"_s : QString();
-    return sign + QString::number(whole) + u'.' + QString::number(part).rightJustified(2, u'0');
 }
 
 std::optional<qint64> integer(QSqlDatabase &db, const QString &sql, QString *error)
@@ -211,7 +204,8 @@ bool copyAll(QSqlDatabase &local, QSqlDatabase &server, Report &report, QString 
                 server, u"SELECT coalesce(sum(round(%1 * 100)), 0)::bigint FROM %2"_s.arg(column, p.table), error);
             if (!localCents || !serverCents)
                 return false;
-            check.sums << Tr(u"%1 合计：本机 %2，服务器 %3"_s).arg(column, yuan(*localCents), yuan(*serverCents));
+            check.sums << Tr(u"%1 合计：本机 %2，服务器 %3"_s)
+                              .arg(column, Money::fromCents(*localCents).text(), Money::fromCents(*serverCents).text());
             check.matches = check.matches && *localCents == *serverCents;
         }
         allMatch = allMatch && check.matches;

@@ -1,13 +1,13 @@
 #include "app/ReceiptController.h"
 
 #include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,9 +62,9 @@ std::optional<Receipt> ReceiptController::receiptToSave()
         MyHelper::ShowTipMsg(receipt.error);
         return std::nullopt;
     }
-    const bool negative = receipt->total < 0
+    const bool negative = receipt->total.isNegative()
                           || std::any_of(receipt->lines.cbegin(), receipt->lines.cend(),
-                                         [](const ReceiptLine &line) { return line.subTotal < 0; });
+                                         [](const ReceiptLine &line) { return line.subTotal.isNegative(); });
     if (negative && !MyHelper::ShowConfirmMsg(Tr(u"金额为负数，确定保存吗？"_s)))
         return std::nullopt;
     return *receipt;
@@ -86,7 +86,7 @@ QString ReceiptController::SaveNewReceipt()
             !same.isEmpty()
             && !MyHelper::ShowConfirmMsg(
                 Tr(u"学生“%1”当天已有一张合计 %2 元的收据“%3”，可能是重复录入。仍要保存这张收据吗？"_s)
-                    .arg(receipt->student.studentName.trimmed(), GlobalHelper::MoneyText(receipt->total), same)))
+                    .arg(receipt->student.studentName.trimmed(), receipt->total.text(), same)))
             return;
         const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
         if (!outcome) {
@@ -163,10 +163,10 @@ void ReceiptController::sgListDblClick(const QString &receiptNO)
     if (!receipt->originalNO.isEmpty())
         MyHelper::ShowTipMsg(Tr(u"收据“%1”是收据“%2”的退费收据，退费原因：%3"_s)
                                  .arg(receipt->receiptNO, receipt->originalNO, receipt->refundReason));
-    else if (const auto refunded = ReceiptRefund::RefundedAmount(receipt->receiptNO); refunded && *refunded > 0)
+    else if (const auto refunded = ReceiptRefund::RefundedAmount(receipt->receiptNO); refunded && *refunded > Money())
         MyHelper::ShowTipMsg(Tr(u"收据“%1”已退费 %2，还可退 %3。"_s)
-                                 .arg(receipt->receiptNO, GlobalHelper::MoneyText(*refunded),
-                                      GlobalHelper::MoneyText(ReceiptRefund::RefundableAmount(*receipt).value_or(0))));
+                                 .arg(receipt->receiptNO, refunded->text(),
+                                      ReceiptRefund::RefundableAmount(*receipt).value_or(Money()).text()));
 }
 
 void ReceiptController::DeleteSelectedReceipt(const QString &receiptNO)

@@ -1,10 +1,10 @@
 #include "dayclose/DayClose.h"
 
 #include "audit/AuditTrail.h"
-#include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
 #include "domain/Receipt.h"
+#include "money/Money.h"
 #include "session/Session.h"
+#include "text/LanguageText.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -26,7 +26,7 @@ const QString receiptColumns = u"m.ReceiptNO, m.ReceiptDate, m.PayType, m.Cashie
 
 qint64 centsOf(const QVariant &value)
 {
-    return std::llround(value.toDouble() * 100.0);
+    return Money::fromStored(value).cents();
 }
 
 Row readRow(const QSqlQuery &q, QString *status)
@@ -61,7 +61,7 @@ bool readClosings(const QString &day, QList<Closing> &closings, QString *error)
     }
     while (q.next())
         closings.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt(),
-                         q.value(4).toDouble()});
+                         Money::fromStored(q.value(4))});
     return true;
 }
 
@@ -204,7 +204,7 @@ QString OperatorText(const QString &operatorName)
 
 QString AmountText(qint64 cents)
 {
-    const QString text = GlobalHelper::MoneyText(double(cents) / 100.0);
+    const QString text = Money::fromCents(cents).text();
     const bool negative = text.startsWith(u'-');
     QString whole = text.mid(negative ? 1 : 0, text.size() - 3 - (negative ? 1 : 0));
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
@@ -286,7 +286,7 @@ QString ClosedText(const Figures &f)
         parts << Tr(u"%1 由 %2 日结（%3，%4 张 %5）"_s)
                      .arg(c.closedTime, c.closedBy, c.operatorName.isEmpty() ? Tr(u"全部操作员"_s) : c.operatorName)
                      .arg(c.receipts)
-                     .arg(AmountText(std::llround(c.total * 100.0)));
+                     .arg(AmountText(c.total.cents()));
     return Tr(u"已日结："_s) + parts.join(u"；"_s);
 }
 
@@ -378,7 +378,7 @@ ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *
                             "values (?, ?, ?, ?, ?, ?, ?)"_s,
                             {DayText(day), operatorName, CurrentUserName,
                              QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s), f.receipts(),
-                             double(f.totalCents()) / 100.0, detail});
+                             Money::fromCents(f.totalCents()).stored(), detail});
         if (!inserted)
             return inserted;
         return AuditTrail::Append(AuditTrail::ActionDayClose(), {}, detail);

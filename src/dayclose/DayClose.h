@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money/Money.h"
+
 #include "db/ADOHelper.h"
 
 #include <QDate>
@@ -56,7 +58,7 @@ struct Closing
     QString closedBy;
     QString closedTime;
     int receipts = 0;
-    double total = 0;
+    Money total;
 };
 
 struct Figures

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "domain/StudentRecord.h"
+#include "money/Money.h"
+#include "text/Checked.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 // One receipt as the store writes it: the header with its copy of the student's data, and the
-// course lines in grid order. Amounts are numbers here; the store writes them as money.
+// course lines in grid order.
 struct ReceiptLine
 {
     QString code;
@@ -17,8 +19,8 @@ struct ReceiptLine
     QString classroom;
     QString productUnit;
     double num = 0;
-    double price = 0;
-    double subTotal = 0;
+    Money price;
+    Money subTotal;  // num × price by the money rule (Receipt.h's LineAmount)
     QString remark;
 };
 
@@ -30,7 +32,7 @@ struct Receipt
     QString accountant;
     QString recheck;
     QString cashier;
-    double total = 0;
+    Money total;  // the sum of the line amounts (ReceiptTotal)
     QString remark;
     GlobalHelper::StudentRecord student;  // its tuition is the receipt's Tuition
     QList<ReceiptLine> lines;
@@ -62,3 +64,21 @@ inline QDateTime ReceiptDateFromText(const QString &text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
+
+// The receipt's arithmetic. The editor shows what these compute and the store checks every
+// receipt against them, so a stored receipt always multiplies and adds up.
+namespace ReceiptMath {
+
+// quantity × price by the money rule; refused with Money::BeyondCapitalsMessage when the amount
+// has more integer digits than the capitals write.
+Checked<Money> LineAmount(double quantity, const Money &price);
+// The sum of the line amounts.
+Money Total(const QList<ReceiptLine> &lines);
+// The receipt with every line's amount and its total computed from the quantities and prices;
+// refused when an amount or the total is beyond the capitals.
+Checked<Receipt> Computed(Receipt receipt);
+// Empty when every line's amount is its quantity × price and the total is the sum of the amounts;
+// otherwise a sentence naming the first that is not.
+QString Disagreement(const Receipt &receipt);
+
+}  // namespace ReceiptMath

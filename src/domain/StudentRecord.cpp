@@ -53,7 +53,7 @@ QVariantList StudentValues(const StudentRecord &student)
 {
     QVariantList values;
     for (const StudentField &f : StudentFields())
-        values << (f.text ? QVariant(student.*f.text) : QVariant(student.tuition));
+        values << (f.text ? QVariant(student.*f.text) : student.tuition.stored());
     return values;
 }
 
@@ -65,7 +65,7 @@ StudentRecord StudentFromValues(const std::function<QVariant(int field)> &value)
         if (f.text)
             s.*f.text = value(i).toString();
         else
-            s.tuition = value(i).toDouble();
+            s.tuition = Money::fromStored(value(i));
     }
     return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ADOHelper.h"
+#include "money/Money.h"
 
 #include <QLatin1StringView>
 #include <QString>
@@ -36,7 +37,7 @@ struct StudentRecord
     QString teacher;
     QString classtime;
     QString classroom;
-    double tuition = 0;
+    Money tuition;
 };
 
 // One field of a student, declared once: its column (the same name in tb_Student and in the

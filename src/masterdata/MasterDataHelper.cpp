@@ -14,9 +14,9 @@ QString FieldText(const QString &text)
     return trimmed.isNull() ? u""_s : trimmed;
 }
 
-GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QString &text)
+Checked<Money> ReadAmountField(const QString &caption, const QString &text)
 {
-    using Result = GlobalHelper::Checked<double>;
+    using Result = Checked<Money>;
     const QString field = u"【"_s + caption + u"】"_s;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -28,7 +28,7 @@ GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QStr
         return Result::failure(Tr(u"【%1】“%2”不是数字，请只填写数字和小数点，例如 12.5。"_s).arg(caption, trimmed));
     if (*number < 0)
         return Result::failure(Tr(u"【%1】不能是负数：%2"_s).arg(caption, trimmed));
-    return number;
+    return Result::success(*Money::fromDouble(*number));
 }
 
 QString StoredAmountText(const QVariant &stored)

@@ -15,7 +15,7 @@ QString FieldText(const QString &text);
 // Reads an amount typed into a field (tuition, price): blanks around it ignored, a plain number
 // with "." as decimal separator, not negative. The refusal is a sentence for the user that names
 // the field by its caption.
-GlobalHelper::Checked<double> ReadAmountField(const QString &caption, const QString &text);
+Checked<Money> ReadAmountField(const QString &caption, const QString &text);
 
 // The text of an amount read from the database (tuition, price), as the lists and the edit boxes
 // show it: the money text (100000 -> "100000.00", never "1e+05"). A NULL shows as an empty text;

@@ -13,14 +13,8 @@ namespace {
 QVariantList values(const ProductRecord &p)
 {
     using MasterDataHelper::FieldText;
-    return {FieldText(p.code),
-            FieldText(p.major),
-            FieldText(p.teacher),
-            FieldText(p.classtime),
-            FieldText(p.classroom),
-            FieldText(p.productUnit),
-            p.price,
-            FieldText(p.remark)};
+    return {FieldText(p.code),      FieldText(p.major),       FieldText(p.teacher), FieldText(p.classtime),
+            FieldText(p.classroom), FieldText(p.productUnit), p.price.stored(),     FieldText(p.remark)};
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ std::optional<QList<ProductRow>> ProductRows()
         p.classtime = query.value(4).toString();
         p.classroom = query.value(5).toString();
         p.productUnit = query.value(6).toString();
-        p.price = query.value(7).toDouble();
+        p.price = Money::fromStored(query.value(7));
         row.priceText = MasterDataHelper::StoredAmountText(query.value(7));
         p.remark = query.value(8).toString();
         rows.append(row);

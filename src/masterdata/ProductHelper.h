@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money/Money.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,7 +19,7 @@ struct ProductRecord
     QString classtime;
     QString classroom;
     QString productUnit;
-    double price = 0;
+    Money price;
     QString remark;
 };
 

@@ -1,9 +1,9 @@
 #include "masterdata/StudentHelper.h"
 
-#include "exports/XlsxExport.h"
 #include "db/ADOHelper.h"
-#include "text/LanguageText.h"
+#include "exports/XlsxExport.h"
 #include "masterdata/MasterDataHelper.h"
+#include "text/LanguageText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -177,7 +177,7 @@ GlobalHelper::Checked<int> ExportStudents(const QString &path, const QString &sh
         cells << ++number;
         for (int c = ColStudentNO; c < ColTuition; ++c)
             cells << row.text(c);
-        cells << row.record.tuition;
+        cells << row.record.tuition.stored();
         return true;
     };
     return XlsxExport::WriteTable(path, sheetName, shown, nextRow, widths);

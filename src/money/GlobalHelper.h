@@ -1,31 +1,18 @@
 #pragma once
 
+#include "money/Money.h"
+#include "text/Checked.h"
+
 #include <QString>
 
 #include <array>
-#include <optional>
-#include <utility>
 
-// Money on a receipt: the money text every amount travels as, the capital-numeral text, and the
-// single-digit columns of pre-printed forms. Pure functions on Qt Core only, so the stores and
-// the printing code use them without a widget; the grid recalculation is in GlobalHelperGrid.h.
+// The money functions on plain numbers and texts: the money text, number reading, the
+// capital-numeral text and the digit columns of pre-printed forms. Each is Money's rule (Money.h)
+// applied to a double or a text; code that holds an amount holds a Money.
 namespace GlobalHelper {
 
-// A value, or the reason there is none. The message is a complete sentence for the user.
-template <typename T>
-struct Checked
-{
-    std::optional<T> value;
-    QString error;  // empty when value holds the result
-
-    static Checked success(T v) { return {std::move(v), {}}; }
-    static Checked failure(QString message) { return {std::nullopt, std::move(message)}; }
-
-    bool ok() const { return value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T &operator*() const { return *value; }
-    const T *operator->() const { return &*value; }
-};
+using ::Checked;
 
 // ---- Money text ----
 
@@ -67,7 +54,7 @@ bool BeyondCapitals(const QString &text);
 Checked<QString> AmountToCapital(double amount);
 
 // The longest integer part AmountToCapital writes.
-inline constexpr int MaxCapitalIntegerDigits = 12;
+inline constexpr int MaxCapitalIntegerDigits = Money::MaxCapitalIntegerDigits;
 
 // ---- Digit columns ----
 
@@ -76,8 +63,8 @@ inline constexpr int MaxCapitalIntegerDigits = 12;
 // is larger still or below 1.
 QString DigitColumn(const QString &text, int k);
 
-inline constexpr int DigitColumnCount = 9;
-using DigitColumns = std::array<QString, DigitColumnCount>;
+inline constexpr int DigitColumnCount = MoneyColumns::Count;
+using DigitColumns = MoneyColumns::Columns;
 
 // The k that DigitColumn takes for columns 1 (rightmost, 分) to 9 (leftmost, 百万), index 0 being
 // column 1.

@@ -1,16 +1,16 @@
 #include "printing/ReceiptPrint.h"
 
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
+#include "domain/Receipt.h"
 #include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
 #include "printing/PrintRecord.h"
 #include "printing/PrintSettingStore.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportTextLayout.h"
-#include "domain/Receipt.h"
 #include "schema/Schema.h"
+#include "settings/AppPaths.h"
 #include "signing/ReceiptSignature.h"
+#include "text/LanguageText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,7 +85,7 @@ void addReceiptQR(ReportDataSet &main, const QByteArray &secretKey = {})
         const ReceiptSignature::Claim claim{
             main.value(0, u"ReceiptNO"_s).toString(),
             QDate::fromString(main.value(0, u"ReceiptDate"_s).toString().left(10), u"yyyy-MM-dd"_s),
-            std::llround(main.value(0, u"Total"_s).toDouble() * 100)};
+            Money::fromStored(main.value(0, u"Total"_s)).cents()};
         text = secretKey.isEmpty() ? ReceiptSignature::sign(claim) : ReceiptSignature::sign(claim, secretKey);
     }
     main.addField(u"ReceiptQR"_s, text);

@@ -1,9 +1,9 @@
 #include "receipts/CoursePopup.h"
 
 #include "money/GlobalHelper.h"
+#include "receipts/CourseSearch.h"
 #include "receipts/GlobalHelperGrid.h"
 #include "text/LanguageText.h"
-#include "receipts/CourseSearch.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -77,9 +77,15 @@ void CoursePopup::fetchMoreCourses()
     setRowCount(first + int(courses.size()));
     for (int i = 0; i < courses.size(); ++i) {
         const CourseSearch::Course &c = courses.at(i);
-        const QString texts[] = {
-            QString::number(first + i + 1),   c.code,  c.major, c.teacher, c.classtime, c.classroom, c.productUnit,
-            GlobalHelper::MoneyText(c.price), c.remark};
+        const QString texts[] = {QString::number(first + i + 1),
+                                 c.code,
+                                 c.major,
+                                 c.teacher,
+                                 c.classtime,
+                                 c.classroom,
+                                 c.productUnit,
+                                 c.price.text(),
+                                 c.remark};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(texts[column]);
             item->setTextAlignment((column == ColPrice ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);

@@ -30,7 +30,7 @@ QList<Course> Find(const QString &text, int limit, int offset)
     }
     while (q->next()) {
         courses.append({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
-                        q->value(4).toString(), q->value(5).toString(), q->value(6).toDouble(),
+                        q->value(4).toString(), q->value(5).toString(), Money::fromStored(q->value(6)),
                         q->value(7).toString()});
     }
     q->finish();

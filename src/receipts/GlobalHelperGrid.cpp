@@ -1,5 +1,6 @@
 #include "receipts/GlobalHelperGrid.h"
 
+#include "domain/Receipt.h"
 #include "money/GlobalHelper.h"
 #include "text/LanguageText.h"
 
@@ -50,6 +51,14 @@ std::optional<double> cellNumber(const QTableWidget *grid, int row, int column, 
     return number.value;
 }
 
+std::optional<Money> cellMoney(const QTableWidget *grid, int row, int column, const QString &text, RecalcResult &result)
+{
+    const Checked<Money> money = Money::parse(text);
+    if (!money)
+        result = failure(grid, row, column, money.error);
+    return money.value;
+}
+
 }  // namespace
 
 RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
@@ -68,20 +77,20 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
             const auto quantity = cellNumber(grid, row, LineGrid::ColQuantity, quantityText, result);
             if (!quantity)
                 return result;
-            const auto price = cellNumber(grid, row, LineGrid::ColPrice, priceText, result);
+            // The price counts as it is printed, in cents, so a printed line always multiplies out.
+            const auto price = cellMoney(grid, row, LineGrid::ColPrice, priceText, result);
             if (!price)
                 return result;
-            // The price counts as it is printed, in cents, so a printed line always multiplies out.
-            const double amount = *quantity * MoneyText(*price).toDouble();
-            if (AmountBeyondCapitals(amount))
-                return failure(grid, row, LineGrid::ColAmount,
-                               AmountBeyondCapitalsMessage(QString::number(amount, 'g', 15)));
+            const Checked<Money> lineAmount = ReceiptMath::LineAmount(*quantity, *price);
+            if (!lineAmount)
+                return failure(grid, row, LineGrid::ColAmount, lineAmount.error);
+            const QString amount = lineAmount->text();
 
             if (QTableWidgetItem *item = grid->item(row, LineGrid::ColAmount)) {
-                item->setText(MoneyText(amount));
+                item->setText(amount);
             } else {
                 // A computed cell: not editable, right-aligned like every amount.
-                item = new QTableWidgetItem(MoneyText(amount));
+                item = new QTableWidgetItem(amount);
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 grid->setItem(row, LineGrid::ColAmount, item);
@@ -93,20 +102,20 @@ RecalcResult RecalcLineAndTotal(QTableWidget *grid, QLineEdit *totalField)
         }
     }
 
-    double total = 0.0;
+    Money total;
     for (int r = 0; r < grid->rowCount(); ++r) {
         const QString amountText = cellText(grid, r, LineGrid::ColAmount);
         if (amountText.isEmpty())
             continue;
-        const auto amount = cellNumber(grid, r, LineGrid::ColAmount, amountText, result);
+        const auto amount = cellMoney(grid, r, LineGrid::ColAmount, amountText, result);
         if (!amount)
             return result;
         total += *amount;
     }
-    if (AmountBeyondCapitals(total))
-        return {false, -1, -1, AmountBeyondCapitalsMessage(QString::number(total, 'g', 15))};
+    if (total.beyondCapitals())
+        return {false, -1, -1, Money::BeyondCapitalsMessage(total.text())};
 
-    totalField->setText(MoneyText(total));
+    totalField->setText(total.text());
     return result;
 }
 

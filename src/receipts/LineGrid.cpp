@@ -119,8 +119,8 @@ public:
         // a price is kept in cents, as it is stored and printed
         if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && index.column() == ColPrice) {
             const QString text = edit->text().trimmed();
-            const auto price = GlobalHelper::ParseNumber(text);
-            model->setData(index, !text.isEmpty() && price ? GlobalHelper::MoneyText(*price) : text);
+            const auto price = Money::parse(text);
+            model->setData(index, !text.isEmpty() && price ? price->text() : text);
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -239,8 +239,8 @@ GlobalHelper::Checked<QList<ReceiptLine>> LineGridTable::readLines() const
         if (cellText(row, ColAmount).trimmed().isEmpty())
             continue;
         ReceiptLine line;
-        double *targets[] = {&line.num, &line.price, &line.subTotal};
         const int columns[] = {ColQuantity, ColPrice, ColAmount};
+        double numbers[3] = {};
         for (int i = 0; i < 3; ++i) {
             const QString text = cellText(row, columns[i]);
             const auto number = GlobalHelper::ParseNumber(text);
@@ -251,8 +251,15 @@ GlobalHelper::Checked<QList<ReceiptLine>> LineGridTable::readLines() const
                                            .arg(row + 1)
                                            .arg(header(columns[i]), text));
             }
-            *targets[i] = *number;
+            numbers[i] = *number;
         }
+        // the amount shown is the core's quantity × price; the cell is only checked to be a number
+        line.num = numbers[0];
+        line.price = *Money::fromDouble(numbers[1]);
+        const auto amount = ReceiptMath::LineAmount(line.num, line.price);
+        if (!amount)
+            return Result::failure(Tr(u"第%1行的“%2”："_s).arg(row + 1).arg(header(ColAmount)) + amount.error);
+        line.subTotal = *amount;
         line.code = cellText(row, ColCode);
         line.major = cellText(row, ColMajor);
         line.teacher = cellText(row, ColTeacher);
@@ -277,8 +284,8 @@ void LineGridTable::showLines(const QList<ReceiptLine> &lines)
         setCellText(i, ColClassroom, line.classroom);
         setCellText(i, ColUnit, line.productUnit);
         setCellText(i, ColQuantity, QString::number(line.num, 'g', 15));
-        setCellText(i, ColPrice, GlobalHelper::MoneyText(line.price));
-        setCellText(i, ColAmount, GlobalHelper::MoneyText(line.subTotal));
+        setCellText(i, ColPrice, line.price.text());
+        setCellText(i, ColAmount, line.subTotal.text());
         setCellText(i, ColRemark, line.remark);
     }
     viewport()->update();

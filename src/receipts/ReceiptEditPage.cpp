@@ -2,17 +2,17 @@
 #include "ui_ReceiptEditPage.h"
 
 #include "db/ADOHelper.h"
-#include "widgets/ADOHelperCombo.h"
-#include "widgets/DecimalKeyFilter.h"
 #include "receipts/GlobalHelperGrid.h"
-#include "settings/IniHelper.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
-#include "widgets/MyHelperWidgets.h"
-#include "settings/Settings.h"
-#include "widgets/StudentForm.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
+#include "settings/IniHelper.h"
+#include "settings/Settings.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
+#include "widgets/ADOHelperCombo.h"
+#include "widgets/DecimalKeyFilter.h"
+#include "widgets/MyHelperWidgets.h"
+#include "widgets/StudentForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -357,7 +357,7 @@ void ReceiptEditPage::LoadStudentByName()
 void ReceiptEditPage::showStudent(const GlobalHelper::StudentRecord &s)
 {
     m_studentForm.show(s);
-    edtTuition->setText(GlobalHelper::MoneyText(s.tuition));
+    edtTuition->setText(s.tuition.text());
 }
 
 void ReceiptEditPage::SearchCourses(const QString &text)
@@ -401,12 +401,12 @@ void ReceiptEditPage::recalc()
 
 void ReceiptEditPage::updateCapital()
 {
-    const auto value = GlobalHelper::ParseNumber(edtTotalMoney->text());
+    const auto value = Money::parse(edtTotalMoney->text());
     if (!value) {
         edtTotalMoneyBig->setText(QString());
         return;
     }
-    const auto capital = GlobalHelper::AmountToCapital(*value);
+    const auto capital = value->capitals();
     edtTotalMoneyBig->setText(capital ? *capital : capital.error);
 }
 
@@ -473,13 +473,9 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     r.cashier = cbbCashier->currentText();
     r.remark = cbbRemarkMain->currentText();
 
-    const auto total = GlobalHelper::ParseNumber(edtTotalMoney->text());
-    if (!total)
-        return Result::failure(Tr(u"合计金额无法识别：%1"_s).arg(total.error));
-    r.total = *total;
     if (edtTuition->text().trimmed().isEmpty())
         return Result::failure(Tr(u"学费不能为空，没有学费请填 0。"_s));
-    const auto tuition = GlobalHelper::ParseNumber(edtTuition->text());
+    const auto tuition = Money::parse(edtTuition->text());
     if (!tuition)
         return Result::failure(Tr(u"学费无法识别：%1"_s).arg(tuition.error));
 
@@ -490,7 +486,8 @@ GlobalHelper::Checked<Receipt> ReceiptEditPage::CollectReceiptValues() const
     if (!lines)
         return Result::failure(lines.error);
     r.lines = *lines;
-    return Result::success(r);
+    // the total is the core's sum of the lines, not the text the total field shows
+    return ReceiptMath::Computed(r);
 }
 
 void ReceiptEditPage::LoadReceipt(const Receipt &r)
@@ -499,7 +496,7 @@ void ReceiptEditPage::LoadReceipt(const Receipt &r)
     m_rememberedNO = r.receiptNO;
     edtReceiptDate->setDate(r.receiptDate.date());
     stmpckrReceiptTime->setTime(r.receiptDate.time());
-    edtTotalMoney->setText(GlobalHelper::MoneyText(r.total));
+    edtTotalMoney->setText(r.total.text());
     showStudent(r.student);
     ADOHelper::SetComboBoxItemIndex(cbbPayType, r.payType);
     ADOHelper::SetComboBoxItemIndex(cbbAccountant, r.accountant);

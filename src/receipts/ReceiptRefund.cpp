@@ -1,7 +1,6 @@
 #include "receipts/ReceiptRefund.h"
 
 #include "db/ADOHelper.h"
-#include "money/GlobalHelper.h"
 #include "text/LanguageText.h"
 
 #include <QSqlQuery>
@@ -15,17 +14,6 @@ using LanguageHelper::Tr;
 namespace ReceiptRefund {
 namespace {
 
-// Amounts are compared in whole cents, as the money text rounds them.
-qint64 cents(double value)
-{
-    return qRound64(GlobalHelper::MoneyText(value).toDouble() * 100);
-}
-
-double fromCents(qint64 value)
-{
-    return double(value) / 100;
-}
-
 // The refunds of a receipt that count: every one not void (an old row may hold null).
 const QString &refundedSql()
 {
@@ -34,32 +22,24 @@ const QString &refundedSql()
     return sql;
 }
 
-std::optional<qint64> refundedCents(const QString &originalNO)
+}  // namespace
+
+std::optional<Money> RefundedAmount(const QString &originalNO)
 {
     QSqlQuery q;
     if (!ADOHelper::select(q, refundedSql(), {originalNO, Receipt::VoidStatus()}) || !q.next())
         return std::nullopt;
-    return -cents(q.value(0).toDouble());
+    return -Money::fromStored(q.value(0));
 }
 
-}  // namespace
-
-std::optional<double> RefundedAmount(const QString &originalNO)
-{
-    const auto refunded = refundedCents(originalNO);
-    if (!refunded)
-        return std::nullopt;
-    return fromCents(*refunded);
-}
-
-std::optional<double> RefundableAmount(const Receipt &original)
+std::optional<Money> RefundableAmount(const Receipt &original)
 {
     if (!RefusalFor(original).isEmpty())
-        return 0.0;
-    const auto refunded = refundedCents(original.receiptNO);
+        return Money();
+    const auto refunded = RefundedAmount(original.receiptNO);
     if (!refunded)
         return std::nullopt;
-    return fromCents(std::max<qint64>(0, cents(original.total) - *refunded));
+    return std::max(Money(), original.total - *refunded);
 }
 
 QString RefusalFor(const Receipt &original)
@@ -71,10 +51,21 @@ QString RefusalFor(const Receipt &original)
     return {};
 }
 
-ReceiptLine RefundOfLine(const ReceiptLine &line, double amount)
+QString LineAmountNotPositive(int lineNumber)
 {
+    return Tr(u"第%1行的退费金额必须是大于零的数字。"_s).arg(lineNumber);
+}
+
+Checked<ReceiptLine> RefundOfLine(const ReceiptLine &line, const Money &amount, int lineNumber)
+{
+    if (amount <= Money())
+        return Checked<ReceiptLine>::failure(LineAmountNotPositive(lineNumber));
+    if (amount > line.subTotal)
+        return Checked<ReceiptLine>::failure(
+            Tr(u"第%1行的退费金额不能超过该行的金额 %2。"_s).arg(lineNumber).arg(line.subTotal.text()));
     ReceiptLine refund = line;
-    if (cents(amount) == cents(line.subTotal)) {
+    const auto whole = ReceiptMath::LineAmount(line.num, line.price);
+    if (amount == line.subTotal && whole && *whole == line.subTotal) {
         refund.price = -line.price;
         refund.subTotal = -line.subTotal;
     } else {
@@ -82,10 +73,10 @@ ReceiptLine RefundOfLine(const ReceiptLine &line, double amount)
         refund.price = -amount;
         refund.subTotal = -amount;
     }
-    return refund;
+    return Checked<ReceiptLine>::success(refund);
 }
 
-ReceiptLine RefundOfAmount(double amount)
+ReceiptLine RefundOfAmount(const Money &amount)
 {
     ReceiptLine refund;
     refund.major = Tr(u"退费"_s);
@@ -107,13 +98,13 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
     const QString why = reason.trimmed();
     if (why.isEmpty())
         return refused(Tr(u"请填写退费原因。"_s));
-    qint64 amount = 0;
+    Money amount;
     for (const ReceiptLine &line : lines) {
-        if (cents(line.subTotal) >= 0)
+        if (!line.subTotal.isNegative())
             return refused(Tr(u"退费的每一行金额都必须大于零。"_s));
-        amount -= cents(line.subTotal);
+        amount -= line.subTotal;
     }
-    if (amount <= 0)
+    if (amount <= Money())
         return refused(Tr(u"退费金额必须大于零。"_s));
     const auto original = ReceiptStore::LoadReceipt(number);
     if (!original)
@@ -135,7 +126,7 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
     refund.cashier = original->cashier;
     refund.student = original->student;
     refund.lines = lines;
-    refund.total = -fromCents(amount);
+    refund.total = -amount;
     refund.originalNO = original->receiptNO;
     refund.refundReason = why;
 
@@ -151,21 +142,19 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
             return Tr(u"没有找到收据“%1”，它可能已被删除。"_s).arg(original->receiptNO);
         Receipt now;
         now.receiptNO = q.value(0).toString();
-        now.total = q.value(1).toDouble();
+        now.total = Money::fromStored(q.value(1));
         now.status = q.value(2).toString();
         now.originalNO = q.value(3).toString();
         q.finish();
         if (const QString refusal = RefusalFor(now); !refusal.isEmpty())
             return refusal;
-        const auto refunded = refundedCents(now.receiptNO);
+        const auto refunded = RefundedAmount(now.receiptNO);
         if (!refunded)
             return Tr(u"数据库错误。"_s);
-        const qint64 left = cents(now.total) - *refunded;
+        const Money left = now.total - *refunded;
         if (amount > left)
             return Tr(u"退费金额 %1 超过收据“%2”还可退的金额 %3（合计 %4，已退 %5）。"_s)
-                .arg(GlobalHelper::MoneyText(fromCents(amount)), now.receiptNO,
-                     GlobalHelper::MoneyText(fromCents(std::max<qint64>(0, left))), GlobalHelper::MoneyText(now.total),
-                     GlobalHelper::MoneyText(fromCents(*refunded)));
+                .arg(amount.text(), now.receiptNO, std::max(Money(), left).text(), now.total.text(), refunded->text());
         return {};
     });
 }

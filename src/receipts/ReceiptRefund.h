@@ -17,17 +17,21 @@ namespace ReceiptRefund {
 
 // The amount refunded of the receipt so far (the valid refunds, as a positive amount); nullopt
 // when it cannot be read.
-std::optional<double> RefundedAmount(const QString &originalNO);
+std::optional<Money> RefundedAmount(const QString &originalNO);
 
 // What a refund may still take back of a receipt: its total less what was refunded; nullopt when
 // it cannot be read. A void receipt or a refund has nothing to refund.
-std::optional<double> RefundableAmount(const Receipt &original);
+std::optional<Money> RefundableAmount(const Receipt &original);
 
-// A line of the refund for amount (positive) of an original line: the line's own quantity and
-// price, negated, when the whole line is refunded; otherwise one unit at the negated amount.
-ReceiptLine RefundOfLine(const ReceiptLine &line, double amount);
+// A line of the refund for amount of an original line (lineNumber, counted from 1, names it in the
+// refusal): the line's own quantity and price, negated, when the whole line is refunded (and its
+// amount is its quantity × price); otherwise one unit at the negated amount. Refused when the
+// amount is not above zero or above the line's amount.
+Checked<ReceiptLine> RefundOfLine(const ReceiptLine &line, const Money &amount, int lineNumber = 1);
+// "第<lineNumber>行的退费金额必须是大于零的数字。"
+QString LineAmountNotPositive(int lineNumber);
 // A line of the refund for an amount not tied to a line.
-ReceiptLine RefundOfAmount(double amount);
+ReceiptLine RefundOfAmount(const Money &amount);
 
 // The reason the original cannot be refunded at all (void, itself a refund); empty when it can.
 QString RefusalFor(const Receipt &original);

@@ -2,13 +2,13 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
 #include "db/TextCheck.h"
+#include "money/GlobalHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptRefund.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
+#include "text/LanguageText.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -37,12 +37,6 @@ Result fail(const QString &message)
     return r;
 }
 
-// Money is stored as the money text shows it: rounded to cents.
-double money(double value)
-{
-    return GlobalHelper::MoneyText(value).toDouble();
-}
-
 QString headerColumns()
 {
     QStringList columns = {u"ReceiptNO"_s, u"ReceiptDate"_s, u"PayType"_s, u"Accountant"_s,
@@ -68,7 +62,8 @@ Result insertHeader(const Receipt &r, const QString &number, const QString &capi
 {
     const GlobalHelper::DigitColumns digits = GlobalHelper::ReceiptDigitColumns(capital);
     QVariantList values = {
-        number, ReceiptDateText(r.receiptDate), r.payType, r.accountant, r.recheck, r.cashier, money(r.total), capital};
+        number, ReceiptDateText(r.receiptDate), r.payType, r.accountant, r.recheck, r.cashier, r.total.stored(),
+        capital};
     for (int i = 8; i >= 0; --i)  // TotalBig9 .. TotalBig1
         values << digits[std::size_t(i)];
     values << r.remark << GlobalHelper::StudentValues(r.student);
@@ -106,11 +101,10 @@ Result insertLines(const Receipt &r, const QString &number)
     QVariantList values;
     int index = 0;
     for (const ReceiptLine &line : r.lines) {
-        const double subTotal = money(line.subTotal);
-        const GlobalHelper::DigitColumns digits = GlobalHelper::LineDigitColumns(GlobalHelper::MoneyText(subTotal));
+        const MoneyColumns::Columns digits = MoneyColumns::ofLine(line.subTotal);
         values << ++index << number << line.code.trimmed() << line.major.trimmed() << line.teacher.trimmed()
                << line.classtime.trimmed() << line.classroom.trimmed() << line.productUnit.trimmed() << line.num
-               << money(line.price) << subTotal;
+               << line.price.stored() << line.subTotal.stored();
         for (int i = 8; i >= 0; --i)  // SubTotal9 .. SubTotal1
             values << digits[std::size_t(i)];
         values << line.remark.trimmed();
@@ -241,8 +235,7 @@ Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
 // What the audit trail keeps of a receipt: its student, total and lines.
 QString summaryOf(const Receipt &r)
 {
-    QString text = u"学生：%1 %2；合计：%3；%4 行"_s
-                       .arg(r.student.studentNO, r.student.studentName, GlobalHelper::MoneyText(r.total))
+    QString text = u"学生：%1 %2；合计：%3；%4 行"_s.arg(r.student.studentNO, r.student.studentName, r.total.text())
                        .arg(r.lines.size());
     if (!r.originalNO.isEmpty())
         text += u"；原收据编号：%1"_s.arg(r.originalNO);
@@ -252,8 +245,7 @@ QString summaryOf(const Receipt &r)
 QString lineText(const ReceiptLine &l)
 {
     return u"%1 %2 %3 %4×%5=%6 %7"_s
-        .arg(l.code, l.major, l.productUnit, QString::number(l.num), GlobalHelper::MoneyText(l.price),
-             GlobalHelper::MoneyText(l.subTotal), l.remark)
+        .arg(l.code, l.major, l.productUnit, QString::number(l.num), l.price.text(), l.subTotal.text(), l.remark)
         .simplified();
 }
 
@@ -271,14 +263,13 @@ QString changesBetween(const Receipt &before, const Receipt &after)
     compare(u"会计"_s, before.accountant, after.accountant);
     compare(u"复核"_s, before.recheck, after.recheck);
     compare(u"出纳"_s, before.cashier, after.cashier);
-    compare(u"合计"_s, GlobalHelper::MoneyText(before.total), GlobalHelper::MoneyText(after.total));
+    compare(u"合计"_s, before.total.text(), after.total.text());
     compare(u"备注"_s, before.remark, after.remark);
     for (const GlobalHelper::StudentField &f : GlobalHelper::StudentFields()) {
         if (f.text)
             compare(f.caption.toString(), before.student.*f.text, after.student.*f.text);
         else
-            compare(f.caption.toString(), GlobalHelper::MoneyText(before.student.tuition),
-                    GlobalHelper::MoneyText(after.student.tuition));
+            compare(f.caption.toString(), before.student.tuition.text(), after.student.tuition.text());
     }
     const qsizetype lines = std::max(before.lines.size(), after.lines.size());
     for (qsizetype i = 0; i < lines; ++i) {
@@ -315,7 +306,7 @@ QString SameDayDuplicate(const Receipt &entered)
             q,
             u"select ReceiptNO from tb_ReceiptMain where StudentNO = ? and StudentName = ? "
             "and Total = ? and ReceiptDate between ? and ? and coalesce(Status, '') <> ? limit 1"_s,
-            {s.studentNO, s.studentName, money(receipt.total), QString(day + u" 00:00:00"_s),
+            {s.studentNO, s.studentName, receipt.total.stored(), QString(day + u" 00:00:00"_s),
              QString(day + u" 23:59:59"_s), Receipt::VoidStatus()})
         && q->next())
         number = q->value(0).toString();
@@ -353,7 +344,9 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
         return failed(Tr(u"收据未保存：%1"_s).arg(numbering.error));
     if (const auto next = ReceiptNOHelper::NextCounter(QString::number(numbering->value)); !next)
         return failed(Tr(u"收据未保存：%1"_s).arg(next.error));
-    const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
+    if (const QString disagreement = ReceiptMath::Disagreement(receipt); !disagreement.isEmpty())
+        return failed(Tr(u"收据未保存：%1"_s).arg(disagreement));
+    const auto capital = receipt.total.capitals();
     if (!capital)
         return failed(Tr(u"收据未保存：%1"_s).arg(capital.error));
     const QDate day = receipt.receiptDate.date();
@@ -430,7 +423,9 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         return failed(problem);
     if (receipt.lines.isEmpty())
         return failed(EmptyReceiptMessage());
-    const auto capital = GlobalHelper::AmountToCapital(money(receipt.total));
+    if (const QString disagreement = ReceiptMath::Disagreement(receipt); !disagreement.isEmpty())
+        return failed(Tr(u"收据未修改：%1"_s).arg(disagreement));
+    const auto capital = receipt.total.capitals();
     if (!capital)
         return failed(Tr(u"收据未修改：%1"_s).arg(capital.error));
 
@@ -450,11 +445,10 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         const auto refunded = ReceiptRefund::RefundedAmount(before->receiptNO);
         if (!refunded)
             return fail(Tr(u"数据库错误。"_s));
-        if (*refunded > 0
-            && (receipt.receiptNO.compare(before->receiptNO, Qt::CaseInsensitive) != 0
-                || money(receipt.total) + 0.001 < *refunded))
+        if (*refunded > Money()
+            && (receipt.receiptNO.compare(before->receiptNO, Qt::CaseInsensitive) != 0 || receipt.total < *refunded))
             return fail(Tr(u"收据“%1”已退费 %2：编号不能更改，合计不能少于已退费的金额。"_s)
-                            .arg(before->receiptNO, GlobalHelper::MoneyText(*refunded)));
+                            .arg(before->receiptNO, refunded->text()));
         receipt.operatorName = before->operatorName;
         receipt.createdTime = before->createdTime;
         receipt.status = before->status;
@@ -475,9 +469,7 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         r = insertLines(receipt, receipt.receiptNO);
         if (!r)
             return r;
-        Receipt after = receipt;
-        after.total = money(receipt.total);
-        return AuditTrail::Append(AuditTrail::ActionEdit(), receipt.receiptNO, changesBetween(*before, after));
+        return AuditTrail::Append(AuditTrail::ActionEdit(), receipt.receiptNO, changesBetween(*before, receipt));
     });
     if (!stored)
         return failed(Tr(u"收据未修改，原收据保持不变。\r\r%1"_s).arg(databaseError(stored)));
@@ -535,7 +527,7 @@ std::optional<Receipt> LoadReceipt(const QString &receiptNO)
     r.accountant = text("Accountant");
     r.recheck = text("Recheck");
     r.cashier = text("Cashier");
-    r.total = q.value(u"Total"_s).toDouble();
+    r.total = Money::fromStored(q.value(u"Total"_s));
     r.remark = text("Remark");
     r.student = GlobalHelper::StudentFromValues(
         [&q](int field) { return q.value(QString(GlobalHelper::StudentFields()[std::size_t(field)].column)); });
@@ -574,8 +566,8 @@ std::optional<QList<ReceiptLine>> LoadLines(const QString &receiptNO)
         line.classroom = t("Classroom");
         line.productUnit = t("ProductUnit");
         line.num = q.value(u"Num"_s).toDouble();
-        line.price = q.value(u"Price"_s).toDouble();
-        line.subTotal = q.value(u"SubTotal"_s).toDouble();
+        line.price = Money::fromStored(q.value(u"Price"_s));
+        line.subTotal = Money::fromStored(q.value(u"SubTotal"_s));
         line.remark = t("Remark");
         lines.append(line);
     }

@@ -1,10 +1,10 @@
 #include "receipts/ufrmRefund.h"
 
 #include "money/GlobalHelper.h"
-#include "text/LanguageText.h"
-#include "text/MyHelper.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
+#include "text/LanguageText.h"
+#include "text/MyHelper.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -23,10 +23,10 @@ using LanguageHelper::Tr;
 namespace {
 
 // The amount an entry holds; nullopt when it is not a number, or is negative.
-std::optional<double> amountOf(const QString &text)
+std::optional<Money> amountOf(const QString &text)
 {
-    const auto n = GlobalHelper::ParseNumber(text.trimmed());
-    if (!n || *n < 0)
+    const auto n = Money::parse(text.trimmed());
+    if (!n || n->isNegative())
         return std::nullopt;
     return *n;
 }
@@ -108,12 +108,10 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
     m_original = *original;
     const auto refunded = ReceiptRefund::RefundedAmount(m_original.receiptNO);
     const auto refundable = ReceiptRefund::RefundableAmount(m_original);
-    m_refundable = refundable.value_or(0);
+    m_refundable = refundable.value_or(Money());
     lblOriginal->setText(Tr(u"原收据编号：%1　学生：%2 %3　合计：%4　已退费：%5　可退金额：%6"_s)
                              .arg(m_original.receiptNO, m_original.student.studentNO, m_original.student.studentName,
-                                  GlobalHelper::MoneyText(m_original.total),
-                                  GlobalHelper::MoneyText(refunded.value_or(0)),
-                                  GlobalHelper::MoneyText(m_refundable)));
+                                  m_original.total.text(), refunded.value_or(Money()).text(), m_refundable.text()));
 
     const QSignalBlocker block(sgLines);
     sgLines->setRowCount(int(m_original.lines.size()));
@@ -123,11 +121,11 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
         caption->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         caption->setCheckState(Qt::Unchecked);
         sgLines->setItem(row, ColLine, caption);
-        auto *amount = new QTableWidgetItem(GlobalHelper::MoneyText(line.subTotal));
+        auto *amount = new QTableWidgetItem(line.subTotal.text());
         amount->setFlags(Qt::ItemIsEnabled);
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sgLines->setItem(row, ColAmount, amount);
-        auto *refund = new QTableWidgetItem(GlobalHelper::MoneyText(line.subTotal));
+        auto *refund = new QTableWidgetItem(line.subTotal.text());
         refund->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable);
         refund->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sgLines->setItem(row, ColRefund, refund);
@@ -140,7 +138,7 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
         btnSave->setEnabled(false);
         return;
     }
-    if (m_refundable <= 0) {
+    if (m_refundable <= Money()) {
         MyHelper::ShowTipMsg(Tr(u"收据“%1”已全部退费。"_s).arg(m_original.receiptNO));
         btnSave->setEnabled(false);
         return;
@@ -151,7 +149,7 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
 
 void TfrmRefund::updateTotal()
 {
-    double total = 0;
+    Money total;
     bool valid = true;
     if (rbLines->isChecked()) {
         for (int row = 0; row < sgLines->rowCount(); ++row) {
@@ -159,15 +157,14 @@ void TfrmRefund::updateTotal()
                 continue;
             const auto amount = amountOf(sgLines->item(row, ColRefund)->text());
             valid = valid && amount.has_value();
-            total += amount.value_or(0);
+            total += amount.value_or(Money());
         }
     } else {
         const auto amount = amountOf(edtAmount->text());
         valid = amount.has_value();
-        total = amount.value_or(0);
+        total = amount.value_or(Money());
     }
-    lblTotal->setText(valid ? Tr(u"本次退费：%1"_s).arg(GlobalHelper::MoneyText(total))
-                            : Tr(u"退费金额不是有效的数字。"_s));
+    lblTotal->setText(valid ? Tr(u"本次退费：%1"_s).arg(total.text()) : Tr(u"退费金额不是有效的数字。"_s));
 }
 
 void TfrmRefund::save()
@@ -179,17 +176,13 @@ void TfrmRefund::save()
                 continue;
             const ReceiptLine &line = m_original.lines[row];
             const auto amount = amountOf(sgLines->item(row, ColRefund)->text());
-            if (!amount || *amount <= 0) {
-                MyHelper::ShowTipMsg(Tr(u"第%1行的退费金额必须是大于零的数字。"_s).arg(row + 1));
+            const auto refund = amount ? ReceiptRefund::RefundOfLine(line, *amount, row + 1)
+                                       : Checked<ReceiptLine>::failure(ReceiptRefund::LineAmountNotPositive(row + 1));
+            if (!refund) {
+                MyHelper::ShowTipMsg(refund.error);
                 return;
             }
-            if (GlobalHelper::MoneyText(*amount).toDouble() > GlobalHelper::MoneyText(line.subTotal).toDouble()) {
-                MyHelper::ShowTipMsg(Tr(u"第%1行的退费金额不能超过该行的金额 %2。"_s)
-                                         .arg(row + 1)
-                                         .arg(GlobalHelper::MoneyText(line.subTotal)));
-                return;
-            }
-            lines << ReceiptRefund::RefundOfLine(line, *amount);
+            lines << *refund;
         }
         if (lines.isEmpty()) {
             MyHelper::ShowTipMsg(Tr(u"请勾选要退费的明细，或选择按金额退费。"_s));
@@ -197,7 +190,7 @@ void TfrmRefund::save()
         }
     } else {
         const auto amount = amountOf(edtAmount->text());
-        if (!amount || *amount <= 0) {
+        if (!amount || *amount <= Money()) {
             MyHelper::ShowTipMsg(Tr(u"退费金额必须大于零。"_s));
             return;
         }

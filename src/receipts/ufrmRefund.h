@@ -43,7 +43,7 @@ private:
     void save();
 
     Receipt m_original;
-    double m_refundable = 0;
+    Money m_refundable;
     bool m_ready = false;
     QString m_refundNO;
 };

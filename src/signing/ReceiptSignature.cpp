@@ -1,11 +1,12 @@
 #include "signing/ReceiptSignature.h"
 
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "text/LanguageHelper.h"
-#include "text/LanguageText.h"
-#include "settings/Settings.h"
+#include "money/Money.h"
 #include "schema/DataFolder.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
+#include "text/LanguageFiles.h"
+#include "text/LanguageText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -92,8 +93,7 @@ bool createKeyFile(QString *error)
 
 QString moneyText(qint64 cents)
 {
-    const qint64 a = cents < 0 ? -cents : cents;
-    return u"%1%2.%3"_s.arg(cents < 0 ? u"-"_s : QString()).arg(a / 100).arg(a % 100, 2, 10, QChar(u'0'));
+    return Money::fromCents(cents).text();
 }
 
 QString dayText(const QDate &day)
@@ -280,7 +280,7 @@ Answer verify(const QString &text)
     }
     const QSqlRecord r = q.record();
     a.storedDay = QDate::fromString(q.value(u"ReceiptDate"_s).toString().left(10), u"yyyy-MM-dd"_s);
-    a.storedCents = std::llround(q.value(u"Total"_s).toDouble() * 100);
+    a.storedCents = Money::fromStored(q.value(u"Total"_s)).cents();
     const QString status = r.indexOf(u"Status"_s) >= 0 ? q.value(u"Status"_s).toString().trimmed() : QString();
     if (status == u"作废"_s) {
         a.verdict = Verdict::Void;

@@ -24,8 +24,8 @@ QStringList CellTexts(const QString &receiptNO, const ReceiptLine &line, int num
             line.major,
             line.productUnit,
             StatSaleModel::QuantityText(line.num),
-            GlobalHelper::MoneyText(line.price),
-            GlobalHelper::MoneyText(line.subTotal),
+            line.price.text(),
+            line.subTotal.text(),
             line.remark};
 }
 

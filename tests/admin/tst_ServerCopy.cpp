@@ -2,9 +2,10 @@
 #include "admin/DatabaseRestore.h"
 #include "admin/ServerCopy.h"
 #include "db/ADOHelper.h"
+#include "receipts/ReceiptStore.h"
 #include "settings/IniHelper.h"
 #include "settings/Settings.h"
-#include "receipts/ReceiptStore.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -19,16 +20,8 @@ namespace {
 
 Receipt receipt(const QString &number, const QString &studentNO, double price)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = QDateTime(QDate(2026, 12, 12), QTime(10, 0));
-    r.payType = u"现金"_s;
-    r.student.studentNO = studentNO;
-    r.student.studentName = u"张三"_s;
-    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 3, price, 3 * price, {}},
-               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
-    r.total = 3 * price + 200;
-    return r;
+    return MakeReceipt(number, QDateTime(QDate(2026, 12, 12), QTime(10, 0)), studentNO, u"张三"_s,
+                       {Line(u"C1"_s, u"数学"_s, 3, price, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
 }
 
 // The test's Data folder back on its local Data.db (the server settings stay).
@@ -93,7 +86,7 @@ private slots:
         QVERIFY(copied);
         QCOMPARE(copied->total, local.total);
         QCOMPARE(copied->lines.size(), 2);
-        QCOMPARE(copied->lines.at(0).price, 22.99);
+        QCOMPARE(copied->lines.at(0).price, Yuan(22.99));
         QCOMPARE(copied->receiptDate, local.receiptDate);
         // the counter came along, and new rows get IDs after the copied ones
         QCOMPARE(*ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 12)), u"A005"_s);

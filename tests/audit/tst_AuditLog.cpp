@@ -5,16 +5,17 @@
 #include "audit/AuditTrail.h"
 #include "audit/ufrmAuditLog.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "text/LanguageHelper.h"
-#include "text/LanguageText.h"
-#include "settings/Settings.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ufrmReceiptNO.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "text/LanguageHelper.h"
+#include "text/LanguageText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,20 +41,8 @@ namespace {
 
 Receipt sampleReceipt(const QString &number, double price)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
-    r.payType = u"现金"_s;
-    r.student.studentNO = u"S1"_s;
-    r.student.studentName = u"张三"_s;
-    ReceiptLine line;
-    line.major = u"钢琴"_s;
-    line.num = 1;
-    line.price = price;
-    line.subTotal = price;
-    r.lines << line;
-    r.total = price;
-    return r;
+    return MakeReceipt(number, QDateTime(QDate(2026, 12, 1), QTime(9, 30)), u"S1"_s, u"张三"_s,
+                       {Line({}, u"钢琴"_s, 1, price)});
 }
 
 // The audit rows as "user|action|number|detail", oldest first.

@@ -1,8 +1,9 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -17,20 +18,8 @@ namespace {
 
 Receipt sampleReceipt(const QString &number, double price)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
-    r.payType = u"现金"_s;
-    r.student.studentNO = u"S1"_s;
-    r.student.studentName = u"张三"_s;
-    ReceiptLine line;
-    line.major = u"钢琴"_s;
-    line.num = 2;
-    line.price = price;
-    line.subTotal = 2 * price;
-    r.lines << line;
-    r.total = line.subTotal;
-    return r;
+    return MakeReceipt(number, QDateTime(QDate(2026, 12, 1), QTime(9, 30)), u"S1"_s, u"张三"_s,
+                       {Line({}, u"钢琴"_s, 2, price)});
 }
 
 // Runs statements on Data.db through a connection of its own, as a tool outside the program

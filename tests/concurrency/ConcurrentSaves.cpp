@@ -19,10 +19,10 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "text/MessageSink.h"
 #include "receipts/ReceiptStore.h"
+#include "settings/AppPaths.h"
 #include "support/TestSupport.h"
+#include "text/MessageSink.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -51,8 +51,8 @@ Receipt makeReceipt(int desk, int n)
         line.major = u"课程%1"_s.arg(i + 1);
         line.productUnit = u"课时"_s;
         line.num = i + 1;
-        line.price = 100 + desk + n * 0.5;  // whole halves: the sums are exact
-        line.subTotal = line.num * line.price;
+        line.price = Money::fromCents((100 + desk) * 100 + n * 50);
+        line.subTotal = *ReceiptMath::LineAmount(line.num, line.price);
         r.total += line.subTotal;
         r.lines.append(line);
     }

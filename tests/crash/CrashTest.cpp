@@ -23,12 +23,12 @@
 // scripts/crashtest.sh builds and runs this program.
 
 #include "db/ADOHelper.h"
+#include "receipts/ReceiptStore.h"
+#include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFile.h"
 #include "settings/IniHelper.h"
 #include "text/MessageSink.h"
-#include "receipts/ReceiptStore.h"
-#include "schema/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,8 +103,8 @@ Receipt makeReceipt(std::mt19937_64 &rng, const QString &version)
         line.major = u"课程%1"_s.arg(i + 1);
         line.productUnit = u"课时"_s;
         line.num = num(rng);
-        line.price = halfUnits(rng) * 0.5;  // whole halves: the sums are exact
-        line.subTotal = line.num * line.price;
+        line.price = Money::fromCents(halfUnits(rng) * 50);
+        line.subTotal = *ReceiptMath::LineAmount(line.num, line.price);
         line.remark = u"v="_s + version;
         r.total += line.subTotal;
         r.lines.append(line);

@@ -6,6 +6,7 @@
 #include "printing/report/ReportPreview.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -70,19 +71,8 @@ QStringList numbers(const QList<DayClose::Row> &rows)
 
 Receipt lateReceipt()
 {
-    Receipt r;
-    r.receiptNO = u"L1"_s;
-    r.receiptDate = QDateTime(Day, QTime(17, 0));
-    r.payType = u"现金"_s;
+    Receipt r = MakeReceipt(u"L1"_s, QDateTime(Day, QTime(17, 0)), {}, u"补录"_s, {Line({}, u"钢琴"_s, 1, 50)});
     r.cashier = u"李老师"_s;
-    r.student.studentName = u"补录"_s;
-    ReceiptLine line;
-    line.major = u"钢琴"_s;
-    line.num = 1;
-    line.price = 50;
-    line.subTotal = 50;
-    r.lines << line;
-    r.total = 50;
     return r;
 }
 

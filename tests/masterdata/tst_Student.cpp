@@ -4,6 +4,7 @@
 #include "masterdata/StudentHelper.h"
 #include "masterdata/StudentListModel.h"
 #include "masterdata/ufrmStudent.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -106,12 +107,12 @@ private slots:
         first.studentNO = u"001"_s;
         first.studentName = u"O'Brien"_s;
         first.address = u"上海市 100% 路"_s;
-        first.tuition = 12.5;
+        first.tuition = Yuan(12.5);
         GlobalHelper::StudentRecord second;
         second.studentNO = u"002"_s;
         second.studentName = u"王五"_s;
         second.school = u"第一中学"_s;
-        second.tuition = 3000;
+        second.tuition = Yuan(3000);
         QVERIFY(GlobalHelper::InsertStudent(first));
         QVERIFY(GlobalHelper::InsertStudent(second));
 

@@ -1,6 +1,5 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
-#include "settings/IniHelper.h"
 #include "printing/PrintRecord.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/ReceiptPrinter.h"
@@ -8,6 +7,8 @@
 #include "printing/report/ReportPreview.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "settings/IniHelper.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -27,22 +28,10 @@ namespace {
 
 Receipt receiptWithLines(const QString &number, int lineCount)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
-    r.payType = u"现金"_s;
-    r.student.studentNO = u"S1"_s;
-    r.student.studentName = u"张三"_s;
-    for (int i = 0; i < lineCount; ++i) {
-        ReceiptLine line;
-        line.major = u"钢琴"_s;
-        line.num = 1;
-        line.price = 100 + i;
-        line.subTotal = line.price;
-        r.lines << line;
-        r.total += line.subTotal;
-    }
-    return r;
+    QList<ReceiptLine> lines;
+    for (int i = 0; i < lineCount; ++i)
+        lines << Line({}, u"钢琴"_s, 1, 100 + i);
+    return MakeReceipt(number, QDateTime(QDate(2026, 12, 1), QTime(9, 30)), u"S1"_s, u"张三"_s, lines);
 }
 
 // The texts of a page's items drawn from objects whose name starts with prefix.

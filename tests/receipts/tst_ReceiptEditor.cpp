@@ -1,12 +1,13 @@
 #include "app/ufrmMain.h"
 #include "db/ADOHelper.h"
 #include "receipts/GlobalHelperGrid.h"
-#include "settings/IniHelper.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
+#include "settings/IniHelper.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -381,11 +382,9 @@ private slots:
     {
         MainFixture f;
         IniHelper::WriteIniBool(u"Main"_s, u"UpdateCurTime"_s, true);
-        Receipt r;
-        r.receiptNO = u"NO-0050"_s;
-        r.receiptDate = ReceiptDateFromText(u"2026-12-11 10:00:00"_s);
-        r.lines = {ReceiptLine{u"C1"_s, {}, {}, {}, {}, {}, 1, 10, 10, {}}};
-        r.total = 10;
+        Receipt r = MakeReceipt(u"NO-0050"_s, ReceiptDateFromText(u"2026-12-11 10:00:00"_s), {}, {},
+                                {Line(u"C1"_s, {}, 1, 10)});
+        r.payType.clear();
         QVERIFY(ReceiptStore::SaveNewReceipt(r));
         f.show();
         QVERIFY(f.edit->chkUpdateCurTime->isChecked());

@@ -1,8 +1,9 @@
 #include "db/ADOHelper.h"
-#include "settings/IniHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
+#include "settings/IniHelper.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -17,16 +18,10 @@ namespace {
 
 Receipt sampleReceipt(const QString &number, const QString &date = u"2026-12-12 10:00:00"_s)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = ReceiptDateFromText(date);
-    r.payType = u"现金"_s;
-    r.student.studentNO = u"S01"_s;
-    r.student.studentName = u"张三"_s;
-    r.student.tuition = 1500;
-    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 3, 19.99, 59.97, {}},
-               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
-    r.total = 259.97;
+    Receipt r =
+        MakeReceipt(number, ReceiptDateFromText(date), u"S01"_s, u"张三"_s,
+                    {Line(u"C1"_s, u"数学"_s, 3, 19.99, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
+    r.student.tuition = Yuan(1500);
     return r;
 }
 
@@ -98,21 +93,26 @@ private slots:
     void refusedSavesWriteNothing_data()
     {
         QTest::addColumn<QString>("counter");
-        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("totalOffset");  // the stated total less the sum of the lines
         QTest::addColumn<bool>("withLines");
         QTest::addColumn<QString>("mentions");
         QTest::addColumn<QString>("counterAfter");
-        QTest::newRow("counter cannot be read") << u"abc"_s << 10.0 << true << u"起始数"_s << QString();
-        QTest::newRow("counter at the top") << u"2147483647"_s << 10.0 << true << u"上限"_s << u"2147483647"_s;
-        QTest::newRow("total beyond capitals") << u"001"_s << 1e13 << true << u"位"_s << u"001"_s;
-        QTest::newRow("no line with an amount") << u"001"_s << 0.0 << false << u"明细"_s << u"001"_s;
-        QTest::newRow("control character in the number") << u"001"_s << 10.0 << true << u"收据编号"_s << u"001"_s;
+        QTest::newRow("counter cannot be read") << u"abc"_s << 10.0 << 0.0 << true << u"起始数"_s << QString();
+        QTest::newRow("counter at the top") << u"2147483647"_s << 10.0 << 0.0 << true << u"上限"_s << u"2147483647"_s;
+        QTest::newRow("total beyond capitals") << u"001"_s << 1e13 << 0.0 << true << u"位"_s << u"001"_s;
+        QTest::newRow("no line with an amount") << u"001"_s << 0.0 << 0.0 << false << u"明细"_s << u"001"_s;
+        QTest::newRow("control character in the number")
+            << u"001"_s << 10.0 << 0.0 << true << u"收据编号"_s << u"001"_s;
+        QTest::newRow("total a cent above its lines") << u"001"_s << 10.0 << 0.01 << true << u"不等于"_s << u"001"_s;
+        QTest::newRow("total a cent below its lines") << u"001"_s << 10.0 << -0.01 << true << u"不等于"_s << u"001"_s;
     }
 
     void refusedSavesWriteNothing()
     {
         QFETCH(QString, counter);
-        QFETCH(double, total);
+        QFETCH(double, price);
+        QFETCH(double, totalOffset);
         QFETCH(bool, withLines);
         QFETCH(QString, mentions);
         QFETCH(QString, counterAfter);
@@ -122,7 +122,9 @@ private slots:
         Receipt r = sampleReceipt(QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("control"))
                                       ? u"A0\t01"_s
                                       : u"A001"_s);
-        r.total = total;
+        r.lines = {Line(u"C1"_s, u"数学"_s, 1, price)};
+        r = Recomputed(r);
+        r.total += Yuan(totalOffset);
         if (!withLines)
             r.lines.clear();
         const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(r);
@@ -221,8 +223,8 @@ private slots:
         Receipt second = sampleReceipt(u"A002"_s, date);
         second.student.studentNO = studentNO;
         second.student.studentName = studentName;
-        second.lines[0].subTotal += extra;
-        second.total += extra;
+        second.lines[0] = Line(u"C1"_s, u"数学"_s, 1, 59.97 + extra);
+        second = Recomputed(second);
         QCOMPARE(ReceiptStore::SameDayDuplicate(second), found);
     }
 
@@ -268,7 +270,7 @@ private slots:
         // an edit that changes the number: stored under the new one, the old one gone
         Receipt edited = sampleReceipt(u"B777"_s);
         edited.lines.removeLast();
-        edited.total = 59.97;
+        edited = Recomputed(edited);
         QVERIFY(ReceiptStore::ReplaceReceipt(u"A001"_s, edited));
         QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
                  (QStringList{u"A002"_s, u"B777"_s}));
@@ -287,7 +289,7 @@ private slots:
         QVERIFY(loaded);
         QCOMPARE(loaded->lines.size(), 1);
         QCOMPARE(loaded->lines.first().num, 3.0);
-        QCOMPARE(loaded->student.tuition, 1500.0);
+        QCOMPARE(loaded->student.tuition, Yuan(1500));
 
         QVERIFY(ReceiptStore::DeleteReceipt(u"B777"_s));
         QCOMPARE(textColumn(u"select count(*) from tb_ReceiptDetail"_s), QStringList{u"2"_s});

@@ -1,12 +1,13 @@
+#include "accounts/StudentAccount.h"
 #include "db/ADOHelper.h"
-#include "settings/IniHelper.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
-#include "accounts/StudentAccount.h"
 #include "session/Session.h"
+#include "settings/IniHelper.h"
 #include "statistics/StatConditions.h"
 #include "statistics/StatReceiptModel.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -21,16 +22,8 @@ namespace {
 // Receipt A001 of 张三 over 300.00: a line of 100.00 and a line of 200.00.
 Receipt paid(const QString &number = u"A001"_s, const QString &name = u"张三"_s)
 {
-    Receipt r;
-    r.receiptNO = number;
-    r.receiptDate = ReceiptDateFromText(u"2026-12-01 10:00:00"_s);
-    r.payType = u"现金"_s;
-    r.student.studentNO = u"S01"_s;
-    r.student.studentName = name;
-    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 4, 25, 100, {}},
-               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
-    r.total = 300;
-    return r;
+    return MakeReceipt(number, ReceiptDateFromText(u"2026-12-01 10:00:00"_s), u"S01"_s, name,
+                       {Line(u"C1"_s, u"数学"_s, 4, 25, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
 }
 
 void setCounter()
@@ -44,7 +37,8 @@ const QDateTime RefundTime = ReceiptDateFromText(u"2026-12-05 09:30:00"_s);
 
 ReceiptStore::Outcome refund(double amount, const QString &original = u"A001"_s)
 {
-    return ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(amount)}, u"退学"_s, {}, RefundTime);
+    return ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(Yuan(amount))}, u"退学"_s, {},
+                                     RefundTime);
 }
 
 void markVoid(const QString &number)
@@ -97,7 +91,7 @@ private slots:
                     last = o.receiptNO;
             }
         }
-        QCOMPARE(GlobalHelper::MoneyText(*ReceiptRefund::RefundedAmount(u"A001"_s)), refunded);
+        QCOMPARE(ReceiptRefund::RefundedAmount(u"A001"_s)->text(), refunded);
     }
 
     // A receipt is voided only once its refunds are: they would otherwise go on netting against
@@ -126,10 +120,11 @@ private slots:
         QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
         const auto original = ReceiptStore::LoadReceipt(u"A001"_s);
         QVERIFY(original);
-        const ReceiptStore::Outcome o = ReceiptRefund::SaveRefund(
-            u"A001"_s,
-            {ReceiptRefund::RefundOfLine(original->lines[0], 100), ReceiptRefund::RefundOfLine(original->lines[1], 50)},
-            u"  退学 "_s, {}, RefundTime);
+        const ReceiptStore::Outcome o =
+            ReceiptRefund::SaveRefund(u"A001"_s,
+                                      {*ReceiptRefund::RefundOfLine(original->lines[0], Yuan(100)),
+                                       *ReceiptRefund::RefundOfLine(original->lines[1], Yuan(50))},
+                                      u"  退学 "_s, {}, RefundTime);
         QVERIFY2(o, qPrintable(o.error));
         QCOMPARE(o.receiptNO, u"A002"_s);
         const auto stored = ReceiptStore::LoadReceipt(o.receiptNO);
@@ -137,12 +132,12 @@ private slots:
         QCOMPARE(stored->originalNO, u"A001"_s);
         QCOMPARE(stored->refundReason, u"退学"_s);
         QCOMPARE(stored->student.studentName, u"张三"_s);
-        QCOMPARE(stored->total, -150.0);
+        QCOMPARE(stored->total, Yuan(-150));
         QCOMPARE(stored->lines.size(), 2);
         QCOMPARE(stored->lines[0].num, 4.0);  // the whole line: its quantity, price negated
-        QCOMPARE(stored->lines[0].price, -25.0);
+        QCOMPARE(stored->lines[0].price, Yuan(-25));
         QCOMPARE(stored->lines[1].num, 1.0);  // part of a line: one unit at the amount
-        QCOMPARE(stored->lines[1].subTotal, -50.0);
+        QCOMPARE(stored->lines[1].subTotal, Yuan(-50));
         QCOMPARE(textColumn(u"select TotalBig from tb_ReceiptMain where ReceiptNO = 'A002'"_s),
                  QStringList{u"负壹佰伍拾零元零角零分"_s});
         QCOMPARE(textColumn(u"select Action from tb_AuditLog where ReceiptNO = 'A002'"_s), QStringList{u"退费"_s});
@@ -178,8 +173,8 @@ private slots:
         auto receipt = ReceiptStore::LoadReceipt(edited);
         QVERIFY(receipt);
         receipt->receiptNO = number;
-        receipt->lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, {}, 1, lineAmount, lineAmount, {}}};
-        receipt->total = lineAmount;
+        receipt->lines = {Line(u"C1"_s, u"数学"_s, 1, lineAmount)};
+        *receipt = Recomputed(*receipt);
         const ReceiptStore::Outcome o = ReceiptStore::ReplaceReceipt(edited, *receipt);
         QCOMPARE(o.ok, refusal.isEmpty());
         QVERIFY2(o.error.contains(refusal), qPrintable(o.error));
@@ -205,7 +200,7 @@ private slots:
         setCounter();
         QVERIFY(ReceiptStore::SaveNewReceipt(paid()));
         const ReceiptStore::Outcome o =
-            ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(amount)}, reason, {}, RefundTime);
+            ReceiptRefund::SaveRefund(original, {ReceiptRefund::RefundOfAmount(Yuan(amount))}, reason, {}, RefundTime);
         QVERIFY(!o);
         QVERIFY2(o.error.contains(mentions), qPrintable(o.error));
         QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"A001"_s});
@@ -228,13 +223,14 @@ private slots:
         setCounter();
         QVERIFY(ReceiptStore::SaveNewReceipt(paid(u"A001"_s)));
         Receipt voided = paid(u"A002"_s);
-        voided.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, {}, 1, 80, 80, {}}};
-        voided.total = 80;
+        voided.lines = {Line(u"C1"_s, u"数学"_s, 1, 80)};
+        voided = Recomputed(voided);
         QVERIFY(ReceiptStore::SaveNewReceipt(voided));
         markVoid(u"A002"_s);
         Receipt small = voided;
         small.receiptNO = u"A003"_s;
-        small.lines[0].price = small.lines[0].subTotal = small.total = 50;
+        small.lines[0].price = Yuan(50);
+        small = Recomputed(small);
         QVERIFY(ReceiptStore::SaveNewReceipt(small));
         QVERIFY(ReceiptStore::SaveNewReceipt(paid(u"A010"_s, u"李四"_s)));
         QVERIFY(refund(120));
@@ -247,12 +243,12 @@ private slots:
         QVERIFY(account);
         QStringList rows;
         for (const StudentAccount::Entry &e : account->entries)
-            rows << u"%1 %2 %3"_s.arg(e.receiptNO, StudentAccount::KindText(e), GlobalHelper::MoneyText(e.total));
+            rows << u"%1 %2 %3"_s.arg(e.receiptNO, StudentAccount::KindText(e), e.total.text());
         QCOMPARE(rows, (QStringList{u"A001 收费 300.00"_s, u"A002 收费（作废） 80.00"_s, u"A003 收费 50.00"_s,
                                     u"A005 退费 -120.00"_s, u"A006 退费（作废） -30.00"_s}));
-        QCOMPARE(GlobalHelper::MoneyText(account->paid), u"350.00"_s);
-        QCOMPARE(GlobalHelper::MoneyText(account->refunded), u"120.00"_s);
-        QCOMPARE(GlobalHelper::MoneyText(account->net()), u"230.00"_s);
+        QCOMPARE(account->paid.text(), u"350.00"_s);
+        QCOMPARE(account->refunded.text(), u"120.00"_s);
+        QCOMPARE(account->net().text(), u"230.00"_s);
     }
 };
 

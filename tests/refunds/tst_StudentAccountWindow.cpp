@@ -1,6 +1,5 @@
+#include "accounts/ufrmStudentAccount.h"
 #include "db/ADOHelper.h"
-#include "settings/AppPaths.h"
-#include "settings/IniHelper.h"
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportTemplate.h"
 #include "receipts/ReceiptHistoryModel.h"
@@ -8,8 +7,10 @@
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ufrmRefund.h"
-#include "accounts/ufrmStudentAccount.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "settings/IniHelper.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -36,15 +37,9 @@ void storeOriginal()
     IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
     IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
     IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
-    Receipt r;
-    r.receiptNO = u"A001"_s;
-    r.receiptDate = ReceiptDateFromText(u"2026-12-01 10:00:00"_s);
+    Receipt r = MakeReceipt(u"A001"_s, ReceiptDateFromText(u"2026-12-01 10:00:00"_s), u"W01"_s, u"王五"_s,
+                            {Line(u"C1"_s, u"数学"_s, 4, 25, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
     r.payType = u"微信"_s;
-    r.student.studentNO = u"W01"_s;
-    r.student.studentName = u"王五"_s;
-    r.lines = {ReceiptLine{u"C1"_s, u"数学"_s, {}, {}, {}, u"课时"_s, 4, 25, 100, {}},
-               ReceiptLine{u"C2"_s, u"英语"_s, {}, {}, {}, u"课时"_s, 2, 100, 200, {}}};
-    r.total = 300;
     QVERIFY(ReceiptStore::SaveNewReceipt(r));
 }
 
@@ -101,7 +96,7 @@ private slots:
         }
         const auto refund = ReceiptStore::LoadReceipt(u"A002"_s);
         QVERIFY(refund);
-        QCOMPARE(QStringList({GlobalHelper::MoneyText(refund->total), refund->originalNO, refund->refundReason}),
+        QCOMPARE(QStringList({refund->total.text(), refund->originalNO, refund->refundReason}),
                  (QStringList{u"-50.00"_s, u"A001"_s, u"转班"_s}));
         TfrmRefund second(u"A001"_s);
         QVERIFY(second.lblOriginal->text().contains(u"已退费：50.00"_s));
@@ -120,7 +115,7 @@ private slots:
         TempDataDir data;
         RecordingSink sink;
         storeOriginal();
-        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s, {},
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(Yuan(120))}, u"退学"_s, {},
                                           ReceiptDateFromText(u"2026-12-03 15:00:00"_s)));
         TfrmStudentAccount w(u"W01"_s, u"王五"_s);
         QCOMPARE(w.sgAccount->rowCount(), 2);
@@ -169,7 +164,7 @@ private slots:
         QFETCH(QString, file);
         TempDataDir data;
         storeOriginal();
-        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s));
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(Yuan(120))}, u"退学"_s));
         for (const QString &number : {u"A001"_s, u"A002"_s}) {
             ReceiptPrint::ReceiptData receipt;
             QVERIFY(ReceiptPrint::loadReceipt(number, receipt));
@@ -219,9 +214,9 @@ private slots:
     {
         TempDataDir data;
         storeOriginal();
-        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(120)}, u"退学"_s));
+        QVERIFY(ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(Yuan(120))}, u"退学"_s));
         const ReceiptStore::Outcome voided =
-            ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(30)}, u"退学"_s);
+            ReceiptRefund::SaveRefund(u"A001"_s, {ReceiptRefund::RefundOfAmount(Yuan(30))}, u"退学"_s);
         QVERIFY(voided);
         QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = ? where ReceiptNO = ?"_s,
                                 {Receipt::VoidStatus(), voided.receiptNO}));

@@ -1,15 +1,15 @@
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
 #include "db/ADOHelper.h"
 #include "money/GlobalHelper.h"
-#include "settings/IniFile.h"
-#include "settings/IniHelper.h"
-#include "text/LanguageHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
+#include "settings/IniFile.h"
+#include "settings/IniHelper.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
 #include "statistics/StatConditions.h"
@@ -17,6 +17,7 @@
 #include "statistics/StatSaleModel.h"
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
+#include "text/LanguageHelper.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -1281,9 +1282,9 @@ private slots:
         edited->receiptDate = QDateTime(QDate(2016, 5, 20), QTime(9, 30));
         edited->lines.removeLast();
         edited->lines.first().num = 8;
-        edited->lines.first().subTotal = 100;
-        edited->lines.append(ReceiptLine{u"P1"_s, u"piano"_s, {}, {}, {}, u"课时"_s, 1, 12.5, 12.5, {}});
-        edited->total = 142.5;
+        edited->lines.append(TestSupport::Line(u"P1"_s, u"piano"_s, 1, 12.5, u"课时"_s));
+        *edited = TestSupport::Recomputed(*edited);
+        QCOMPARE(edited->total, TestSupport::Yuan(142.5));
         QVERIFY(ReceiptStore::ReplaceReceipt(u"QH160501001"_s, *edited));
         QVERIFY(ReceiptStore::DeleteReceipt(u"QH160531001"_s));
 
