@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Formats every C++ source of the repository with its .clang-format (Debian 12's clang-format 14).
+# Formats every C++ source of the repository (new files not yet added included) with its .clang-format (Debian 12's clang-format 14).
 #   scripts/format.sh          rewrites the files in place
 #   scripts/format.sh --check  changes nothing; lists the files that are not formatted and fails
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = "--check" ]; then
   bad=0
   for f in "${files[@]}"; do

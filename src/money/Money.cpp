@@ -95,9 +95,8 @@ Checked<QString> Money::capitals() const
     if (beyondCapitals())
         return Checked<QString>::failure(BeyondCapitalsMessage(text()));
     const qint64 a = m_cents < 0 ? -m_cents : m_cents;
-    return Checked<QString>::success(MoneyRounding::capitals(QString::number(a / 100),
-                                                             u"%1"_s.arg(a % 100, 2, 10, QLatin1Char('0')),
-                                                             m_cents < 0));
+    return Checked<QString>::success(
+        MoneyRounding::capitals(QString::number(a / 100), u"%1"_s.arg(a % 100, 2, 10, QLatin1Char('0')), m_cents < 0));
 }
 
 std::optional<Money> Money::times(double quantity) const

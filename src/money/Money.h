@@ -77,7 +77,9 @@ public:
     static QString BeyondCapitalsMessage(const QString &amountText);
 
 private:
-    constexpr explicit Money(qint64 cents) : m_cents(cents) {}
+    constexpr explicit Money(qint64 cents)
+        : m_cents(cents)
+    {}
     qint64 m_cents = 0;
 };
 

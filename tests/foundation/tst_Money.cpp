@@ -28,8 +28,8 @@ private slots:
         QTest::newRow("half a cent") << u"0.005"_s << true << qint64(1) << u"0.01"_s;
         QTest::newRow("negative rounding to zero") << u"-0.004"_s << true << qint64(0) << u"0.00"_s;
         QTest::newRow("blanks and exponent") << u" 1.25e3 "_s << true << qint64(125000) << u"1250.00"_s;
-        QTest::newRow("twelve integer digits") << u"999999999999.99"_s << true << qint64(99999999999999)
-                                               << u"999999999999.99"_s;
+        QTest::newRow("twelve integer digits")
+            << u"999999999999.99"_s << true << qint64(99999999999999) << u"999999999999.99"_s;
         QTest::newRow("rounding up into thirteen digits") << u"999999999999.995"_s << false << qint64(0) << u"12"_s;
         QTest::newRow("thirteen integer digits") << u"1000000000000"_s << false << qint64(0) << u"12"_s;
         QTest::newRow("digit grouping") << u"1,234.50"_s << false << qint64(0) << u"不是有效的数字"_s;

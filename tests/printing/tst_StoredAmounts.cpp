@@ -30,9 +30,8 @@ private slots:
         QVERIFY(m_data->isValid());
         CurrentUserName = u"admin"_s;
         QVERIFY(ReceiptSignature::ensureKey());
-        QVERIFY(ReceiptStore::SaveNewReceipt(
-            MakeReceipt(u"A1"_s, QDateTime(QDate(2026, 12, 1), QTime(9, 30)), u"S1"_s, u"张三"_s,
-                        {Line({}, u"钢琴"_s, 1, 1)})));
+        QVERIFY(ReceiptStore::SaveNewReceipt(MakeReceipt(u"A1"_s, QDateTime(QDate(2026, 12, 1), QTime(9, 30)), u"S1"_s,
+                                                         u"张三"_s, {Line({}, u"钢琴"_s, 1, 1)})));
     }
 
     void cleanup()

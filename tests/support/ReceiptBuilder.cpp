@@ -25,8 +25,8 @@ ReceiptLine Line(const QString &code, const QString &major, double num, double p
     return line;
 }
 
-Receipt MakeReceipt(const QString &number, const QDateTime &when, const QString &studentNO,
-                    const QString &studentName, const QList<ReceiptLine> &lines)
+Receipt MakeReceipt(const QString &number, const QDateTime &when, const QString &studentNO, const QString &studentName,
+                    const QList<ReceiptLine> &lines)
 {
     Receipt r;
     r.receiptNO = number;

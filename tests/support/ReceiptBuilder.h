@@ -18,8 +18,8 @@ ReceiptLine Line(const QString &code, const QString &major, double num, double p
 
 // A receipt numbered number, dated when, paid in 现金 by the student (number, name), with lines;
 // its total is the sum of the line amounts.
-Receipt MakeReceipt(const QString &number, const QDateTime &when, const QString &studentNO,
-                    const QString &studentName, const QList<ReceiptLine> &lines);
+Receipt MakeReceipt(const QString &number, const QDateTime &when, const QString &studentNO, const QString &studentName,
+                    const QList<ReceiptLine> &lines);
 
 // The same receipt with each line's amount and the total computed again (after a test changed a
 // quantity or a price).
