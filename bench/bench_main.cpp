@@ -13,6 +13,7 @@
 
 #include "db/ADOHelper.h"
 #include "domain/StudentRecord.h"
+#include "masterdata/StudentRegister.h"
 #include "money/GlobalHelper.h"
 #include "receipts/CourseSearch.h"
 #include "receipts/ReceiptHistoryModel.h"

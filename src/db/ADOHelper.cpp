@@ -645,12 +645,12 @@ QStringList GetStringList(const QString &sql, const QVariantList &values, const 
 
 QString BuiltInDecryptKey()
 {
-    return u"QingHeReceipt"_s;
+    return Settings::DecryptKey.defaultValue();
 }
 
 QString DecryptKey()
 {
-    const QString key = IniHelper::ReadIniString(u"Main"_s, u"DecryptKey"_s, BuiltInDecryptKey());
+    const QString key = Settings::DecryptKey.read();
     return key.isEmpty() ? BuiltInDecryptKey() : key;
 }
 

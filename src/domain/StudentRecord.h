@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/ADOHelper.h"
 #include "money/Money.h"
 
 #include <QLatin1StringView>
@@ -11,11 +10,10 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
-// The student register's two shared operations: is a (number, name) pair registered, and add a
-// student. A student is identified by the pair only: one number may carry two names and one
-// name two numbers.
+// A student as a value: the fields every student form, the register (tb_Student) and a receipt's
+// copy of its student share, declared once. The register's operations are in
+// masterdata/StudentRegister.h.
 namespace GlobalHelper {
 
 // The columns of tb_Student without ID, in this order.
@@ -61,21 +59,5 @@ QStringList StudentColumns();
 QVariantList StudentValues(const StudentRecord &student);
 // A student read value by value in field order (value(0) .. value(16)).
 StudentRecord StudentFromValues(const std::function<QVariant(int field)> &value);
-
-// True when a student with exactly this number and name (compared without regard to letter
-// case) is registered; false also when the database cannot be reached or the query fails (after
-// the data layer's error report).
-bool StudentExists(const QString &studentNO, const QString &studentName);
-
-// The first registered student (lowest ID) with this name, compared without regard to letter
-// case; empty when there is none or the database cannot be read.
-std::optional<StudentRecord> FindStudentByName(const QString &studentName);
-
-// Adds one row to tb_Student; true when it was inserted (errors shown by the data layer).
-bool InsertStudent(const StudentRecord &student);
-
-// The same insert with its error returned instead of shown, for callers that run it inside
-// their own transaction.
-ADOHelper::Result InsertStudentInTransaction(const StudentRecord &student);
 
 }  // namespace GlobalHelper

@@ -3,6 +3,7 @@
 #include "db/ADOHelper.h"
 #include "exports/XlsxExport.h"
 #include "masterdata/MasterDataHelper.h"
+#include "masterdata/StudentRegister.h"
 #include "text/LanguageText.h"
 
 #include <QSqlError>

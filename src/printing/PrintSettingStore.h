@@ -35,15 +35,15 @@ bool SavePrintSettingRow(const PrintSettingRow &row);
 
 // ---- Section "Main" of the settings file ----
 
-// The multi-part keys, read at every print; the defaults are what a print uses without the key.
-inline const Setting<bool> IsOnePaperOneLian{Settings::Main, u"isOnePaperOneLian", true};
-inline const Setting<bool> IsPortrait{Settings::Main, u"isPortrait", true};
-inline const Setting<QString> PrintCopies{Settings::Main, u"PrintCopies", QStringLiteral("1")};
-inline const Setting<bool> IsLian2{Settings::Main, u"isLian2", false};
-inline const Setting<bool> IsLian3{Settings::Main, u"isLian3", false};
-inline const Setting<QString> Lian1{Settings::Main, u"Lian1", QStringLiteral("① 存根联")};
-inline const Setting<QString> Lian2{Settings::Main, u"Lian2", QStringLiteral("② 客户联")};
-inline const Setting<QString> Lian3{Settings::Main, u"Lian3", QStringLiteral("③ 财务联")};
+// The multi-part keys (declared in Settings.h), read at every print.
+using Settings::IsLian2;
+using Settings::IsLian3;
+using Settings::IsOnePaperOneLian;
+using Settings::IsPortrait;
+using Settings::Lian1;
+using Settings::Lian2;
+using Settings::Lian3;
+using Settings::PrintCopies;
 
 // The captions the print settings window offers for a missing key (without the blank).
 inline constexpr char16_t DefaultLian1[] = u"①存根联";
@@ -84,8 +84,7 @@ QString SaveMultiPartSettings(const MultiPartSettings &settings);
 
 // ---- The printer and its calibration (settings file) ----
 
-// The printer receipts go to: a queue name, or empty for the system's default printer.
-inline const Setting<QString> PrinterName{Settings::Main, u"PrinterName", QString()};
+using Settings::PrinterName;
 
 // Section of the per-printer calibration keys "OffsetX:<printer>", "OffsetY:<printer>",
 // "Scale:<printer>" (numbers with a "." decimal point).

@@ -2,6 +2,7 @@
 #include "ui_ReceiptEditPage.h"
 
 #include "db/ADOHelper.h"
+#include "masterdata/StudentRegister.h"
 #include "receipts/GlobalHelperGrid.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptStore.h"

@@ -3,6 +3,7 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "db/TextCheck.h"
+#include "masterdata/StudentRegister.h"
 #include "money/GlobalHelper.h"
 #include "receipts/ReceiptNOHelper.h"
 #include "receipts/ReceiptRefund.h"

@@ -1,5 +1,7 @@
 #include "schema/Schema.h"
 
+#include "domain/StudentRecord.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -23,6 +25,16 @@ QList<Column> textColumns(std::initializer_list<const char16_t *> names)
     return columns;
 }
 
+// A student's fields (the register's columns, and the copy every receipt keeps), the tuition a
+// number.
+QList<Column> studentColumns()
+{
+    QList<Column> columns;
+    for (const GlobalHelper::StudentField &f : GlobalHelper::StudentFields())
+        columns.append({QString(f.column), f.text ? T::Text : T::Real});
+    return columns;
+}
+
 QList<Column> digitColumns(const QString &prefix)
 {
     QList<Column> columns;
@@ -40,10 +52,7 @@ QList<Table> buildTables()
     main.columns << textColumns({u"PayType", u"Accountant", u"Recheck", u"Cashier"});
     main.columns << Column{u"Total"_s, T::Real} << Column{u"TotalBig"_s, T::Text};
     main.columns << digitColumns(u"TotalBig"_s);
-    main.columns << textColumns({u"Remark", u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone",
-                                 u"MotherPhone", u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade",
-                                 u"Major", u"Teacher", u"Classtime", u"Classroom"});
-    main.columns << Column{u"Tuition"_s, T::Real};
+    main.columns << Column{u"Remark"_s, T::Text} << studentColumns();
     // Who saved the receipt and when; its state (Status '' or "作废", with who voided it, when and
     // why); how often it was printed; for a refund, the number of the receipt it refunds.
     main.columns << textColumns({u"Operator", u"CreatedTime", u"Status", u"VoidReason", u"VoidUser", u"VoidTime"});
@@ -61,10 +70,7 @@ QList<Table> buildTables()
     all << detail;
 
     Table student{u"tb_Student"_s, {{u"ID"_s, T::AutoId}}};
-    student.columns << textColumns({u"StudentNO", u"StudentName", u"StudentPhone", u"FatherPhone", u"MotherPhone",
-                                    u"Weixin", u"QQ", u"Email", u"IDCard", u"Address", u"School", u"Grade", u"Major",
-                                    u"Teacher", u"Classtime", u"Classroom"});
-    student.columns << Column{u"Tuition"_s, T::Real};
+    student.columns << studentColumns();
     all << student;
 
     Table product{u"tb_Product"_s, {{u"ID"_s, T::AutoId}}};
@@ -580,11 +586,9 @@ const QList<Table> &tables()
 
 const QStringList &receiptSortColumns()
 {
-    static const QStringList columns = {
-        u"ReceiptDate"_s, u"Total"_s,   u"StudentNO"_s,  u"StudentName"_s, u"StudentPhone"_s, u"FatherPhone"_s,
-        u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,         u"Email"_s,       u"IDCard"_s,       u"Address"_s,
-        u"School"_s,      u"Grade"_s,   u"Major"_s,      u"Teacher"_s,     u"Classtime"_s,    u"Classroom"_s,
-        u"Tuition"_s,     u"PayType"_s, u"Accountant"_s, u"Recheck"_s,     u"Cashier"_s,      u"Remark"_s};
+    static const QStringList columns =
+        QStringList{u"ReceiptDate"_s, u"Total"_s} + GlobalHelper::StudentColumns()
+        + QStringList{u"PayType"_s, u"Accountant"_s, u"Recheck"_s, u"Cashier"_s, u"Remark"_s};
     return columns;
 }
 

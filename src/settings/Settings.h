@@ -106,6 +106,25 @@ inline const Setting<QString> ServerUserID{Postgresql, u"UserID", QString()};
 inline const Setting<QString> ServerPassword{Postgresql, u"Password", QString()};
 inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
 
+// Printing: the multi-part keys, read at every print (the defaults are what a print uses without
+// the key; the print settings window offers its own captions for a missing key), and the printer
+// receipts go to (a queue name, or empty for the system's default printer).
+inline const Setting<bool> IsOnePaperOneLian{Main, u"isOnePaperOneLian", true};
+inline const Setting<bool> IsPortrait{Main, u"isPortrait", true};
+inline const Setting<QString> PrintCopies{Main, u"PrintCopies", QStringLiteral("1")};
+inline const Setting<bool> IsLian2{Main, u"isLian2", false};
+inline const Setting<bool> IsLian3{Main, u"isLian3", false};
+inline const Setting<QString> Lian1{Main, u"Lian1", QStringLiteral("① 存根联")};
+inline const Setting<QString> Lian2{Main, u"Lian2", QStringLiteral("② 客户联")};
+inline const Setting<QString> Lian3{Main, u"Lian3", QStringLiteral("③ 财务联")};
+inline const Setting<QString> PrinterName{Main, u"PrinterName", QString()};
+// The folder the preview's 快速导出 PDF writes into (empty: chosen at the first export).
+inline const Setting<QString> QuickPdfFolder{Main, u"QuickPdfFolder", QString()};
+
+// The key the stored server passwords are encoded with (ADOHelper::EncryptString); an empty value
+// means the built-in one.
+inline const Setting<QString> DecryptKey{Main, u"DecryptKey", QStringLiteral("QingHeReceipt")};
+
 // The user name typed at the last login.
 inline const Setting<QString> LastLogin{Main, u"LastLogin", QStringLiteral("admin")};
 

@@ -3,6 +3,7 @@
 #include "domain/StudentRecord.h"
 #include "masterdata/StudentHelper.h"
 #include "masterdata/StudentListModel.h"
+#include "masterdata/StudentRegister.h"
 #include "masterdata/ufrmStudent.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"

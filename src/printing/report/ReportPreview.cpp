@@ -42,8 +42,7 @@ using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
 namespace {
-// The folder "快速导出 PDF" writes into.
-const Setting<QString> QuickPdfFolder{Settings::Main, u"QuickPdfFolder", QString()};
+using Settings::QuickPdfFolder;
 constexpr double MinZoom = 0.25;
 constexpr double MaxZoom = 5.0;
 constexpr double PngDpi = 200;
