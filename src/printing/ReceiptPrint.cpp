@@ -251,11 +251,12 @@ ReceiptData sampleReceipt(int lineCount)
 
     const QStringList detailColumns = columnsOf(u"tb_ReceiptDetail"_s);
     ReportDataSet detail(u"Detail"_s, detailColumns);
-    double total = 0;
+    Money total;
     for (int i = 0; i < count; ++i) {
         const SampleLine &l = SampleLines[i];
-        const QString amount = MoneyText(l.num * l.price);
-        total += amount.toDouble();
+        const Money price = *Money::fromDouble(l.price);
+        const Money amount = *ReceiptMath::LineAmount(l.num, price);
+        total += amount;
         QHash<QString, QVariant> v{
             {u"ID"_s, i + 1},
             {u"index"_s, i + 1},
@@ -267,18 +268,17 @@ ReceiptData sampleReceipt(int lineCount)
             {u"Classroom"_s, s(l.classroom)},
             {u"ProductUnit"_s, s(l.unit)},
             {u"Num"_s, l.num},
-            {u"Price"_s, l.price},
-            {u"SubTotal"_s, amount.toDouble()},
+            {u"Price"_s, price.stored()},
+            {u"SubTotal"_s, amount.stored()},
             {u"Remark"_s, s(l.remark)},
         };
-        const DigitColumns digits = LineDigitColumns(amount);
+        const DigitColumns digits = MoneyColumns::ofLine(amount);
         for (int k = 0; k < DigitColumnCount; ++k)
             v.insert(u"SubTotal%1"_s.arg(k + 1), digits[k]);
         detail.appendRow(rowOf(detailColumns, v));
     }
 
-    const QString totalText = MoneyText(total);
-    const QString capital = AmountToCapital(total).value.value_or(QString());
+    const QString capital = total.capitals().value.value_or(QString());
     const QStringList mainColumns = columnsOf(u"tb_ReceiptMain"_s);
     QHash<QString, QVariant> m{
         {u"ReceiptNO"_s, receiptNO},
@@ -287,7 +287,7 @@ ReceiptData sampleReceipt(int lineCount)
         {u"Accountant"_s, u"李老师"_s},
         {u"Recheck"_s, u"王老师"_s},
         {u"Cashier"_s, u"赵老师"_s},
-        {u"Total"_s, totalText.toDouble()},
+        {u"Total"_s, total.stored()},
         {u"TotalBig"_s, capital},
         {u"Remark"_s, u"已含教材费"_s},
         {u"StudentNO"_s, u"S001"_s},
@@ -306,7 +306,7 @@ ReceiptData sampleReceipt(int lineCount)
         {u"Teacher"_s, s(SampleLines[0].teacher)},
         {u"Classtime"_s, s(SampleLines[0].classtime)},
         {u"Classroom"_s, s(SampleLines[0].classroom)},
-        {u"Tuition"_s, totalText.toDouble()},
+        {u"Tuition"_s, total.stored()},
     };
     const DigitColumns bigDigits = ReceiptDigitColumns(capital);
     for (int k = 0; k < DigitColumnCount; ++k)

@@ -16,12 +16,9 @@ namespace {
 // The table column behind each list column (none for the row number).
 const QStringList &tableColumns()
 {
-    static const QStringList columns = {
-        QString(),         u"ReceiptNO"_s,   u"ReceiptDate"_s, u"Total"_s,   u"StudentNO"_s,  u"StudentName"_s,
-        u"StudentPhone"_s, u"FatherPhone"_s, u"MotherPhone"_s, u"Weixin"_s,  u"QQ"_s,         u"Email"_s,
-        u"IDCard"_s,       u"Address"_s,     u"School"_s,      u"Grade"_s,   u"Major"_s,      u"Teacher"_s,
-        u"Classtime"_s,    u"Classroom"_s,   u"Tuition"_s,     u"PayType"_s, u"Accountant"_s, u"Recheck"_s,
-        u"Cashier"_s,      u"Remark"_s,      u"Status"_s};
+    static const QStringList columns =
+        QStringList{QString(), u"ReceiptNO"_s, u"ReceiptDate"_s, u"Total"_s} + GlobalHelper::StudentColumns()
+        + QStringList{u"PayType"_s, u"Accountant"_s, u"Recheck"_s, u"Cashier"_s, u"Remark"_s, u"Status"_s};
     return columns;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RowIdPages.h"
+#include "domain/StudentRecord.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -30,23 +31,10 @@ public:
         ColReceiptNO,
         ColReceiptDate,
         ColTotal,
+        // the student's fields in field order (GlobalHelper::StudentFields()), number to tuition
         ColStudentNO,
         ColStudentName,
-        ColStudentPhone,
-        ColFatherPhone,
-        ColMotherPhone,
-        ColWeixin,
-        ColQQ,
-        ColEmail,
-        ColIDCard,
-        ColAddress,
-        ColSchool,
-        ColGrade,
-        ColMajor,
-        ColTeacher,
-        ColClasstime,
-        ColClassroom,
-        ColTuition,
+        ColTuition = ColStudentNO + GlobalHelper::StudentFieldCount - 1,
         ColPayType,
         ColAccountant,
         ColRecheck,
