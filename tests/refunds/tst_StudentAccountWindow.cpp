@@ -13,6 +13,7 @@
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "support/Zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <zip.h>
 
 using namespace Qt::StringLiterals;
 using namespace TestSupport;
@@ -41,26 +40,6 @@ void storeOriginal()
                             {Line(u"C1"_s, u"数学"_s, 4, 25, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
     r.payType = u"微信"_s;
     QVERIFY(ReceiptStore::SaveNewReceipt(r));
-}
-
-QByteArray zipEntry(const QString &path, const char *name)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(archive, name, 0, &st) == 0) {
-        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
-            out.resize(qsizetype(st.size));
-            if (zip_fread(file, out.data(), st.size) != zip_int64_t(st.size))
-                out.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_discard(archive);
-    return out;
 }
 
 }  // namespace

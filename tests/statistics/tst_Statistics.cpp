@@ -1,6 +1,7 @@
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "support/Zip.h"
 
 #include "db/ADOHelper.h"
 #include "money/GlobalHelper.h"
@@ -47,14 +48,13 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using TestSupport::RecordingSink;
 using TestSupport::TempDataDir;
 using TestSupport::textColumn;
+using TestSupport::zipEntry;
 
 namespace {
 
@@ -203,28 +203,6 @@ void apply(TStatConditionPanel *panel, const ConditionSet &s)
 }
 
 const ConditionSet May{{{QDate(2016, 5, 1), QDate(2016, 5, 31)}}, {}, {}, {}};
-
-// ---- Zip containers ----
-
-QByteArray zipEntry(const QString &path, const char *name)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_stat(archive, name, 0, &st) == 0) {
-        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
-            out.resize(qsizetype(st.size));
-            if (zip_fread(file, out.data(), st.size) != zip_int64_t(st.size))
-                out.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_discard(archive);
-    return out;
-}
 
 // All character data of an XML part, concatenated per element of the given local name.
 QStringList xmlTexts(const QByteArray &xml, const QString &element)
