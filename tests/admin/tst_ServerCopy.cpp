@@ -35,9 +35,7 @@ void useLocalDatabase()
 
 void storeLocalReceipts()
 {
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+    UseNumbering(u"A"_s, u"001"_s);
     for (int i = 1; i <= 4; ++i) {
         const auto number = ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 12));
         QVERIFY(number.ok());

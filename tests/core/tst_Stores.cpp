@@ -3,7 +3,6 @@
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "session/Session.h"
-#include "settings/IniHelper.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -39,9 +38,7 @@ private slots:
         m_data = std::make_unique<TempDataDir>();
         QVERIFY(m_data->isValid());
         CurrentUserName = u"admin"_s;
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+        UseNumbering(u"A"_s, u"001"_s);
     }
 
     void cleanup()

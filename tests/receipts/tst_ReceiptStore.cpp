@@ -27,9 +27,7 @@ Receipt sampleReceipt(const QString &number, const QString &date = u"2026-12-12 
 
 void setCounter(const QString &counter)
 {
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, counter);
+    UseNumbering(u"A"_s, counter);
 }
 
 // The counter stored for a prefix; empty when the prefix has no counter row.
@@ -138,9 +136,7 @@ private slots:
     void nextFreeNumberSkipsARunOfTakenOnes()
     {
         TempDataDir data;
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"NO-"_s);
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"-1"_s);
-        IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+        UseNumbering(u"NO-"_s, u"001"_s, true);
         const QDate day(2026, 12, 13);
         // 001..999 of that day taken (in both letter cases here and there), 001 of the day before free
         QVERIFY(ADOHelper::transaction([&] {

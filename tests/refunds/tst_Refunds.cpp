@@ -28,9 +28,7 @@ Receipt paid(const QString &number = u"A001"_s, const QString &name = u"张三"_
 
 void setCounter()
 {
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+    UseNumbering(u"A"_s, u"001"_s);
 }
 
 const QDateTime RefundTime = ReceiptDateFromText(u"2026-12-05 09:30:00"_s);

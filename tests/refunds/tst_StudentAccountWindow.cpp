@@ -33,9 +33,7 @@ namespace {
 // A001 of 王五 (W01) over 300.00 in two lines (100.00, 200.00).
 void storeOriginal()
 {
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, u"A"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"0"_s);
-    IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOBeginNum"_s, u"001"_s);
+    UseNumbering(u"A"_s, u"001"_s);
     Receipt r = MakeReceipt(u"A001"_s, ReceiptDateFromText(u"2026-12-01 10:00:00"_s), u"W01"_s, u"王五"_s,
                             {Line(u"C1"_s, u"数学"_s, 4, 25, u"课时"_s), Line(u"C2"_s, u"英语"_s, 2, 100, u"课时"_s)});
     r.payType = u"微信"_s;

@@ -1,5 +1,7 @@
 #include "support/ReceiptBuilder.h"
 
+#include "settings/Settings.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,13 @@ Receipt Recomputed(const Receipt &receipt)
         line.subTotal = line.price.times(line.num).value_or(Money());
     r.total = ReceiptMath::Total(r.lines);
     return r;
+}
+
+void UseNumbering(const QString &prefix, const QString &counter, bool withDate)
+{
+    Settings::ReceiptNOPreCustom.write(prefix);
+    Settings::ReceiptNOPreDate.write(withDate ? u"-1"_s : u"0"_s);
+    Settings::ReceiptNOBeginNum.write(counter);
 }
 
 }  // namespace TestSupport

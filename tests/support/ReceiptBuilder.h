@@ -25,6 +25,10 @@ Receipt MakeReceipt(const QString &number, const QDateTime &when, const QString 
 // quantity or a price).
 Receipt Recomputed(const Receipt &receipt);
 
+// The numbering of new receipts: prefix, then the day (yyMMdd) when withDate, then the counter
+// (its width is the counter's, "001").
+void UseNumbering(const QString &prefix, const QString &counter, bool withDate = false);
+
 }  // namespace TestSupport
 
 // How QCOMPARE prints an amount.
