@@ -170,9 +170,9 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
         ReceiptPrint::ReceiptData now;
         if (!ReceiptPrint::loadReceipt(receiptNO, now) || now.main.rowCount() == 0)
             return std::nullopt;
-        if (!withMark)
-            now.main.setValue(0, u"ReprintMark"_s, QString());
-        ReceiptPrint::Result again = ReceiptPrint::prepare(file, now, ReceiptPrint::PrintOptions::fromSettings());
+        ReceiptPrint::PrintOptions options = ReceiptPrint::PrintOptions::fromSettings();
+        options.reprintMark = withMark;
+        ReceiptPrint::Result again = ReceiptPrint::prepare(file, now, options);
         if (!again.error.isEmpty())
             return std::nullopt;
         if (withMark)
@@ -334,18 +334,29 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
     auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result->receipts);
-    preview->setPrintedHandler(
-        [window = preview.get(), pageSets, receiptNOs, templateName](const QList<int> &pages, int copies) {
-            recordPrint(*pageSets, pages, copies);
-            ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
-                                                                   ReceiptPrint::PrintOptions::fromSettings());
-            if (next.error.isEmpty() && !next.report.isEmpty()) {
-                const int page = window->currentPage();
-                *pageSets = next.receipts;
-                window->setReport(std::move(next.report));
-                window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
-            }
-        });
+    // As for one receipt: prepared again when printed (the marks of the counts stored by then) or
+    // exported (no marks).
+    auto prepareNow = [receiptNOs, file = ReceiptPrint::templateFile(templateName),
+                       pageSets](bool withMark) -> std::optional<PreparedReport> {
+        ReceiptPrint::PrintOptions options = ReceiptPrint::PrintOptions::fromSettings();
+        options.reprintMark = withMark;
+        ReceiptPrint::Result again = ReceiptPrint::prepareBatch(file, receiptNOs, options);
+        if (!again.error.isEmpty() || again.report.isEmpty())
+            return std::nullopt;
+        if (withMark)
+            *pageSets = again.receipts;
+        return std::move(again.report);
+    };
+    preview->setOutputSource(
+        [prepareNow](ReportPreview::Output output) { return prepareNow(output == ReportPreview::Output::Print); });
+    preview->setPrintedHandler([window = preview.get(), pageSets, prepareNow](const QList<int> &pages, int copies) {
+        recordPrint(*pageSets, pages, copies);
+        if (std::optional<PreparedReport> next = prepareNow(true)) {
+            const int page = window->currentPage();
+            window->setReport(std::move(*next));
+            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+        }
+    });
     return preview;
 }
 

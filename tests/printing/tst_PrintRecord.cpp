@@ -278,6 +278,17 @@ void TestPrintRecord::marksFollowTheStoredCountAfterTheDesigner()
     QVERIFY2(exported.contains(u"A1"_s) && !exported.contains(u"补打"_s), qPrintable(exported));
     QCOMPARE(printCount(u"A1"_s), 5);
     QCOMPARE(auditRows(u"A1"_s).size(), 5);
+
+    // the same from a batch preview
+    const auto batch = ReceiptPrinter::createBatchPreview({u"A1"_s}, templateName, nullptr);
+    QVERIFY(batch);
+    QVERIFY(ReceiptPrinter::print(u"A1"_s, templateName, elsewhere));  // printed meanwhile: the 6th
+    QCOMPARE(printOn(*batch, u"7.pdf"_s).count(mark(7)), 1);
+    batch->setDocumentName(u"batch"_s);
+    batch->quickExportPdf();
+    const QString batchExport = pdfText(m_out.filePath(u"batch.pdf"_s));
+    QVERIFY2(batchExport.contains(u"A1"_s) && !batchExport.contains(u"补打"_s), qPrintable(batchExport));
+    QCOMPARE(printCount(u"A1"_s), 7);
 }
 
 void TestPrintRecord::voidMarkOnEveryPart_data()
