@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -40,6 +41,9 @@ void ReceiptController::whileSaving(F &&save)
     if (m_saving)
         return;  // a save in progress ignores further clicks and keys
     m_saving = true;
+    // Disabling the button that has the focus (a mouse click gives it) hands the focus on to the
+    // next control, the 自动 check box: it is put back afterwards.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     const QList<QPushButton *> buttons = {m_edit->btnOnlyAdd, m_edit->btnAddPrint, m_edit->btnEdit, m_edit->btnClean};
     QList<bool> enabled;
     for (QPushButton *b : buttons) {
@@ -47,11 +51,16 @@ void ReceiptController::whileSaving(F &&save)
         b->setEnabled(false);
     }
     bool editEnabled = enabled[2];
-    save(editEnabled);  // a completed edit switches 修改 off
+    const bool stored = save(editEnabled);  // a completed edit switches 修改 off
     enabled[2] = editEnabled;
     for (int i = 0; i < buttons.size(); ++i)
         buttons[i]->setEnabled(enabled[i]);
     m_saving = false;
+    // a stored receipt: the next one starts at the name; a refused one: where the operator was
+    if (stored)
+        m_edit->FocusStudentName();
+    else if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<Receipt> ReceiptController::receiptToSave()
@@ -80,18 +89,18 @@ QString ReceiptController::SaveNewReceipt()
     whileSaving([&](bool &) {
         const auto receipt = receiptToSave();
         if (!receipt)
-            return;
+            return false;
         // the same payment entered twice is the usual slip at a busy desk
         if (const QString same = ReceiptStore::SameDayDuplicate(*receipt);
             !same.isEmpty()
             && !MyHelper::ShowConfirmMsg(
                 Tr(u"学生“%1”当天已有一张合计 %2 元的收据“%3”，可能是重复录入。仍要保存这张收据吗？"_s)
                     .arg(receipt->student.studentName.trimmed(), receipt->total.text(), same)))
-            return;
+            return false;
         const ReceiptStore::Outcome outcome = ReceiptStore::SaveNewReceipt(*receipt);
         if (!outcome) {
             MyHelper::ShowTipMsg(outcome.error);
-            return;
+            return false;
         }
         m_history->LoadHistory();
         m_edit->Clear();
@@ -107,6 +116,7 @@ QString ReceiptController::SaveNewReceipt()
         if (outcome.numberReplaced)
             MyHelper::ShowTipMsg(Tr(u"收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。"_s)
                                      .arg(receipt->receiptNO.trimmed(), outcome.receiptNO));
+        return true;
     });
     return number;
 }
@@ -129,16 +139,17 @@ void ReceiptController::btnEditClick()
     whileSaving([&](bool &editEnabled) {
         const auto receipt = receiptToSave();
         if (!receipt)
-            return;
+            return false;
         const ReceiptStore::Outcome outcome = ReceiptStore::ReplaceReceipt(m_edit->rememberedReceiptNO(), *receipt);
         if (!outcome) {
             MyHelper::ShowTipMsg(outcome.error);
-            return;
+            return false;
         }
         m_history->LoadHistory();
         editEnabled = false;
         m_edit->Clear();
         m_edit->ProposeReceiptNO();
+        return true;
     });
 }
 

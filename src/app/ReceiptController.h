@@ -46,7 +46,8 @@ private:
     // negative amount confirmed by the user. Empty when refused or declined.
     std::optional<Receipt> receiptToSave();
     // Runs a save with the editor's buttons disabled and further saves ignored until it ends.
-    // save(bool &editEnabled) may switch 修改 off for when the buttons come back.
+    // save(bool &editEnabled) returns true when it stored the receipt (the focus then goes to
+    // 学生姓名) and may switch 修改 off for when the buttons come back.
     template <typename F>
     void whileSaving(F &&save);
 

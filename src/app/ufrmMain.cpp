@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -304,6 +305,13 @@ void TfrmMain::FormCreate()
         window->activateWindow();
     });
     connect(tsList, &ReceiptHistoryPage::countChanged, this, &TfrmMain::updateHistoryCaption);
+    // F3 from anywhere in the window: back to 学生姓名 on the editor page, the form kept
+    auto *toStudentName = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    toStudentName->setObjectName(u"scStudentName"_s);
+    connect(toStudentName, &QShortcut::activated, this, [this] {
+        pgc1->setCurrentWidget(tsEdit);
+        tsEdit->FocusStudentName();
+    });
     previewReceipt = [this](const QString &receiptNO, const QString &templateName) {
         ReceiptPrinter::preview(receiptNO, templateName, this);
     };
@@ -400,7 +408,10 @@ void TfrmMain::FormShow()
     tsEdit->chkUpdateCurTime->setChecked(Settings::UpdateCurTime.read());
     tsEdit->BindCombos();
     SearchFileHelper::BindTemplateCombo(tsList->cbbTemplate);
-    tsEdit->LoadStudentByName();
+    // A new day at the desk starts with an empty form: a receipt saved at once must not go to the
+    // student of the last run.
+    tsEdit->ClearStudentSection();
+    tsEdit->FocusStudentName();
     const int filter = Settings::ReceiptListFilter.read();
     tsList->cbbListFilter->setCurrentIndex(filter >= 0 && filter < tsList->cbbListFilter->count() ? filter : 0);
     const int templateIndex = Settings::ReceiptTemplateIndex.read();

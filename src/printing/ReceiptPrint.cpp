@@ -347,7 +347,13 @@ Result prepare(const QString &file, const ReceiptData &data, const PrintOptions 
     engine.addDataSet(data.setting);
     loadPictures(engine, data.setting, u"Logo"_s, {u"PicLogo1"_s, u"PicLogo2"_s, u"PicLogo3"_s});
     loadPictures(engine, data.setting, u"QRCode"_s, {u"picQRCode1"_s, u"picQRCode2"_s, u"picQRCode3"_s});
-    engine.addDataSet(data.main);
+    if (options.reprintMark) {
+        engine.addDataSet(data.main);
+    } else {
+        ReportDataSet main = data.main;
+        main.setValue(0, u"ReprintMark"_s, QString());
+        engine.addDataSet(main);
+    }
     engine.addDataSet(data.detail);
     engine.setCopies(options.copies);
 

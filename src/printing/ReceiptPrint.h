@@ -25,6 +25,7 @@ struct PrintOptions
     QString caption1;             // Lian1, default "① 存根联"
     QString caption2;             // Lian2, default "② 客户联"
     QString caption3;             // Lian3, default "③ 财务联"
+    bool reprintMark = true;      // false: Main.ReprintMark stays empty (an export is not a print)
 
     PrintOptions();
     // Reads the keys; a PrintCopies that is empty, not a whole number or below 1 means one copy.

@@ -162,38 +162,48 @@ std::unique_ptr<ReportPreview> createPreview(const QString &receiptNO, const QSt
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     // The receipt's page sets on the pages shown, for counting what a print sends out.
     auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result.receipts);
-    // 设计: the template opens in the designer with this receipt's data; the receipt is prepared
-    // again from the template as saved.
-    preview->setDesignHandler([file = ReceiptPrint::templateFile(templateName), data = *data, pageSets](QWidget *over) {
+    // The receipt prepared now from the stored data and the template as it is saved: a print
+    // carries the reprint mark of the prints counted so far, an export none (it is not a print).
+    // Nothing when the receipt or the template cannot be read any more.
+    const QString file = ReceiptPrint::templateFile(templateName);
+    auto prepareNow = [receiptNO, file, pageSets](bool withMark) -> std::optional<PreparedReport> {
+        ReceiptPrint::ReceiptData now;
+        if (!ReceiptPrint::loadReceipt(receiptNO, now) || now.main.rowCount() == 0)
+            return std::nullopt;
+        ReceiptPrint::PrintOptions options = ReceiptPrint::PrintOptions::fromSettings();
+        options.reprintMark = withMark;
+        ReceiptPrint::Result again = ReceiptPrint::prepare(file, now, options);
+        if (!again.error.isEmpty())
+            return std::nullopt;
+        if (withMark)
+            *pageSets = again.receipts;
+        return std::move(again.report);
+    };
+    preview->setOutputSource(
+        [prepareNow](ReportPreview::Output output) { return prepareNow(output == ReportPreview::Output::Print); });
+    // 设计: the template opens in the designer with this receipt's data as stored now; the pages
+    // shown are prepared again afterwards, saved or not.
+    preview->setDesignHandler([file, receiptNO, prepareNow](QWidget *over) {
         ReportEngine report;
         report.loadFromFile(file);
         ReportDesigner designer(report, file, over);
-        designer.setDataSets({data.main, data.detail, data.setting});
+        ReceiptPrint::ReceiptData now;
+        if (ReceiptPrint::loadReceipt(receiptNO, now))
+            designer.setDataSets({now.main, now.detail, now.setting});
         designer.setReceiptSource(storedReceipts());
         designer.exec();
-        ReceiptPrint::Result again = ReceiptPrint::prepare(file, data, ReceiptPrint::PrintOptions::fromSettings());
-        if (!again.error.isEmpty())
-            return std::optional<PreparedReport>();
-        *pageSets = again.receipts;
-        return std::optional<PreparedReport>(std::move(again.report));
+        return prepareNow(true);
     });
     preview->setCalibration(&calibrationFor);
     // A print from the preview is counted; the preview then shows what the next print carries.
-    preview->setPrintedHandler(
-        [window = preview.get(), pageSets, receiptNO, templateName](const QList<int> &pages, int copies) {
-            recordPrint(*pageSets, pages, copies);
-            ReceiptPrint::ReceiptData again;
-            if (!ReceiptPrint::loadReceipt(receiptNO, again) || again.main.rowCount() == 0)
-                return;
-            ReceiptPrint::Result next = ReceiptPrint::prepare(ReceiptPrint::templateFile(templateName), again,
-                                                              ReceiptPrint::PrintOptions::fromSettings());
-            if (next.error.isEmpty()) {
-                const int page = window->currentPage();
-                *pageSets = next.receipts;
-                window->setReport(std::move(next.report));
-                window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
-            }
-        });
+    preview->setPrintedHandler([window = preview.get(), pageSets, prepareNow](const QList<int> &pages, int copies) {
+        recordPrint(*pageSets, pages, copies);
+        if (std::optional<PreparedReport> next = prepareNow(true)) {
+            const int page = window->currentPage();
+            window->setReport(std::move(*next));
+            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+        }
+    });
     return preview;
 }
 
@@ -324,18 +334,29 @@ std::unique_ptr<ReportPreview> createBatchPreview(const QStringList &receiptNOs,
     preview->setPrinterName(PrintSettingStore::PrinterName.read());
     preview->setCalibration(&calibrationFor);
     auto pageSets = std::make_shared<QList<ReceiptPrint::ReceiptPages>>(result->receipts);
-    preview->setPrintedHandler(
-        [window = preview.get(), pageSets, receiptNOs, templateName](const QList<int> &pages, int copies) {
-            recordPrint(*pageSets, pages, copies);
-            ReceiptPrint::Result next = ReceiptPrint::prepareBatch(ReceiptPrint::templateFile(templateName), receiptNOs,
-                                                                   ReceiptPrint::PrintOptions::fromSettings());
-            if (next.error.isEmpty() && !next.report.isEmpty()) {
-                const int page = window->currentPage();
-                *pageSets = next.receipts;
-                window->setReport(std::move(next.report));
-                window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
-            }
-        });
+    // As for one receipt: prepared again when printed (the marks of the counts stored by then) or
+    // exported (no marks).
+    auto prepareNow = [receiptNOs, file = ReceiptPrint::templateFile(templateName),
+                       pageSets](bool withMark) -> std::optional<PreparedReport> {
+        ReceiptPrint::PrintOptions options = ReceiptPrint::PrintOptions::fromSettings();
+        options.reprintMark = withMark;
+        ReceiptPrint::Result again = ReceiptPrint::prepareBatch(file, receiptNOs, options);
+        if (!again.error.isEmpty() || again.report.isEmpty())
+            return std::nullopt;
+        if (withMark)
+            *pageSets = again.receipts;
+        return std::move(again.report);
+    };
+    preview->setOutputSource(
+        [prepareNow](ReportPreview::Output output) { return prepareNow(output == ReportPreview::Output::Print); });
+    preview->setPrintedHandler([window = preview.get(), pageSets, prepareNow](const QList<int> &pages, int copies) {
+        recordPrint(*pageSets, pages, copies);
+        if (std::optional<PreparedReport> next = prepareNow(true)) {
+            const int page = window->currentPage();
+            window->setReport(std::move(*next));
+            window->setCurrentPage(std::min(page, int(window->report().pages.size()) - 1));
+        }
+    });
     return preview;
 }
 

@@ -60,8 +60,10 @@ void CoursePopup::search(const QString &text)
     m_searchExhausted = false;
     setRowCount(0);
     fetchMoreCourses();
-    if (rowCount() > 0)
+    if (rowCount() > 0 && !m_searchText.isEmpty())
         setCurrentCell(0, ColCode);
+    else
+        setCurrentCell(-1, -1);
 }
 
 void CoursePopup::fetchMoreCourses()
@@ -160,23 +162,29 @@ bool CoursePopup::eventFilter(QObject *watched, QEvent *event)
     return watched == m_grid ? gridKey(key) : editorKey(key);
 }
 
+bool CoursePopup::moveKey(const QKeyEvent *key)
+{
+    if (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up)
+        return false;
+    const int step = key->key() == Qt::Key_Down ? 1 : -1;
+    const int next = std::clamp(currentRow() + step, 0, std::max(0, rowCount() - 1));
+    if (rowCount() > 0)
+        setCurrentCell(next, ColCode);
+    return true;
+}
+
 bool CoursePopup::editorKey(const QKeyEvent *key)
 {
     if (!isVisible())
         return false;
-    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-        const int step = key->key() == Qt::Key_Down ? 1 : -1;
-        const int next = std::clamp(currentRow() + step, 0, std::max(0, rowCount() - 1));
-        if (rowCount() > 0)
-            setCurrentCell(next, ColCode);
+    if (moveKey(key))
         return true;
-    }
     if (key->key() == Qt::Key_Escape) {
         hide();
         return false;
     }
     if (isEnter(key)) {
-        if (rowCount() == 0)
+        if (rowCount() == 0 || currentRow() < 0)
             hide();
         else
             // after the editor has committed what was typed
@@ -196,8 +204,10 @@ bool CoursePopup::gridKey(const QKeyEvent *key)
     if (!isVisible())
         return false;
     const bool onCode = m_grid->currentColumn() == GlobalHelper::LineGrid::ColCode;
+    if (onCode && moveKey(key))
+        return true;
     if (isEnter(key)) {
-        if (rowCount() == 0 || !onCode)
+        if (rowCount() == 0 || !onCode || currentRow() < 0)
             hide();
         else
             emit matchChosen();

@@ -13,13 +13,19 @@ QList<Course> Find(const QString &text, int limit, int offset)
     const QString needle = text.trimmed();
     QString sql = u" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product"_s;
     QVariantList values;
-    if (!needle.isEmpty()) {
-        const QString pattern = QLatin1Char('%') + ADOHelper::likeLiteral(needle) + QLatin1Char('%');
+    if (needle.isEmpty()) {
+        sql += u" order by "_s + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID"_s;
+    } else {
+        const QString literal = ADOHelper::likeLiteral(needle);
+        const QString pattern = QLatin1Char('%') + literal + QLatin1Char('%');
         sql += u" where Code like ? escape '\\' or Major like ? escape '\\'"_s;
         values << pattern << pattern;
+        // the code typed in full first, then the codes that start with the text, then the rest
+        sql += u" order by case when Code = ? then 0 when Code like ? escape '\\' then 1 else 2 end, "_s
+               + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID"_s;
+        values << needle << QString(literal + QLatin1Char('%'));
     }
-    // newest first along the row id: the scan stops as soon as the page is full
-    sql += u" order by ID desc limit ? offset ?"_s;
+    sql += u" limit ? offset ?"_s;
     values << limit << offset;
     QList<Course> courses;
     QSqlQuery *q = nullptr;

@@ -6,8 +6,9 @@
 #include <QString>
 
 // The course search behind the editor's popup: the courses whose code or content contains the
-// typed text, newest first, a page at a time, so one keystroke costs the same with a hundred
-// courses or a hundred thousand.
+// typed text, a page at a time. The course whose code is the text comes first, then those whose
+// code starts with it, then the others; within each group in code order (a blank text lists
+// every course in code order).
 namespace CourseSearch {
 
 // A course as the catalogue keeps it.

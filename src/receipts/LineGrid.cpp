@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -154,8 +155,11 @@ LineGridTable::LineGridTable(QWidget *parent)
     for (int c = 1; c < ColumnCount; ++c)
         setColumnWidth(c, 100);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // No editing on a click into the current cell: Qt opens that editor after the double-click
+    // interval and, until then, drops the keys typed into the cell, so a code typed right after
+    // the click was lost. A key opens the editor at once and goes into it; a double click too.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
     setItemDelegate(new LineGridDelegate(
         this, {[this](int row, const QString &text) { emit codeEdited(row, text); },
                [this](int row, int column, const QString &text) { emit numberEdited(row, column, text); },
@@ -314,9 +318,39 @@ QModelIndex LineGridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers
     return model()->index(row, column);
 }
 
+void LineGridTable::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && endsLine(currentColumn())) {
+        goToNextLineCode();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+bool LineGridTable::endsLine(int column)
+{
+    return column == ColQuantity || column == ColPrice;
+}
+
+void LineGridTable::goToNextLineCode()
+{
+    const int row = currentRow();
+    if (row + 1 < rowCount())
+        setCurrentCell(row + 1, ColCode);
+    setFocus();
+}
+
 void LineGridTable::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     emit editorClosing(editor, currentIndex(), hint);
+    // Enter in a quantity or price: the line is done, the next line's code is next
+    // (an editor closed meanwhile by a move elsewhere is hidden: the move stands)
+    if (hint == QAbstractItemDelegate::SubmitModelCache && endsLine(currentColumn()) && editor->isVisible()) {
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        goToNextLineCode();
+        return;
+    }
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
         const bool forward = hint == QAbstractItemDelegate::EditNextItem;
         // past the first or last typed cell the focus leaves the grid

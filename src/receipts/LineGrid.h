@@ -13,7 +13,8 @@ class QLineEdit;
 // editors are drop-downs of the lookup tables, number editors that report every keystroke (live
 // amounts) and a code editor whose typing is a live course search. Tab and Shift+Tab walk the
 // cells a person types into and leave the grid past its first or last such cell, also from an
-// open editor, instead of wrapping around.
+// open editor, instead of wrapping around. Enter in a quantity or price (typing or not) goes on to
+// the next line's code.
 class LineGridTable : public QTableWidget
 {
     Q_OBJECT
@@ -59,4 +60,10 @@ signals:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The columns after which Enter goes on to the next line.
+    static bool endsLine(int column);
+    void goToNextLineCode();
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
@@ -178,12 +179,27 @@ void ReceiptEditPage::wireForm()
     connect(btnOnlyAdd, &QPushButton::clicked, this, &ReceiptEditPage::addRequested);
     connect(btnAddPrint, &QPushButton::clicked, this, &ReceiptEditPage::addPrintRequested);
     connect(btnEdit, &QPushButton::clicked, this, &ReceiptEditPage::editRequested);
-    connect(btnClean, &QPushButton::clicked, this, &ReceiptEditPage::Clear);
+    connect(btnClean, &QPushButton::clicked, this, [this] {
+        Clear();
+        FocusStudentName();
+    });
     connect(cbbStudentName, &QComboBox::activated, this, &ReceiptEditPage::LoadStudentByName);
+    // Names are offered in a list under the field, never completed into it: a new student whose
+    // name starts like a registered one ("张伟" and "张伟华") keeps the name typed.
+    if (QCompleter *completer = cbbStudentName->completer()) {
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        connect(completer, qOverload<const QString &>(&QCompleter::activated), this,
+                &ReceiptEditPage::LoadStudentByName);
+    }
+    // Enter while that list shows reaches the field's editor, not the field
+    connect(cbbStudentName->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { QMetaObject::invokeMethod(this, &ReceiptEditPage::studentNameEntered, Qt::QueuedConnection); });
     connect(edtTotalMoney, &QLineEdit::textChanged, this, &ReceiptEditPage::updateCapital);
     connect(chkUpdateCurTime, &QCheckBox::clicked, this, [](bool on) { Settings::UpdateCurTime.write(on); });
 
-    // Enter in a field runs "新增并打印", the page's default action.
+    // Enter in a field runs "新增并打印", the page's default action; in the name it goes on to
+    // the lines.
     const QList<QWidget *> fields = {edtStudentNO, cbbStudentName, edtStudentPhone, edtFatherPhone, edtMotherPhone,
                                      edtWeixin,    edtQQ,          edtEmail,        edtIDCard,      edtAddress,
                                      cbbSchool,    cbbGrade,       cbbMajor,        cbbTeacher,     cbbClasstime,
@@ -305,9 +321,13 @@ void ReceiptEditPage::RefreshLookupCombo(const QString &table)
     for (const LookupCombo &c : std::as_const(m_lookupCombos)) {
         if (c.table.compare(table, Qt::CaseInsensitive) != 0)  // tb_Recheck is also written tb_ReCheck
             continue;
-        if (table == QLatin1String("tb_Student"))
+        if (table == QLatin1String("tb_Student")) {
+            // the list is new, the name typed stays (none stays none)
+            const QString typed = c.combo->currentText();
             MyHelper::BindRecentCombo(table, u"StudentName"_s, c.combo);
-        else
+            c.combo->setCurrentIndex(c.combo->findText(typed, Qt::MatchFixedString));
+            c.combo->setEditText(typed);
+        } else
             MyHelper::BindNameCombo(table, c.combo);
     }
 }
@@ -393,6 +413,24 @@ void ReceiptEditPage::FillLineFromPopup()
     // the quantity is what the operator types next
     sgAdd->setCurrentCell(row, ColQuantity);
     sgAdd->setFocus();
+}
+
+void ReceiptEditPage::FocusStudentName()
+{
+    cbbStudentName->setFocus(Qt::ShortcutFocusReason);
+    cbbStudentName->lineEdit()->selectAll();
+}
+
+void ReceiptEditPage::studentNameEntered()
+{
+    LoadStudentByName();
+    // the first line without an amount: line 1 on a new receipt
+    int row = 0;
+    while (row + 1 < LineCount && !sgAdd->cellText(row, ColAmount).trimmed().isEmpty())
+        ++row;
+    sgSelect->hide();
+    sgAdd->setCurrentCell(row, ColCode);
+    sgAdd->setFocus(Qt::OtherFocusReason);
 }
 
 void ReceiptEditPage::recalc()
@@ -527,6 +565,10 @@ bool ReceiptEditPage::formFieldEvent(QObject *field, const QEvent *event)
     // not while a drop-down list is open: there Enter picks an entry
     if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->view()->isVisible())
         return false;
+    if (field == cbbStudentName) {
+        studentNameEntered();
+        return true;
+    }
     btnAddPrint->click();
     return true;
 }

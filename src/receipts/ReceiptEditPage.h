@@ -97,6 +97,8 @@ public:
     void ClearStudentSection();
     void ClearLines();
     void Clear();
+    // Puts the focus into 学生姓名, its text selected: where a new receipt starts.
+    void FocusStudentName();
     // Removes a line: the lines below it move up, the totals follow.
     void DeleteLine(int row);
     // True when a line has an amount (a receipt to store).
@@ -135,6 +137,9 @@ private:
     // Enter in a form field runs "新增并打印", unless the field's drop-down list is open.
     bool formFieldEvent(QObject *field, const QEvent *event);
     void showStudent(const GlobalHelper::StudentRecord &student);
+    // Enter in 学生姓名: the registered student's data fill the form (they are skipped; Tab still
+    // visits them) and the focus goes to the code of the first line without an amount.
+    void studentNameEntered();
 
     QString m_proposedNO;  // the last number proposed, to tell it from one typed by hand
 

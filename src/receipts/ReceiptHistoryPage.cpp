@@ -77,18 +77,25 @@ QString askVoidReason(QWidget *parent, const QString &number)
     reason->setObjectName(u"edtVoidReason"_s);
     reason->setMaxLength(200);
     label->setBuddy(reason);
+    // while there is no reason, "作废" is off and the dialog says what it waits for
+    auto *missing = new QLabel(Tr(u"请填写作废原因。"_s), &dialog);
+    missing->setObjectName(u"lblVoidReasonMissing"_s);
+    missing->setStyleSheet(u"color: #b00000;"_s);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(Tr(u"作废"_s));
     buttons->button(QDialogButtonBox::Cancel)->setText(Tr(u"取消"_s));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-    QObject::connect(reason, &QLineEdit::textChanged, &dialog, [buttons](const QString &text) {
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(!text.trimmed().isEmpty());
+    QObject::connect(reason, &QLineEdit::textChanged, &dialog, [buttons, missing](const QString &text) {
+        const bool given = !text.trimmed().isEmpty();
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(given);
+        missing->setVisible(!given);
     });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(note);
     layout->addWidget(label);
     layout->addWidget(reason);
+    layout->addWidget(missing);
     layout->addWidget(buttons);
     dialog.resize(420, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)

@@ -42,7 +42,8 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
 
     lblOriginal = new QLabel(this);
     lblOriginal->setObjectName(u"lblOriginal"_s);
-    lblOriginal->setWordWrap(true);
+    // one line: wrapped, the refundable amount was parted from its caption
+    lblOriginal->setWordWrap(false);
     outer->addWidget(lblOriginal);
 
     rbLines = new QRadioButton(Tr(u"按明细退费"_s), this);

@@ -184,9 +184,12 @@ private slots:
         auto *help = static_cast<TfrmHelp *>(main.windowNamed(u"TfrmHelp"_s));
         QVERIFY(help->isVisible());
         QCOMPARE(help->windowTitle(), u"使用说明"_s);
-        QCOMPARE(TfrmHelp::HelpText().split(u"\r\n"_s).size(), 11);
+        QCOMPARE(TfrmHelp::HelpText().split(u"\r\n"_s).size(), 17);
         QVERIFY(TfrmHelp::HelpText().contains(u"   （3）可以添加、修改、删除收据 \r\n"_s));
         QVERIFY(TfrmHelp::HelpText().contains(u"F2 或 Ctrl+S：新增"_s));
+        // the keyboard road of a receipt
+        QVERIFY(TfrmHelp::HelpText().contains(u"4、只用键盘开一张收据"_s));
+        QVERIFY(TfrmHelp::HelpText().contains(u"F3：从任何地方回到学生姓名"_s));
         QTest::keyClick(help, Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         item(&main, "mniHelp")->trigger();

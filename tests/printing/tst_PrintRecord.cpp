@@ -12,12 +12,16 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -91,6 +95,7 @@ private slots:
     void reprintMarkOnEveryPart();
     void printsAreCountedMarkedAndAudited();
     void unrecordedPrintIsSaid();
+    void marksFollowTheStoredCountAfterTheDesigner();
     void voidMarkOnEveryPart_data();
     void voidMarkOnEveryPart();
 
@@ -218,6 +223,72 @@ void TestPrintRecord::unrecordedPrintIsSaid()
     QVERIFY(ReceiptPrinter::print(u"A1"_s, u"三等分（固定行数）"_s, printer));
     QVERIFY2(sink.lastText().contains(u"A1"_s) && sink.lastText().contains(u"没能记下"_s), qPrintable(sink.lastText()));
     QCOMPARE(printCount(u"A1"_s), 0);  // nothing half written
+}
+
+// A print's mark is that of the count stored when it is printed: prints made elsewhere while the
+// preview is open, 设计 closed with or without saving, all count; exports carry no mark.
+void TestPrintRecord::marksFollowTheStoredCountAfterTheDesigner()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils (pdftotext) is not installed");
+    const QString templateName = u"三等分（固定行数）"_s;
+    QVERIFY(IniHelper::WriteIniString(u"Main"_s, u"QuickPdfFolder"_s, m_out.path()));
+    auto printOn = [&](ReportPreview &preview, const QString &name) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_out.filePath(name));
+        return preview.printOn(printer) ? pdfText(m_out.filePath(name)) : QString();
+    };
+    auto mark = [](int n) { return u"补打（第%1次打印%2）"_s.arg(n).arg(today()); };
+    // 设计, then 关闭 (after 保存 when save is true)
+    auto design = [](ReportPreview &preview, bool save) {
+        QTimer::singleShot(0, qApp, [save] {
+            QPointer<QWidget> designer = QApplication::activeModalWidget();
+            QVERIFY(designer && designer->objectName() == u"frmReportDesigner"_s);
+            if (save)
+                designer->findChild<QAction *>(u"actSave"_s)->trigger();
+            designer->findChild<QAction *>(u"actClose"_s)->trigger();
+        });
+        preview.findChild<QAction *>(u"actDesign"_s)->trigger();
+    };
+
+    const auto preview = ReceiptPrinter::createPreview(u"A1"_s, templateName, nullptr);
+    QVERIFY(preview);
+    const QString first = printOn(*preview, u"1.pdf"_s);
+    QVERIFY2(first.contains(u"A1"_s) && !first.contains(u"补打"_s), qPrintable(first));
+    QCOMPARE(printOn(*preview, u"2.pdf"_s).count(mark(2)), 1);
+    // printed elsewhere meanwhile
+    QPrinter elsewhere(QPrinter::HighResolution);
+    elsewhere.setOutputFormat(QPrinter::PdfFormat);
+    elsewhere.setOutputFileName(m_out.filePath(u"3.pdf"_s));
+    QVERIFY(ReceiptPrinter::print(u"A1"_s, templateName, elsewhere));
+    QCOMPARE(printCount(u"A1"_s), 3);
+
+    design(*preview, true);
+    QCOMPARE(textsOf(preview->report().pages.at(0), u"mmReprintMark"_s),
+             QStringList{u"补打（第 4 次打印 %1）"_s.arg(today())});
+    QCOMPARE(printOn(*preview, u"4.pdf"_s).count(mark(4)), 1);
+    design(*preview, false);
+    QCOMPARE(printOn(*preview, u"5.pdf"_s).count(mark(5)), 1);
+    QCOMPARE(printCount(u"A1"_s), 5);
+
+    // exports are not prints: no mark, not counted
+    preview->quickExportPdf();
+    const QString exported = pdfText(m_out.filePath(u"收据_A1.pdf"_s));
+    QVERIFY2(exported.contains(u"A1"_s) && !exported.contains(u"补打"_s), qPrintable(exported));
+    QCOMPARE(printCount(u"A1"_s), 5);
+    QCOMPARE(auditRows(u"A1"_s).size(), 5);
+
+    // the same from a batch preview
+    const auto batch = ReceiptPrinter::createBatchPreview({u"A1"_s}, templateName, nullptr);
+    QVERIFY(batch);
+    QVERIFY(ReceiptPrinter::print(u"A1"_s, templateName, elsewhere));  // printed meanwhile: the 6th
+    QCOMPARE(printOn(*batch, u"7.pdf"_s).count(mark(7)), 1);
+    batch->setDocumentName(u"batch"_s);
+    batch->quickExportPdf();
+    const QString batchExport = pdfText(m_out.filePath(u"batch.pdf"_s));
+    QVERIFY2(batchExport.contains(u"A1"_s) && !batchExport.contains(u"补打"_s), qPrintable(batchExport));
+    QCOMPARE(printCount(u"A1"_s), 7);
 }
 
 void TestPrintRecord::voidMarkOnEveryPart_data()

@@ -7,6 +7,7 @@
 #include "printing/report/ReportPreview.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
+#include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -109,6 +110,8 @@ private slots:
     void rememberedPrinterIsUsed();
     void shippedTemplatesPrintToPdf_data();
     void shippedTemplatesPrintToPdf();
+    void qrCodesDecodeAt200Dpi_data();
+    void qrCodesDecodeAt200Dpi();
 
 private:
     std::unique_ptr<TestSupport::TempDataDir> m_data;
@@ -428,6 +431,62 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf()
 
     const QString fonts = run(u"pdffonts"_s, {pdf});
     QVERIFY2(QRegularExpression(u"NotoSansCJK\\S*\\s.*\\byes\\b"_s).match(fonts).hasMatch(), qPrintable(fonts));
+}
+
+// A dot-matrix printer gives about 180 dpi: every sheet of every shipped template carries a QR
+// code that a 200 dpi scan decodes (rendered by pdftoppm, read by zbarimg), also a receipt long
+// enough for several sheets.
+void TestReceiptPrint::qrCodesDecodeAt200Dpi_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("perSheet");  // QR codes on each sheet
+    for (const QString name :
+         {u"三等分（固定行数）"_s, u"三等分（自适应行数）"_s, u"二等分（固定行数）"_s, u"二等分（自适应行数）"_s,
+          u"A4纸张（固定行数）"_s, u"A4纸张（自适应行数）"_s, u"三等分无明细"_s, u"A4纸张（一纸三联）"_s}) {
+        const bool threeParts = name == u"A4纸张（一纸三联）"_s;
+        QTest::newRow(qPrintable(name)) << name << (threeParts ? QStringList{u"--multi"_s} : QStringList{})
+                                        << (threeParts ? 3 : 1);
+    }
+}
+
+void TestReceiptPrint::qrCodesDecodeAt200Dpi()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, options);
+    QFETCH(int, perSheet);
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed");
+    const QString number = u"QH'2026-0012"_s;
+    QVERIFY(storeSampleReceipt(number, 12));
+    QVERIFY(ReceiptSignature::ensureKey());  // the program makes its key at start
+    ReceiptData data;
+    QVERIFY(ReceiptPrint::loadReceipt(number, data));
+    const QString signedText = data.main.value(0, u"ReceiptQR"_s).toString();
+    QVERIFY(!signedText.isEmpty());
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(u"receipt.pdf"_s);
+    int code = -1;
+    const QString log = run(QStringLiteral(RECEIPT_RENDER),
+                            QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s,
+                                        AppPaths::databaseFile(), u"--receipt"_s, number}
+                                + options,
+                            &code);
+    QVERIFY2(code == 0, qPrintable(log));
+    run(u"pdftoppm"_s, {u"-r"_s, u"200"_s, u"-png"_s, pdf, out.filePath(u"sheet"_s)});
+    const QStringList sheets = QDir(out.path()).entryList({u"sheet*.png"_s}, QDir::Files, QDir::Name);
+    QVERIFY(!sheets.isEmpty());
+    if (perSheet > 1)
+        QVERIFY2(sheets.size() > 1, "twelve lines take more than one sheet");
+    for (const QString &sheet : sheets) {
+        QProcess zbar;  // its standard output only: it may complain about D-Bus on standard error
+        zbar.start(u"zbarimg"_s, {u"--raw"_s, u"-q"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s, out.filePath(sheet)});
+        QVERIFY(zbar.waitForFinished(60000));
+        const QStringList decoded = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(decoded == QStringList(perSheet, signedText), qPrintable(sheet + u": "_s + decoded.join(u" | "_s)));
+    }
 }
 
 QINGHE_TEST_CLASS(TestReceiptPrint)

@@ -1,5 +1,6 @@
 #include "app/ufrmMain.h"
 #include "db/ADOHelper.h"
+#include "receipts/CoursePopup.h"
 #include "receipts/GlobalHelperGrid.h"
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryModel.h"
@@ -17,9 +18,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -28,6 +31,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +105,34 @@ struct MainFixture
     }
 };
 
+// Keys typed into the main window as a person types them: each goes to whatever has the focus
+// (or the open completion list) when it arrives. Keys other than the typed text are counted.
+struct Keyboard
+{
+    QWindow *window;
+    int keys = 0;
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        ++keys;
+        QTest::keyClick(window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(window, c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+void addStudent(const QString &number, const QString &name)
+{
+    QVERIFY(ADOHelper::exec(u"insert into tb_Student(StudentNO, StudentName, School, Tuition) values(?, ?, ?, ?)"_s,
+                            {number, name, u"实验小学"_s, 0}));
+}
+
 }  // namespace
 
 class TestReceiptEditor : public QObject
@@ -165,12 +198,18 @@ private slots:
         QCOMPARE(f.edit->sgSelect->rowCount(), 2);
         clickCell(f.edit->sgSelect, 0, 2);
         QCOMPARE(f.edit->sgAdd->item(1, ColCode)->text(), u"E-01"_s);
-        // Esc on the code column closes the popup; Enter on it picks the popup's course
+        // Esc on the code column closes the popup; Enter on an empty code picks nothing blindly,
+        // the arrows choose a course and Enter then picks it
         clickCell(f.edit->sgAdd, 2, ColCode);
         QVERIFY(f.edit->sgSelect->isVisible());
         QTest::keyClick(f.edit->sgAdd, Qt::Key_Escape);
         QVERIFY(!f.edit->sgSelect->isVisible());
         clickCell(f.edit->sgAdd, 2, ColCode);
+        QTest::keyClick(f.edit->sgAdd, Qt::Key_Return);
+        QVERIFY(!f.edit->sgSelect->isVisible());
+        QVERIFY(!f.edit->sgAdd->item(2, ColCode) || f.edit->sgAdd->item(2, ColCode)->text().isEmpty());
+        clickCell(f.edit->sgAdd, 2, ColCode);
+        QTest::keyClick(f.edit->sgAdd, Qt::Key_Down);
         QTest::keyClick(f.edit->sgAdd, Qt::Key_Return);
         QVERIFY(!f.edit->sgSelect->isVisible());
         QCOMPARE(f.edit->sgAdd->item(2, ColCode)->text(), u"E-01"_s);
@@ -618,8 +657,8 @@ private slots:
         typeIntoCell(grid, 0, ColCode, u"M"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(grid->item(0, ColCode) && grid->item(0, ColCode)->text() == u"M-01"_s);
-        QCOMPARE(grid->item(0, ColAmount)->text(), u"10.00"_s);
+        QTRY_VERIFY(grid->item(0, ColCode) && grid->item(0, ColCode)->text() == u"M-02"_s);
+        QCOMPARE(grid->item(0, ColAmount)->text(), u"20.00"_s);
         QCOMPARE(grid->currentColumn(), int(ColQuantity));
     }
 
@@ -629,7 +668,20 @@ private slots:
         QVERIFY(ADOHelper::exec(u"insert into tb_Student(StudentNO, StudentName, School, Tuition) values(?, ?, ?, ?)"_s,
                                 {u"S7"_s, u"李四"_s, u"实验小学"_s, 2400.5}));
         f.show();
-        // the newest student fills the form at once
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        // a new run starts with an empty form, the cursor in the name; the register offers the
+        // student, and picking the name fills the form
+        QVERIFY(f.edit->cbbStudentName->currentText().isEmpty());
+        QVERIFY(f.edit->edtStudentNO->text().isEmpty());
+        QVERIFY(f.edit->cbbSchool->currentText().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
+        QCOMPARE(f.edit->cbbStudentName->itemText(0), u"李四"_s);
+        // the student refresh keeps the empty name
+        f.edit->findChild<QToolButton *>(u"imgRefreshStudentName"_s)->click();
+        QVERIFY(f.edit->cbbStudentName->currentText().isEmpty());
+        f.edit->cbbStudentName->setCurrentIndex(0);
+        emit f.edit->cbbStudentName->activated(0);
         QCOMPARE(f.edit->cbbStudentName->currentText(), u"李四"_s);
         QCOMPARE(f.edit->edtStudentNO->text(), u"S7"_s);
         QCOMPARE(f.edit->cbbSchool->currentText(), u"实验小学"_s);
@@ -641,6 +693,205 @@ private slots:
         f.edit->edtReceiptNO->setText(u"typed"_s);
         QTest::mouseClick(f.edit->edtReceiptNO, Qt::LeftButton);
         QCOMPARE(f.edit->edtReceiptNO->text(), u"NO-0001"_s);
+    }
+
+    // The second click into the current code cell, then the code typed at once: the events are
+    // posted together, so every key arrives before anything else happens.
+    void codeTypedRightAfterAClickIsKept()
+    {
+        MainFixture f;
+        addCourse(u"MATH01"_s, u"数学"_s, 150);
+        addCourse(u"VIP01"_s, u"贵宾课"_s, 128000);
+        f.show();
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        LineGridTable *grid = f.edit->sgAdd;
+        clickCell(grid, 1, ColCode);
+        QCOMPARE(grid->currentRow(), 1);
+        QWindow *window = f.main->windowHandle();
+        const QPoint at =
+            grid->viewport()->mapTo(f.main.get(), grid->visualRect(grid->model()->index(1, ColCode)).center());
+        const QPoint global = f.main->mapToGlobal(at);
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+        for (const QChar c : u"MATH01"_s) {
+            const auto key = Qt::Key(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.unicode() - 'A'));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        }
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        QTRY_COMPARE(grid->cellText(1, ColCode), u"MATH01"_s);
+        QCOMPARE(grid->cellText(1, ColAmount), u"150.00"_s);
+        QCOMPARE(grid->currentColumn(), int(ColQuantity));
+    }
+
+    void popupPutsTheExactCodeFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList all{u"ENG0"_s, u"ENG01"_s, u"ENG02"_s, u"XENG0"_s};
+        QTest::newRow("exact, then starting with it") << u"ENG0"_s << all;
+        QTest::newRow("letter case") << u"eng01"_s << QStringList{u"ENG01"_s};
+        QTest::newRow("no exact code") << u"ENG"_s << all;
+        QTest::newRow("contained only") << u"G0"_s << QStringList{u"ENG0"_s, u"ENG01"_s, u"ENG02"_s, u"XENG0"_s};
+    }
+
+    void popupPutsTheExactCodeFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        MainFixture f;
+        // stored out of code order, the exact one oldest and a newer one first in the table
+        addCourse(u"ENG0"_s, u"英语"_s, 10);
+        addCourse(u"XENG0"_s, u"英语加强"_s, 20);
+        addCourse(u"ENG02"_s, u"英语二"_s, 30);
+        addCourse(u"ENG01"_s, u"英语一"_s, 40);
+        addCourse(u"VIP01"_s, u"贵宾课"_s, 128000);
+        f.show();
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        typeIntoCell(f.edit->sgAdd, 0, ColCode, typed);
+        QVERIFY(f.edit->sgSelect->isVisible());
+        QStringList shown;
+        for (int r = 0; r < f.edit->sgSelect->rowCount(); ++r)
+            shown << f.edit->sgSelect->item(r, CoursePopup::ColCode)->text();
+        QCOMPARE(shown, offered);
+        QCOMPARE(f.edit->sgSelect->currentRow(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(f.edit->sgAdd->cellText(0, ColCode), offered.constFirst());
+    }
+
+    void nameIsNeverCompletedInline()
+    {
+        MainFixture f;
+        addStudent(u"S1"_s, u"Ann"_s);
+        addStudent(u"S2"_s, u"Bob"_s);
+        addCourse(u"ENG02"_s, u"英语"_s, 50);
+        f.show();
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
+        Keyboard keyboard{f.main->windowHandle()};
+        keyboard.type(u"An"_s);
+        QCOMPARE(f.edit->cbbStudentName->currentText(), u"An"_s);
+        QCOMPARE(f.edit->cbbStudentName->lineEdit()->selectedText(), QString());
+        keyboard.key(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f.edit->sgAdd);
+        // a new student: nothing of Ann's is filled in
+        QCOMPARE(f.edit->cbbStudentName->currentText(), u"An"_s);
+        QVERIFY(f.edit->edtStudentNO->text().isEmpty());
+        keyboard.type(u"ENG02"_s);
+        keyboard.key(Qt::Key_Return);
+        QTRY_COMPARE(f.edit->sgAdd->cellText(0, ColCode), u"ENG02"_s);
+        keyboard.key(Qt::Key_F2);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(u"select StudentNO || '|' || StudentName from tb_ReceiptMain"_s), QStringList{u"|An"_s});
+    }
+
+    void focusGoesToTheNameAfterASave_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse on 新增") << u"click"_s;
+        QTest::newRow("F2") << u"F2"_s;
+        QTest::newRow("Ctrl+S") << u"Ctrl+S"_s;
+        QTest::newRow("mouse on 修改") << u"edit"_s;
+    }
+
+    void focusGoesToTheNameAfterASave()
+    {
+        QFETCH(QString, how);
+        MainFixture f;
+        f.show();
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        const bool autoTime = f.edit->chkUpdateCurTime->isChecked();
+        if (how == u"edit"_s) {
+            QVERIFY(ReceiptStore::SaveNewReceipt(
+                MakeReceipt(u"NO-0090"_s, QDateTime::currentDateTime(), {}, {}, {Line(u"C1"_s, {}, 1, 10)})));
+            f.main->sgListDblClick(u"NO-0090"_s);
+        } else {
+            typeIntoCell(f.edit->sgAdd, 0, ColQuantity, u"1"_s);
+            typeIntoCell(f.edit->sgAdd, 0, ColPrice, u"10"_s);
+        }
+        if (how == u"click"_s)
+            QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        else if (how == u"edit"_s)
+            QTest::mouseClick(f.edit->btnEdit, Qt::LeftButton);
+        else
+            QTest::keyClick(f.main->windowHandle(), how == u"F2"_s ? Qt::Key_F2 : Qt::Key_S,
+                            how == u"F2"_s ? Qt::NoModifier : Qt::ControlModifier);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"1"_s});
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
+        // a Space typed next is the name's, not the 自动 box's
+        QTest::keyClick(f.main->windowHandle(), Qt::Key_Space);
+        QCOMPARE(f.edit->chkUpdateCurTime->isChecked(), autoTime);
+
+        // a save with nothing to store never hands the focus to the 自动 box either
+        QTest::mouseClick(f.edit->btnOnlyAdd, Qt::LeftButton);
+        QVERIFY(QApplication::focusWidget() != f.edit->chkUpdateCurTime);
+        // F3 from the history page and Ctrl+N come back to the name
+        f.main->pgc1->setCurrentWidget(f.list);
+        f.list->setFocus();
+        QTest::keyClick(f.main->windowHandle(), Qt::Key_F3);
+        QCOMPARE(f.main->pgc1->currentWidget(), f.edit);
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
+        f.edit->sgAdd->setFocus();
+        QTest::keyClick(f.main->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
+    }
+
+    // The keyboard road through the real window: name, Enter; per line the code, Enter (picks)
+    // and Enter (quantity 1, on to the next line); F2 saves.
+    void receiptInAHandfulOfKeys_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<int>("atMost");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("one line") << QStringList{u"ENG01"_s} << 8 << u"100.0"_s;
+        QTest::newRow("three lines") << QStringList{u"ENG01"_s, u"ENG02"_s, u"PIA"_s} << 14 << u"550.0"_s;
+    }
+
+    void receiptInAHandfulOfKeys()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(int, atMost);
+        QFETCH(QString, total);
+        MainFixture f;
+        addStudent(u"S01"_s, u"Ann"_s);
+        addStudent(u"S02"_s, u"Annabel"_s);
+        addCourse(u"ENG01"_s, u"英语一"_s, 100);
+        addCourse(u"ENG02"_s, u"英语二"_s, 200);
+        addCourse(u"PIA"_s, u"钢琴"_s, 250);
+        addCourse(u"PIANO2"_s, u"钢琴二"_s, 300);
+        f.show();
+        f.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+        Keyboard keyboard{f.main->windowHandle()};
+        keyboard.type(u"Ann"_s);
+        keyboard.key(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f.edit->sgAdd);
+        QCOMPARE(f.edit->edtStudentNO->text(), u"S01"_s);
+        QCOMPARE(f.edit->cbbSchool->currentText(), u"实验小学"_s);
+        for (int line = 0; line < codes.size(); ++line) {
+            QCOMPARE(f.edit->sgAdd->currentRow(), line);
+            QCOMPARE(f.edit->sgAdd->currentColumn(), int(ColCode));
+            keyboard.type(codes.at(line));
+            keyboard.key(Qt::Key_Return);
+            QTRY_COMPARE(f.edit->sgAdd->currentColumn(), int(ColQuantity));
+            keyboard.key(Qt::Key_Return);
+        }
+        keyboard.key(Qt::Key_F2);
+        QVERIFY2(f.sink.messages.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(textColumn(u"select StudentNO || StudentName || '|' || Total from tb_ReceiptMain"_s),
+                 QStringList{u"S01Ann|"_s + total});
+        QCOMPARE(textColumn(u"select Code from tb_ReceiptDetail order by ID"_s), codes);
+        qInfo("%d lines: %d keys besides the typed text", int(codes.size()), keyboard.keys);
+        QVERIFY(keyboard.keys <= atMost);
+        QCOMPARE(QApplication::focusWidget(), f.edit->cbbStudentName);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -53,10 +54,11 @@ QString statusWhere(int status)
 }
 
 // Answers the next modal dialog (the void reason) once it shows: types reason and presses OK
-// when it can be pressed, else Cancel. okEnabled records whether OK could be pressed.
-void answerReasonDialog(const QString &reason, bool *okEnabled = nullptr)
+// when it can be pressed, else Cancel. okEnabled records whether OK could be pressed, said what
+// the dialog says is missing (empty when nothing).
+void answerReasonDialog(const QString &reason, bool *okEnabled = nullptr, QString *said = nullptr)
 {
-    QTimer::singleShot(0, [reason, okEnabled] {
+    QTimer::singleShot(0, [reason, okEnabled, said] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         dialog->findChild<QLineEdit *>(u"edtVoidReason"_s)->setText(reason);
@@ -64,6 +66,10 @@ void answerReasonDialog(const QString &reason, bool *okEnabled = nullptr)
         QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
         if (okEnabled)
             *okEnabled = ok->isEnabled();
+        if (said) {
+            const auto *missing = dialog->findChild<QLabel *>(u"lblVoidReasonMissing"_s);
+            *said = missing && missing->isVisible() ? missing->text() : QString();
+        }
         (ok->isEnabled() ? ok : buttons->button(QDialogButtonBox::Cancel))->click();
     });
 }
@@ -289,11 +295,14 @@ private slots:
         const QString audit =
             u"select Action || '|' || UserName || '|' || Detail from tb_AuditLog where ReceiptNO = ?"_s;
 
-        // a blank reason cannot be confirmed; cancelling leaves the receipt as it was
+        // a blank reason cannot be confirmed, and the dialog says why; cancelling leaves the
+        // receipt as it was
         bool okEnabled = true;
-        answerReasonDialog(u"   "_s, &okEnabled);
+        QString said;
+        answerReasonDialog(u"   "_s, &okEnabled, &said);
         QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
         QVERIFY(!okEnabled);
+        QCOMPARE(said, u"请填写作废原因。"_s);
         QCOMPARE(textColumn(u"select coalesce(Status, '') from tb_ReceiptMain where ReceiptNO = ?"_s, {number}),
                  QStringList{QString()});
         QVERIFY(textColumn(audit, {number}).isEmpty());

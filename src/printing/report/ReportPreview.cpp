@@ -357,6 +357,9 @@ void ReportPreview::applyZoomMode()
 void ReportPreview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // the keys go to the pages (paging, Ctrl+P), not into the find field
+    if (!event->spontaneous())
+        scrollArea->setFocus(Qt::OtherFocusReason);
     // The fitting zooms need the laid-out size of the page area.
     layout()->activate();
     applyZoomMode();
@@ -463,18 +466,32 @@ void ReportPreview::printWithDialog()
     printOn(printer, pages);
 }
 
+PreparedReport ReportPreview::pagesFor(Output output) const
+{
+    if (m_output) {
+        if (std::optional<PreparedReport> fresh = m_output(output); fresh && !fresh->pages.isEmpty())
+            return std::move(*fresh);
+    }
+    return m_report;
+}
+
 bool ReportPreview::printOn(QPrinter &printer, QList<int> pages)
 {
     if (m_report.pages.isEmpty())
         return false;
+    const PreparedReport now = pagesFor(Output::Print);
     if (pages.isEmpty()) {
-        for (int p = 0; p < m_report.pages.size(); ++p)
+        for (int p = 0; p < now.pages.size(); ++p)
             pages << p;
     }
-    PreparedReport chosen = m_report;
+    PreparedReport chosen = now;
     chosen.pages.clear();
-    for (int p : std::as_const(pages))
-        chosen.pages << m_report.pages.at(p);
+    for (int p : std::as_const(pages)) {
+        if (p >= 0 && p < now.pages.size())
+            chosen.pages << now.pages.at(p);
+    }
+    if (chosen.pages.isEmpty())
+        return false;
     ReportPrinter::Options options;
     options.keepPrinterPaper = m_keepPrinterPaper;
     if (!confirmPaper(chosen, printer, &options.scaleToFit))
@@ -550,6 +567,8 @@ void ReportPreview::openPrepared()
     }
     m_message.clear();
     setWarnings({});
+    m_output = {};
+    m_printed = {};
     setReport(std::move(loaded));
 }
 
@@ -567,7 +586,7 @@ void ReportPreview::savePrepared()
     if (file.isEmpty())
         return;
     QString error;
-    if (!m_report.save(file, &error))
+    if (!pagesFor(Output::Export).save(file, &error))
         MyHelper::ShowTipMsg(error);
     else
         MyHelper::ShowDoneMsg(Tr(u"已保存到：%1"_s).arg(QDir::toNativeSeparators(file)));
@@ -579,7 +598,7 @@ void ReportPreview::exportPdf()
     if (file.isEmpty())
         return;
     QString error;
-    if (!ReportPainter::writePdf(m_report, file, &error))
+    if (!ReportPainter::writePdf(pagesFor(Output::Export), file, &error))
         MyHelper::ShowTipMsg(error);
     else
         MyHelper::ShowDoneMsg(Tr(u"已导出到：%1"_s).arg(QDir::toNativeSeparators(file)));
@@ -593,7 +612,7 @@ void ReportPreview::exportPng()
         return;
     QStringList written;
     QString error;
-    if (!ReportPainter::writePng(m_report, file, PngDpi, &written, &error))
+    if (!ReportPainter::writePng(pagesFor(Output::Export), file, PngDpi, &written, &error))
         MyHelper::ShowTipMsg(error);
     else
         MyHelper::ShowDoneMsg(
@@ -620,7 +639,7 @@ void ReportPreview::quickExportPdf()
     }
     const QString file = QDir(folder).filePath((m_documentName.isEmpty() ? Tr(u"收据"_s) : m_documentName) + u".pdf"_s);
     QString error;
-    if (!ReportPainter::writePdf(m_report, file, &error)) {
+    if (!ReportPainter::writePdf(pagesFor(Output::Export), file, &error)) {
         MyHelper::ShowTipMsg(error);
         return;
     }

@@ -66,6 +66,14 @@ public:
         m_printed = std::move(handler);
     }
 
+    // What leaves the window: a print (its pages made at the moment of printing, e.g. with the
+    // reprint mark of the print count stored by then) or an export (PDF, pictures, a saved report).
+    enum class Output { Print, Export };
+    // The pages for an output, asked for when it happens; without a source, or when it gives
+    // nothing, the pages shown go out. Opening a saved report drops the source (and the printed
+    // handler): the window then shows that file, not the receipt.
+    void setOutputSource(std::function<std::optional<PreparedReport>(Output)> source) { m_output = std::move(source); }
+
     // The printer the print dialog starts on: a queue name, or empty for the system's default.
     // A name that is not installed (any more) is said so when printing, and the dialog starts on
     // the default printer.
@@ -130,6 +138,9 @@ private:
     std::function<ReportPrinter::Calibration(const QPrinter &)> m_calibration;
     std::function<std::optional<PreparedReport>(QWidget *)> m_design;
     std::function<void(const QList<int> &, int)> m_printed;
+    std::function<std::optional<PreparedReport>(Output)> m_output;
+    // The pages an output carries: the source's, else those shown.
+    PreparedReport pagesFor(Output output) const;
 
     QAction *actPrint = nullptr;
     QAction *actOpen = nullptr;
