@@ -43,8 +43,9 @@ const QString pageColumns = u"rowid, ID, Time, UserName, Action, ReceiptNO, Deta
 QStringList auditActions()
 {
     using namespace AuditTrail;
-    return {ActionSave(),    ActionEdit(),   ActionVoid(), ActionDelete(),  ActionDeleteAll(), ActionPrint(),
-            ActionReprint(), ActionRefund(), ActionUser(), ActionRestore(), ActionCounter(),   ActionDayClose()};
+    return {ActionSave(),    ActionEdit(),     ActionVoid(),   ActionDelete(), ActionDeleteAll(),
+            ActionPrint(),   ActionReprint(),  ActionRefund(), ActionUser(),   ActionRestore(),
+            ActionCounter(), ActionDayClose(), ActionImport()};
 }
 
 }  // namespace
