@@ -288,7 +288,7 @@ void TfrmMain::FormCreate()
     cornerRow->addSpacing(8);
     cornerRow->addWidget(tlbrCurrentUser);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(tlbrCalculator, &QToolButton::clicked, this, &Calculator::start);
+    connect(tlbrCalculator, &QToolButton::clicked, this, [this] { Calculator::start(this); });
 
     receipts = new ReceiptController(tsEdit, tsList, this);
     connect(receipts, &ReceiptController::receiptOpened, this, [this] { pgc1->setCurrentWidget(tsEdit); });
