@@ -125,7 +125,7 @@ void start(QWidget *parent)
     const QString calculator = program();
     if (!calculator.isEmpty() && QProcess::startDetached(calculator, {}))
         return;
-    auto *window = parent ? parent->findChild<TfrmCalculator *>(Qt::FindDirectChildrenOnly) : nullptr;
+    auto *window = parent ? parent->findChild<TfrmCalculator *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!window)
         window = new TfrmCalculator(parent);
     window->show();

@@ -192,7 +192,7 @@ QList<QStringList> synonyms(Kind kind)
 {
     if (kind == Kind::Students)
         return {
-            {u"学号"_s, u"编号"_s, u"学员编号"_s, u"Student No"_s, u"No"_s, u"Number"_s, u"ID No"_s},
+            {u"学号"_s, u"编号"_s, u"学员编号"_s, u"Student No"_s, u"Student Number"_s},
             {u"姓名"_s, u"名字"_s, u"学员姓名"_s, u"学生"_s, u"Name"_s, u"Student"_s, u"Student Name"_s},
             {u"电话"_s, u"手机"_s, u"手机号"_s, u"手机号码"_s, u"联系电话"_s, u"学生手机"_s, u"Phone"_s, u"Mobile"_s},
             {u"父亲手机"_s, u"爸爸电话"_s, u"父亲联系电话"_s, u"Father"_s},
@@ -534,10 +534,12 @@ Plan Prepare(Kind kind, const Table &table)
     const QHash<QString, int> headings = headingsOf(kind);
     for (int column = 0; column < table.headers.size(); ++column) {
         const QString &heading = table.headers.at(column);
+        if (isRunningNumberHeading(heading))
+            continue;
         const int field = headings.value(headingKey(heading), -1);
         if (field >= 0 && plan.columnOfField.at(field) < 0)
             plan.columnOfField[field] = column;
-        else if (!heading.trimmed().isEmpty() && !isRunningNumberHeading(heading))
+        else if (!heading.trimmed().isEmpty())
             plan.ignoredHeaders << heading.trimmed();
     }
     if (plan.columnOfField.at(0) < 0 && plan.columnOfField.at(1) < 0) {

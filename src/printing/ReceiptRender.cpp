@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(u"qinghe-receipts"_s);
 
     QCommandLineParser parser;
-    const QCommandLineOption help({u"h"_s, u"help"_s});
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
     const QCommandLineOption db(u"db"_s, QString(), u"file"_s);
     const QCommandLineOption receipt(u"receipt"_s, QString(), u"number"_s);
     const QCommandLineOption parts(u"parts"_s, QString(), u"n"_s);
