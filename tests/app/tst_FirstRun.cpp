@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(w.windowTitle(), u"欢迎使用青禾培训收据助手"_s);
         w.cbLanguage->setCurrentIndex(w.cbLanguage->findData(u"English"_s));
 
-        QTest::keyClicks(w.edtSchoolName, u"青禾培训学校"_s);
+        w.edtSchoolName->setText(u"青禾培训学校"_s);
         QTest::keyClicks(w.edtPassword, u"s3cret"_s);
         QTest::keyClicks(w.edtPassword2, u"s3cre"_s);
         QTest::mouseClick(w.btnOK, Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "domain/StudentRecord.h"
 #include "masterdata/MasterDataImport.h"
 #include "masterdata/StudentHelper.h"
+#include "masterdata/StudentListModel.h"
 #include "masterdata/ufrmImportPreview.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
