@@ -76,6 +76,8 @@ TfrmImportPreview::TfrmImportPreview(MasterDataImport::Plan plan, const QString 
         cells << row.values;
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
+            if (c == ColReason)
+                item->setToolTip(cells.at(c));  // the column is kept narrow; the whole reason on hover
             if (row.verdict == Verdict::Refused)
                 item->setBackground(refused);
             else if (row.verdict == Verdict::Registered)
