@@ -146,6 +146,8 @@ int run(QApplication &app)
     installQtTranslations(app);
     // The login window already speaks the chosen language; the main window reads it again.
     CurrentLanguageName = Settings::CurrentLanguage.read();
+    // Qt puts the display name after every window title: in the chosen language too.
+    QApplication::setApplicationDisplayName(Tr(MessageSink::applicationTitle()));
 
     {
         TfrmLogin login;
