@@ -162,7 +162,8 @@ void TfrmMain::buildMenus()
     }
     connect(mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
 
-    mniLanguage = topMenu("mniLanguage", u"切换语言"_s, 0);
+    // in both languages, so whoever cannot read the current one still finds the switch
+    mniLanguage = topMenu("mniLanguage", u"切换语言 Language"_s, 0);
 
     mniHelper = topMenu("mniHelper", u"帮助"_s, 0);
     addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject},

@@ -48,7 +48,7 @@ private slots:
         for (QAction *a : main.menuBar()->actions())
             tops << a->text();
         QCOMPARE(tops, (QStringList{u"系统功能"_s, u"基础资料"_s, u"设计打印模板"_s, u"打印设置"_s, u"验证收据"_s,
-                                    u"销售统计"_s, u"界面样式"_s, u"切换语言"_s, u"帮助"_s}));
+                                    u"销售统计"_s, u"界面样式"_s, u"切换语言 Language"_s, u"帮助"_s}));
         QCOMPARE(item(&main, "mniCashieer")->data().toInt(), 15);
         QCOMPARE(item(&main, "mniN9")->text(), u"上课地点"_s);
         QCOMPARE(main.mniSkin->menuAction()->data().toInt(), 99999);
