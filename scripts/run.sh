@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and starts the program.
+# Installs what is missing, builds the program (not the tests nor the benchmark) in Release and
+# starts it.
 # On first start the program creates its Data folder with defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+scripts/build.sh qinghe-receipts
 BUILD_DIR=${BUILD_DIR:-build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): starting the program on a virtual display with xvfb-run."

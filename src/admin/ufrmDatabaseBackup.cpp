@@ -4,6 +4,8 @@
 #include "admin/ServerCopy.h"
 #include "db/ADOHelper.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmDatabaseBackup.h"
@@ -121,6 +123,13 @@ void TfrmDatabaseBackup::btnCloseClick()
 
 void TfrmDatabaseBackup::btnCopyToServerClick()
 {
+    // Without a server named in Config.ini there is nothing to ask about.
+    if (Settings::ServerDatabase.read().trimmed().isEmpty() || Settings::ServerUserID.read().trimmed().isEmpty()) {
+        MyHelper::ShowTipMsg(Tr(u"还没有设置数据库服务器：请先在 %1 的 [postgresql] 中填写 Host、Port、Database 和 "
+                                u"UserID，并用 qinghe-receipts --set-server-password 写入密码，再复制到服务器。"_s)
+                                 .arg(QDir::toNativeSeparators(AppPaths::configFile())));
+        return;
+    }
     if (!MyHelper::ShowConfirmMsg(
             Tr(u"把本机数据库的全部数据复制到数据库服务器 %1，两边核对一致后本程序改用该服务器。服务器上的数据库必须是空的。继续吗？"_s)
                 .arg(ADOHelper::ServerLocation())))

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ufrmAbout.h"
+#include "app/ufrmFirstRun.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
 #include "schema/DataFolder.h"
@@ -14,6 +15,7 @@
 #include "text/MessageSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -131,13 +133,21 @@ QTranslator *installQtTranslations(QCoreApplication &app)
 
 int run(QApplication &app)
 {
+    const bool firstStart = !QFileInfo::exists(AppPaths::configFile());
     if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
         MessageSink::showGeneralError(Tr(u"无法创建数据文件夹：%1"_s).arg(error));
         return 1;
     }
+    // A new Data folder: the school chooses its language (and names itself) before the login.
+    if (firstStart) {
+        TfrmFirstRun firstRun;
+        firstRun.exec();
+    }
     installQtTranslations(app);
     // The login window already speaks the chosen language; the main window reads it again.
     CurrentLanguageName = Settings::CurrentLanguage.read();
+    // Qt puts the display name after every window title: in the chosen language too.
+    QApplication::setApplicationDisplayName(Tr(MessageSink::applicationTitle()));
 
     {
         TfrmLogin login;

@@ -6,16 +6,45 @@
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
 #include "signing/ReceiptSignature.h"
+#include "text/LanguageText.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace {
+
+void printLine(FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", qUtf8Printable(text));
+}
+
+QString usageText()
+{
+    return Tr(u"用法：qinghe-receipts [--version | --help]\n"
+              u"      qinghe-receipts --copy-data-to-server [数据文件夹]\n"
+              u"      qinghe-receipts --set-server-password [数据文件夹]\n"
+              u"      qinghe-receipts --verify 文字 [数据文件夹]"_s);
+}
+
+QString helpText()
+{
+    return usageText() + u"\n"_s
+           + Tr(u"为培训学校开具收费收据。不带选项时打开程序窗口；数据在每个用户自己的 Data 文件夹（见 "
+                u"qinghe-receipts(1)）。\n"
+                u"--copy-data-to-server 把 Data.db 复制到 Config.ini 的 [postgresql] 指定的空 PostgreSQL "
+                u"数据库，两边一致时改用服务器。\n"
+                u"--set-server-password 从标准输入读取数据库服务器的密码，加密后写入 Config.ini。\n"
+                u"--verify 检验收据二维码的文字；退出状态 0 真实且与存档一致，1 已作废，2 不一致，3 非本校开具。\n"
+                u"选项用错时显示用法，退出状态 2。"_s);
+}
 
 // The commands that work on the Data folder without a window. argv[2], when given, names the
 // Data folder instead of the per-user one.
@@ -26,34 +55,100 @@ int runCommand(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() > 2)
         AppPaths::setDataDir(args.at(2));
+    LanguageHelper::UseCommandLineLanguage();
     if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(u"无法创建数据文件夹："_s + error));
+        printLine(stderr, Tr(u"无法创建数据文件夹：%1"_s).arg(error));
         return 1;
     }
+    LanguageHelper::UseCommandLineLanguage();  // the new folder's language from here on
     if (args.at(1) == u"--set-server-password") {
         // read from the standard input, so the password shows in no process list or shell history
-        std::fprintf(stderr, "%s\n", qUtf8Printable(u"请输入数据库服务器的密码（一行）："_s));
+        printLine(stderr, Tr(u"请输入数据库服务器的密码（一行）："_s));
         const QString password = QTextStream(stdin).readLine();
         const QString encoded = ADOHelper::EncryptString(password, ADOHelper::DecryptKey());
         if (encoded.isEmpty() && !password.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(u"密码中含有无法保存的字符。"_s));
+            printLine(stderr, Tr(u"密码中含有无法保存的字符。"_s));
             return 1;
         }
         if (!Settings::ServerPassword.write(encoded)) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(u"无法写入 "_s + AppPaths::configFile()));
+            printLine(stderr, Tr(u"无法写入 %1"_s).arg(AppPaths::configFile()));
             return 1;
         }
-        std::printf("%s\n", qUtf8Printable(u"已把加密后的密码写入 "_s + AppPaths::configFile()
-                                           + u" 的 [postgresql] Password。"_s));
+        printLine(stdout, Tr(u"已把加密后的密码写入 %1 的 [postgresql] Password。"_s).arg(AppPaths::configFile()));
         return 0;
     }
     const ServerCopy::Report report = ServerCopy::CopyDataToServer();
-    std::printf("%s\n", qUtf8Printable(report.text()));
+    printLine(stdout, report.text());
     if (report.ok)
-        std::printf(
-            "%s\n",
-            qUtf8Printable(u"两边一致；本程序从现在起使用数据库服务器（Config.ini 的 DatabaseKind=postgresql）。"_s));
+        printLine(stdout,
+                  Tr(u"两边一致；本程序从现在起使用数据库服务器（Config.ini 的 DatabaseKind 为 postgresql）。"_s));
     return report.ok ? 0 : 1;
+}
+
+// What the command line asks for. Qt's own options (-platform, -style …) are left to Qt for the
+// window; any other option, a missing or surplus argument is a usage error.
+enum class Request { Window, Version, Help, DataCommand, Verify, UsageError };
+
+// Qt's options that take a value, as QGuiApplication and QApplication read them.
+bool takesValue(std::string_view option)
+{
+    static constexpr std::array<std::string_view, 14> withValue = {
+        "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",     "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle",       "-style",         "-stylesheet", "-session",
+        "-display",     "-geometry",           "-title",         "-name"};
+    return std::find(withValue.begin(), withValue.end(), option) != withValue.end();
+}
+
+bool isQtFlag(std::string_view option)
+{
+    static constexpr std::array<std::string_view, 6> flags = {"-reverse", "-widgetcount", "-nograb",
+                                                              "-dograb",  "-sync",        "-testability"};
+    if (std::find(flags.begin(), flags.end(), option) != flags.end())
+        return true;
+    // -style=fusion, -stylesheet=file.qss, -qmljsdebugger=…
+    const std::size_t equals = option.find('=');
+    return equals != std::string_view::npos
+           && (takesValue(option.substr(0, equals)) || option.substr(0, equals) == "-qmljsdebugger");
+}
+
+Request request(int argc, char **argv)
+{
+    if (argc < 2)
+        return Request::Window;
+    const std::string_view first = argv[1];
+    if (first == "--version")
+        return argc == 2 ? Request::Version : Request::UsageError;
+    if (first == "--help" || first == "-h")
+        return argc == 2 ? Request::Help : Request::UsageError;
+    if (first == "--copy-data-to-server" || first == "--set-server-password")
+        return argc <= 3 && (argc == 2 || argv[2][0] != '-') ? Request::DataCommand : Request::UsageError;
+    if (first == "--verify")
+        return (argc == 3 || argc == 4) && argv[2][0] != '\0' && (argc == 3 || argv[3][0] != '-') ? Request::Verify
+                                                                                                  : Request::UsageError;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (takesValue(argument) && i + 1 < argc)
+            ++i;
+        else if (!isQtFlag(argument))
+            return Request::UsageError;
+    }
+    return Request::Window;
+}
+
+// Usage errors and --help are answered before any application object exists, so they need no
+// display; the language is the Data folder's when there is one.
+int answerWithoutWindow(Request what, int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"qinghe-receipts"_s);
+    LanguageHelper::UseCommandLineLanguage();
+    if (what == Request::Help) {
+        printLine(stdout, helpText());
+        return 0;
+    }
+    printLine(stderr, Tr(u"qinghe-receipts：无法识别的参数或缺少参数。"_s));
+    printLine(stderr, usageText());
+    return 2;
 }
 
 }  // namespace
@@ -61,30 +156,14 @@ int runCommand(int argc, char **argv)
 int main(int argc, char **argv)
 {
     // Answered before the window system is touched, so they work without a display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s\n", qUtf8Printable(About::versionLine()));
-        return 0;
+    switch (request(argc, argv)) {
+    case Request::Version: std::printf("%s\n", qUtf8Printable(About::versionLine())); return 0;
+    case Request::Help: return answerWithoutWindow(Request::Help, argc, argv);
+    case Request::UsageError: return answerWithoutWindow(Request::UsageError, argc, argv);
+    case Request::DataCommand: return runCommand(argc, argv);
+    case Request::Verify: return ReceiptSignature::runVerifyCommand(argc, argv);
+    case Request::Window: break;
     }
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: qinghe-receipts [--version | --help]\n"
-                    "       qinghe-receipts --copy-data-to-server [DATA_FOLDER]\n"
-                    "       qinghe-receipts --set-server-password [DATA_FOLDER]\n"
-                    "       qinghe-receipts --verify TEXT [DATA_FOLDER]\n"
-                    "Fee receipts for training schools. Starts the program's windows;\n"
-                    "its data live in the per-user Data folder (see qinghe-receipts(1)).\n"
-                    "--copy-data-to-server copies Data.db into the empty PostgreSQL database that\n"
-                    "Config.ini's [postgresql] section names and switches to it when both sides match.\n"
-                    "--set-server-password reads the server's password from the standard input and\n"
-                    "writes it, encoded, into Config.ini.\n"
-                    "--verify checks the text of a receipt's QR code; exit status 0 when it is\n"
-                    "genuine and matches the stored receipt, 1 void, 2 differs, 3 not ours.\n");
-        return 0;
-    }
-    if ((argc == 2 || argc == 3)
-        && (std::strcmp(argv[1], "--copy-data-to-server") == 0 || std::strcmp(argv[1], "--set-server-password") == 0))
-        return runCommand(argc, argv);
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--verify") == 0)
-        return ReceiptSignature::runVerifyCommand(argc, argv);
     TApplication app(argc, argv);
     Program::setUp(app);
     return Program::run(app);

@@ -163,7 +163,8 @@ void TfrmMain::buildMenus()
     }
     connect(mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
 
-    mniLanguage = topMenu("mniLanguage", u"切换语言"_s, 0);
+    // in both languages, so whoever cannot read the current one still finds the switch
+    mniLanguage = topMenu("mniLanguage", u"切换语言 Language"_s, 0);
 
     mniHelper = topMenu("mniHelper", u"帮助"_s, 0);
     addItems(mniHelper, {{"mniHelp", 1, u"帮助", &TfrmHelp::staticMetaObject},
@@ -289,7 +290,7 @@ void TfrmMain::FormCreate()
     cornerRow->addSpacing(8);
     cornerRow->addWidget(tlbrCurrentUser);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(tlbrCalculator, &QToolButton::clicked, this, &Calculator::start);
+    connect(tlbrCalculator, &QToolButton::clicked, this, [this] { Calculator::start(this); });
 
     receipts = new ReceiptController(tsEdit, tsList, this);
     connect(receipts, &ReceiptController::receiptOpened, this, [this] { pgc1->setCurrentWidget(tsEdit); });

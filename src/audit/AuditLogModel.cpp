@@ -24,8 +24,9 @@ const QString pageColumns = u"rowid, ID, Time, UserName, Action, ReceiptNO, Deta
 QStringList AuditLogModel::actions()
 {
     using namespace AuditTrail;
-    return {ActionSave(),    ActionEdit(),   ActionVoid(), ActionDelete(),  ActionDeleteAll(), ActionPrint(),
-            ActionReprint(), ActionRefund(), ActionUser(), ActionRestore(), ActionCounter(),   ActionDayClose()};
+    return {ActionSave(),    ActionEdit(),     ActionVoid(),   ActionDelete(), ActionDeleteAll(),
+            ActionPrint(),   ActionReprint(),  ActionRefund(), ActionUser(),   ActionRestore(),
+            ActionCounter(), ActionDayClose(), ActionImport()};
 }
 
 AuditLogModel::AuditLogModel(QObject *parent)

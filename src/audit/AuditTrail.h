@@ -62,6 +62,10 @@ inline QString ActionDayClose()
 {
     return QStringLiteral("日结");
 }
+inline QString ActionImport()
+{
+    return QStringLiteral("导入");
+}
 
 struct Row
 {

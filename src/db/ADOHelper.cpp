@@ -250,6 +250,10 @@ bool openShared(QSqlDatabase &db)
 
 bool openConnection(QSqlDatabase &db, int timeoutSeconds)
 {
+    if (!db.isValid()) {
+        lastConnectError() = MissingDriverText(db.driverName());
+        return false;
+    }
     return db.driverName() == QLatin1String("QPSQL") ? openServer(db, timeoutSeconds) : openShared(db);
 }
 
@@ -273,6 +277,13 @@ QString configuredKind()
                : access();
 }
 
+QString MissingDriverText(const QString &driverName)
+{
+    if (driverName == u"QPSQL"_s)
+        return Tr(u"缺少 PostgreSQL 数据库驱动（QPSQL），请安装 Debian 软件包 libqt6sql6-psql"_s);
+    return Tr(u"缺少 SQLite 数据库驱动（QSQLITE），请安装 Debian 软件包 libqt6sql6-sqlite"_s);
+}
+
 QString ServerLocation()
 {
     return u"%1:%2/%3"_s.arg(Settings::ServerHost.read().trimmed())
@@ -285,7 +296,7 @@ bool OpenServerConnection(const QString &connectionName, int timeoutSeconds)
     QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
                                                              : QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
     if (!db.isValid()) {
-        lastConnectError() = Tr(u"缺少 PostgreSQL 数据库驱动（QPSQL）"_s);
+        lastConnectError() = MissingDriverText(u"QPSQL"_s);
         return false;
     }
     return db.isOpen() || openServer(db, timeoutSeconds);

@@ -44,6 +44,10 @@ bool OpenServerConnection(const QString &connectionName, int timeoutSeconds);
 // "host:port/database" of the server the settings describe.
 QString ServerLocation();
 
+// The message for a database driver that Qt cannot load (driverName "QPSQL" or "QSQLITE"): it
+// names the Debian package that brings it.
+QString MissingDriverText(const QString &driverName);
+
 // Connection string for a kind, compared exactly (case matters); any other kind gives "".
 QString GetConnString(const QString &kind);
 

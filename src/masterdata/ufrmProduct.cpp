@@ -1,6 +1,9 @@
 #include "masterdata/ufrmProduct.h"
 
+#include "exports/XlsxExport.h"
 #include "masterdata/MasterDataHelper.h"
+#include "masterdata/MasterDataImport.h"
+#include "masterdata/ufrmImportPreview.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmProduct.h"
@@ -8,13 +11,17 @@
 #include "widgets/DecimalKeyFilter.h"
 #include "widgets/MyHelperWidgets.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -98,6 +105,28 @@ TfrmProduct::TfrmProduct(QWidget *parent)
     connect(btnDelete, &QPushButton::clicked, this, &TfrmProduct::btnDeleteClick);
     connect(btnClean, &QPushButton::clicked, this, &TfrmProduct::btnCleanClick);
     connect(sgList, &QTableWidget::cellClicked, this, &TfrmProduct::sgListClick);
+
+    // 导出Excel and 导入 after the base window's buttons
+    btnExportExcel = new QPushButton(Tr(u"导出Excel"_s), grpCtrl);
+    btnExportExcel->setObjectName(u"btnExportExcel"_s);
+    btnImport = new QPushButton(Tr(u"导入"_s), grpCtrl);
+    btnImport->setObjectName(u"btnImport"_s);
+    if (auto *buttons = grpCtrl->findChild<QHBoxLayout *>(u"layoutButtons"_s)) {
+        const int after = buttons->indexOf(btnClean) + 1;
+        buttons->insertWidget(after, btnExportExcel);
+        buttons->insertWidget(after + 1, btnImport);
+    }
+    setTabOrder(btnClean, btnExportExcel);
+    setTabOrder(btnExportExcel, btnImport);
+    setTabOrder(btnImport, sgList);
+    connect(btnExportExcel, &QPushButton::clicked, this, &TfrmProduct::btnExportExcelClick);
+    connect(btnImport, &QPushButton::clicked, this, &TfrmProduct::btnImportClick);
+    chooseExportFile = [this](const QString &proposed) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileDialog::getSaveFileName(this, windowTitle(), QDir(dir).filePath(proposed + u".xlsx"_s),
+                                            Tr(u"Excel文件 (*.xlsx)"_s));
+    };
+    chooseImportFile = [this] { return TfrmImportPreview::AskImportFile(this); };
     // Moving through the list with the keyboard selects courses as clicks do.
     connect(sgList, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (sgList->hasFocus())
@@ -261,4 +290,28 @@ void TfrmProduct::sgListClick(int row)
     cbbRemark->setCurrentText(text(ColRemark));
     btnUpdate->setEnabled(true);
     btnDelete->setEnabled(true);
+}
+
+void TfrmProduct::btnExportExcelClick()
+{
+    const QString path = chooseExportFile(XlsxExport::ProposedFileName(windowTitle(), today()));
+    if (path.trimmed().isEmpty())
+        return;
+    QStringList headers = {Tr(u"序号"_s)};
+    for (const QString &caption : MasterDataImport::FieldCaptions(MasterDataImport::Kind::Courses))
+        headers << Tr(caption);
+    const auto written = MasterDataImport::ExportCourses(path, windowTitle(), headers);
+    if (written)
+        MyHelper::ShowDoneMsg(Tr(u"导出成功！"_s));
+    else
+        MyHelper::ShowTipMsg(Tr(u"导出失败：%1"_s).arg(written.error));
+}
+
+void TfrmProduct::btnImportClick()
+{
+    const QString path = chooseImportFile();
+    if (path.trimmed().isEmpty())
+        return;
+    if (TfrmImportPreview *preview = TfrmImportPreview::openFor(MasterDataImport::Kind::Courses, path, this))
+        connect(preview, &QDialog::accepted, this, &TfrmProduct::FillList);
 }

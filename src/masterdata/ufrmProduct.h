@@ -3,14 +3,17 @@
 #include "masterdata/ProductHelper.h"
 #include "widgets/ufrmBaseForm.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QShowEvent;
 class QToolButton;
 
@@ -47,6 +50,15 @@ public:
     QToolButton *imgimgRefreshClassroom;
     QToolButton *imgRefreshUnit;
     QToolButton *imgRefreshRemark;
+    QPushButton *btnExportExcel;  // the catalogue in the layout 导入 reads
+    QPushButton *btnImport;       // 导入: a school's list from .xlsx or .csv, through a preview
+
+    // The day that names the export file; today unless a test sets another.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Ask where to export (proposing a file name) and which file to import; empty when the
+    // operator cancels. By default the file dialogs; tests answer them themselves.
+    std::function<QString(const QString &proposedFileName)> chooseExportFile;
+    std::function<QString()> chooseImportFile;
 
     // The columns of the list.
     enum Column {
@@ -75,6 +87,8 @@ private:
     void btnUpdateClick();
     void btnDeleteClick();
     void btnCleanClick();
+    void btnExportExcelClick();
+    void btnImportClick();
     void sgListClick(int row);
 
     void FillList();

@@ -6,6 +6,7 @@
 #include "accounts/ufrmStudentAccount.h"
 #include "masterdata/MasterDataHelper.h"
 #include "masterdata/StudentListModel.h"
+#include "masterdata/ufrmImportPreview.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmStudent.h"
@@ -77,6 +78,9 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     btnAccount = new QPushButton(Tr(u"学生账户"_s), this);
     btnAccount->setObjectName(u"btnAccount"_s);
     ui->layoutButtons->insertWidget(ui->layoutButtons->indexOf(btnExportExcel), btnAccount);
+    btnImport = new QPushButton(Tr(u"导入"_s), this);
+    btnImport->setObjectName(u"btnImport"_s);
+    ui->layoutButtons->insertWidget(ui->layoutButtons->indexOf(btnExportExcel) + 1, btnImport);
     grpList = ui->grpList;
     edtSearch = ui->edtSearch;
     sgList = ui->sgList;
@@ -121,6 +125,7 @@ TfrmStudent::TfrmStudent(QWidget *parent)
     connect(btnClean, &QPushButton::clicked, this, &TfrmStudent::btnCleanClick);
     connect(btnRefreshStudent, &QPushButton::clicked, this, &TfrmStudent::btnRefreshStudentClick);
     connect(btnExportExcel, &QPushButton::clicked, this, &TfrmStudent::btnExportExcelClick);
+    connect(btnImport, &QPushButton::clicked, this, &TfrmStudent::btnImportClick);
     connect(btnAccount, &QPushButton::clicked, this, [this] {
         const QModelIndex current = sgList->currentIndex();
         const auto row = current.isValid() ? m_model->studentAt(current.row()) : std::nullopt;
@@ -146,6 +151,7 @@ TfrmStudent::TfrmStudent(QWidget *parent)
             });
 
     chooseExportFile = [this](const QString &proposed) { return askSaveFile(proposed); };
+    chooseImportFile = [this] { return TfrmImportPreview::AskImportFile(this); };
 
     WindowHelper::CloseOnEscape(this);
 }
@@ -340,4 +346,13 @@ void TfrmStudent::btnExportExcelClick()
         MyHelper::ShowDoneMsg(Tr(u"导出成功！"_s));
     else
         MyHelper::ShowTipMsg(Tr(u"导出失败：%1"_s).arg(written.error));
+}
+
+void TfrmStudent::btnImportClick()
+{
+    const QString path = chooseImportFile();
+    if (path.trimmed().isEmpty())
+        return;
+    if (TfrmImportPreview *preview = TfrmImportPreview::openFor(MasterDataImport::Kind::Students, path, this))
+        connect(preview, &QDialog::accepted, this, &TfrmStudent::FillList);
 }

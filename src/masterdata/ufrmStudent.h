@@ -76,6 +76,7 @@ public:
     QPushButton *btnClean;
     QPushButton *btnRefreshStudent;
     QPushButton *btnExportExcel;
+    QPushButton *btnImport;   // 导入: a school's list from .xlsx or .csv, through a preview
     QPushButton *btnAccount;  // 学生账户 of the student chosen in the list
     QGroupBox *grpList;
     QLineEdit *edtSearch;
@@ -96,6 +97,8 @@ public:
     // Asks where to export, proposing proposedFileName; empty when the operator cancels.
     // By default the save dialog; tests answer it themselves.
     std::function<QString(const QString &proposedFileName)> chooseExportFile;
+    // Asks which file to import; empty when the operator cancels. Tests answer it themselves.
+    std::function<QString()> chooseImportFile;
 
     static constexpr int RowHeight = 30;
 
@@ -110,6 +113,7 @@ private:
     void btnCleanClick();
     void btnRefreshStudentClick();
     void btnExportExcelClick();
+    void btnImportClick();
     void sgListClick(const QModelIndex &index);
     void edtSearchChange();
     bool eventFilter(QObject *watched, QEvent *event) override;

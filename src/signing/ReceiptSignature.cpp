@@ -317,11 +317,12 @@ int runVerifyCommand(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() > 3)
         AppPaths::setDataDir(args.at(3));
+    LanguageHelper::UseCommandLineLanguage();
     if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(Tr(u"无法创建数据文件夹：%1"_s).arg(error)));
         return 4;
     }
-    CurrentLanguageName = Settings::CurrentLanguage.read();
+    LanguageHelper::UseCommandLineLanguage();  // the new folder's language from here on
     if (!ADOHelper::database().isValid()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(ADOHelper::connectionError()));
         return 4;

@@ -4,11 +4,13 @@
 #include "text/LanguageFiles.h"
 
 #include "settings/AppPaths.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 
@@ -26,6 +28,10 @@ struct LoadedFile
     QHash<QString, QString> values;
 };
 
+// Set for runs without windows: a language file missing from the Data folder is read from the
+// shipped defaults.
+bool g_shippedFallback = false;
+
 QString foldedKey(const QString &text)
 {
     return text.trimmed().toCaseFolded();
@@ -34,7 +40,9 @@ QString foldedKey(const QString &text)
 // The translations of the current language file; empty when there is none.
 const QHash<QString, QString> &currentValues(LoadedFile &loaded)
 {
-    const QString path = LanguageFilePath(CurrentLanguageName);
+    QString path = LanguageFilePath(CurrentLanguageName);
+    if (g_shippedFallback && !path.isEmpty() && !QFileInfo(path).isFile())
+        path = u":/defaults/Language/"_s + CurrentLanguageName + u".ini"_s;
     const QFileInfo info(path);
     const bool present = !path.isEmpty() && info.isFile();
     const QDateTime modified = present ? info.lastModified() : QDateTime();
@@ -122,6 +130,17 @@ QString Tr(const QString &builtIn)
         lineStart = lineEnd + breakLength;
     }
     return result;
+}
+
+void UseCommandLineLanguage()
+{
+    g_shippedFallback = true;
+    if (QFileInfo(AppPaths::configFile()).isFile()) {
+        CurrentLanguageName = Settings::CurrentLanguage.read();
+        return;
+    }
+    const QString system = QLocale::system().uiLanguages().value(0);
+    CurrentLanguageName = system.startsWith(u"zh"_s, Qt::CaseInsensitive) ? QString() : u"English"_s;
 }
 
 }  // namespace LanguageHelper

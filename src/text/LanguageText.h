@@ -18,4 +18,10 @@ namespace LanguageHelper {
 // The file is read once and read again only when the language or the file changes.
 QString Tr(const QString &builtIn);
 
+// Chooses the one language of a run without windows (the command-line tools): Main/CurrentLanguage
+// of the Data folder when it holds a Config.ini, otherwise the system's (the built-in Chinese texts
+// for a Chinese locale, English for any other). A language whose file is not in the Data folder
+// is read from the files compiled into the program, so the choice holds before the first start.
+void UseCommandLineLanguage();
+
 }  // namespace LanguageHelper

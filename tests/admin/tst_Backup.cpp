@@ -312,6 +312,23 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    // 复制到服务器 with no server in Config.ini says what to set up and asks nothing.
+    void copyToServerNeedsAServer()
+    {
+        if (onServer())
+            QSKIP("the server run names a server in Config.ini");
+        RecordingSink sink;
+        TempDataDir data;
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.btnCopyToServer->click();
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(sink.messages.at(0).caption, u"提示"_s);
+        QVERIFY2(sink.messages.at(0).text.startsWith(u"还没有设置数据库服务器"_s), qPrintable(sink.lastText()));
+        QVERIFY(sink.messages.at(0).text.contains(QDir::toNativeSeparators(AppPaths::configFile())));
+        QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"DatabaseKind"_s, u"access"_s), u"access"_s);
+    }
+
 #ifndef Q_OS_WIN
     // What holds the decryption key, the servers' passwords and the receipts is the owner's
     // alone, whatever the umask: the Data folder and a backup folder made by the program 0700,

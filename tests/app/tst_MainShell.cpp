@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -47,7 +48,7 @@ private slots:
         for (QAction *a : main.menuBar()->actions())
             tops << a->text();
         QCOMPARE(tops, (QStringList{u"系统功能"_s, u"基础资料"_s, u"设计打印模板"_s, u"打印设置"_s, u"验证收据"_s,
-                                    u"销售统计"_s, u"界面样式"_s, u"切换语言"_s, u"帮助"_s}));
+                                    u"销售统计"_s, u"界面样式"_s, u"切换语言 Language"_s, u"帮助"_s}));
         QCOMPARE(item(&main, "mniCashieer")->data().toInt(), 15);
         QCOMPARE(item(&main, "mniN9")->text(), u"上课地点"_s);
         QCOMPARE(main.mniSkin->menuAction()->data().toInt(), 99999);
@@ -154,6 +155,52 @@ private slots:
         install("kcalc");
         QCOMPARE(Calculator::program(), bin.filePath(u"kcalc"_s));
 #endif
+    }
+
+    void calculatorEvaluates_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("result");  // empty: no value
+        QTest::newRow("precedence") << u"1+2*3"_s << u"7"_s;
+        QTest::newRow("parentheses") << u"(1+2)*3"_s << u"9"_s;
+        QTest::newRow("minus, decimals") << u"-2.5*2 - 0.1"_s << u"-5.1"_s;
+        QTest::newRow("keys' signs, full width") << u"１２÷４×（１＋１）"_s << u"6"_s;
+        QTest::newRow("ten decimals") << u"1/3"_s << u"0.3333333333"_s;
+        QTest::newRow("division by zero") << u"1/0"_s << QString();
+        QTest::newRow("incomplete") << u"2+"_s << QString();
+        QTest::newRow("letters") << u"2a"_s << QString();
+    }
+
+    void calculatorEvaluates()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, result);
+        const std::optional<double> value = Calculator::Evaluate(expression);
+        QCOMPARE(value ? Calculator::ResultText(*value) : QString(), result);
+    }
+
+    // With no desktop calculator installed, 计算器 opens the built-in one (once).
+    void builtInCalculatorWithoutADesktopOne()
+    {
+        TempDataDir data;
+        QTemporaryDir bin;
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        TfrmMain main;
+        main.show();
+        main.tlbrCalculator->click();
+        main.tlbrCalculator->click();
+        const QList<TfrmCalculator *> windows = main.findChildren<TfrmCalculator *>();
+        QCOMPARE(windows.size(), 1);
+        TfrmCalculator *calculator = windows.at(0);
+        QVERIFY(calculator->isVisible());
+        QTest::keyClicks(calculator->edtExpression, u"12.5*4+1"_s);
+        QTest::keyClick(calculator->edtExpression, Qt::Key_Return);
+        QCOMPARE(calculator->lblResult->text(), u"51"_s);
+        QVERIFY(calculator->isVisible());
+        QTest::keyClick(calculator->edtExpression, Qt::Key_Escape);
+        QVERIFY(!calculator->isVisible());
     }
 
     void closingBacksTheDatabaseUp()

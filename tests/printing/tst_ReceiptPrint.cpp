@@ -410,7 +410,7 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf()
                                 + options,
                             &code);
     QVERIFY2(code == 0, qPrintable(log));
-    QVERIFY2(!log.contains(u"warning"_s), qPrintable(log));
+    QVERIFY2(!log.contains(u"warning"_s, Qt::CaseInsensitive) && !log.contains(u"警告"_s), qPrintable(log));
 
     const QString info = run(u"pdfinfo"_s, {pdf});
     const QRegularExpressionMatch size = QRegularExpression(u"Page size:\\s+([\\d.]+) x ([\\d.]+) pts"_s).match(info);

@@ -1,0 +1,58 @@
+#include "schema/FirstStart.h"
+
+#include "audit/AuditTrail.h"
+#include "db/ADOHelper.h"
+#include "session/PasswordHash.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
+#include "text/LanguageFiles.h"
+#include "text/LanguageText.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
+
+namespace FirstStart {
+
+QString ReceiptTitle(const QString &schoolName)
+{
+    return schoolName.trimmed() + u"收款收据"_s;
+}
+
+QString Apply(const Choices &choices)
+{
+    if (!choices.language.isEmpty() && !Settings::CurrentLanguage.write(choices.language))
+        return Tr(u"无法写入 %1"_s).arg(QDir::toNativeSeparators(AppPaths::configFile()));
+    CurrentLanguageName = choices.language;
+    const QString school = choices.schoolName.trimmed();
+    if (school.isEmpty() && choices.password.isEmpty())
+        return {};
+    QString hash;
+    if (!choices.password.isEmpty()) {
+        hash = PasswordHash::hash(choices.password);
+        if (hash.isEmpty())
+            return Tr(u"无法生成密码的散列值。"_s);
+    }
+    const ADOHelper::Result r = ADOHelper::transaction([&]() -> ADOHelper::Result {
+        if (!school.isEmpty()) {
+            const ADOHelper::Result title =
+                ADOHelper::exec(u" update tb_PrintSetting set ReceiptTitle = ? where id = 1"_s, {ReceiptTitle(school)});
+            if (!title)
+                return title;
+        }
+        if (hash.isEmpty()) {
+            ADOHelper::Result done;
+            done.ok = true;
+            return done;
+        }
+        const ADOHelper::Result password =
+            ADOHelper::exec(u" update tb_User set PWD = ? where UserName = 'admin'"_s, {hash});
+        if (!password)
+            return password;
+        return AuditTrail::Append(AuditTrail::ActionUser(), {}, Tr(u"首次启动：设置 admin 的密码"_s));
+    });
+    return r ? QString() : r.error;
+}
+
+}  // namespace FirstStart
