@@ -1,6 +1,7 @@
 #include "app/ufrmMain.h"
 
 #include "admin/DatabaseBackup.h"
+#include "admin/UfrmTranslate.h"
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
@@ -27,7 +28,6 @@
 #include "statistics/ufrmStatSale.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
-#include "text/UfrmTranslate.h"
 #include "widgets/SearchFileHelper.h"
 #include "widgets/ufrmBaseForm.h"
 

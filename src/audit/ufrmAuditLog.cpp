@@ -6,10 +6,10 @@
 #include "db/ADOHelper.h"
 #include "exports/XlsxExport.h"
 #include "session/Session.h"
+#include "text/Guard.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmAuditLog.h"
-#include "widgets/Guard.h"
 #include "widgets/WindowHelper.h"
 
 #include <QApplication>

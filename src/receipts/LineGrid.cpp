@@ -3,6 +3,7 @@
 #include "receipts/GlobalHelperGrid.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
+#include "widgets/MyHelperWidgets.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "exports/XlsxExport.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
+#include "text/Guard.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
-#include "widgets/Guard.h"
 #include "widgets/WindowHelper.h"
 
 #include <QAction>

@@ -4,10 +4,10 @@
 
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
+#include "text/Guard.h"
 #include "text/LanguageText.h"
 #include "text/MessageSink.h"
 #include "text/MyHelper.h"
-#include "widgets/Guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,6 +1,5 @@
 #include "text/MyHelper.h"
 
-#include "db/ADOHelper.h"
 #include "text/LanguageText.h"
 #include "text/MessageSink.h"
 
@@ -24,13 +23,6 @@ void ShowTipMsg(const QString &text)
 bool ShowConfirmMsg(const QString &text)
 {
     return show({Icon::Question, Tr(u"确认"_s), text, Buttons::YesNo}) == Answer::Yes;
-}
-
-QStringList GetNameList(const QString &table)
-{
-    if (!ADOHelper::isIdentifier(table))
-        return {};
-    return ADOHelper::GetStringList(u" select Name from "_s + table);
 }
 
 }  // namespace MyHelper

@@ -3,15 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// The three standard message boxes (through the message sink, so tests read them) and the
-// name lists of the lookup tables.
+// The three standard message boxes (through the message sink, so tests read them).
 namespace MyHelper {
 
 void ShowDoneMsg(const QString &text);     // caption "完成", information, OK
 void ShowTipMsg(const QString &text);      // caption "提示", information, OK
 bool ShowConfirmMsg(const QString &text);  // caption "确认", question, Yes/No; true for Yes
-
-// Every name of a lookup table, in the order the database returns them.
-QStringList GetNameList(const QString &table);
 
 }  // namespace MyHelper

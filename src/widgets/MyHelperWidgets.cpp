@@ -9,6 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace MyHelper {
 
+QStringList GetNameList(const QString &table)
+{
+    if (!ADOHelper::isIdentifier(table))
+        return {};
+    return ADOHelper::GetStringList(u" select Name from "_s + table);
+}
+
 void BindRecentCombo(const QString &table, const QString &column, QComboBox *combo)
 {
     if (!ADOHelper::isIdentifier(table) || !ADOHelper::isIdentifier(column)) {

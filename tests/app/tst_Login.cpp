@@ -8,7 +8,7 @@
 #include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
-#include "widgets/Guard.h"
+#include "text/Guard.h"
 
 #include <QComboBox>
 #include <QFile>

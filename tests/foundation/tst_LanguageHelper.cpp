@@ -1,3 +1,4 @@
+#include "admin/UfrmTranslate.h"
 #include "admin/ufrmDatabaseBackup.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "admin/ufrmUser.h"
@@ -22,7 +23,6 @@
 #include "support/TestSupport.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
-#include "text/UfrmTranslate.h"
 #include "widgets/ufrmBaseForm.h"
 
 #include <QAction>

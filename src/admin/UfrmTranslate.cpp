@@ -1,10 +1,10 @@
-#include "text/UfrmTranslate.h"
+#include "admin/UfrmTranslate.h"
 
+#include "text/Guard.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_UfrmTranslate.h"
-#include "widgets/Guard.h"
 #include "widgets/ListGrid.h"
 
 #include <QDir>
