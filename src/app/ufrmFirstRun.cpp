@@ -1,6 +1,6 @@
 #include "app/ufrmFirstRun.h"
 
-#include "schema/FirstStart.h"
+#include "admin/FirstStart.h"
 #include "settings/Settings.h"
 #include "text/LanguageFiles.h"
 #include "text/LanguageText.h"

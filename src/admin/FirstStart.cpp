@@ -1,4 +1,4 @@
-#include "schema/FirstStart.h"
+#include "admin/FirstStart.h"
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
