@@ -2,6 +2,7 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
+#include "schema/Schema.h"
 #include "session/PasswordHash.h"
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
@@ -20,13 +21,42 @@ QString ReceiptTitle(const QString &schoolName)
     return schoolName.trimmed() + u"收款收据"_s;
 }
 
+namespace {
+
+// The rows a new database starts with (payment methods, course units, admin's full name) in the
+// chosen language: each row still as it was seeded takes its translation. The school's own
+// entries are never touched.
+ADOHelper::Result translateSeededRows()
+{
+    ADOHelper::Result r;
+    r.ok = true;
+    for (const auto &[table, names] : Schema::starterLists()) {
+        for (const QString &name : names) {
+            if (const QString shown = Tr(name); shown != name) {
+                r = ADOHelper::exec(u" update "_s + table + u" set Name = ? where Name = ?"_s, {shown, name});
+                if (!r)
+                    return r;
+            }
+        }
+    }
+    const QString admin = Schema::seededAdminName();
+    if (const QString shown = Tr(admin); shown != admin)
+        r = ADOHelper::exec(u" update tb_User set RealName = ? where UserName = 'admin' and RealName = ?"_s,
+                            {shown, admin});
+    return r;
+}
+
+}  // namespace
+
 QString Apply(const Choices &choices)
 {
     if (!choices.language.isEmpty() && !Settings::CurrentLanguage.write(choices.language))
         return Tr(u"无法写入 %1"_s).arg(QDir::toNativeSeparators(AppPaths::configFile()));
     CurrentLanguageName = choices.language;
+    const bool otherLanguage =
+        !choices.language.isEmpty() && choices.language != Settings::CurrentLanguage.defaultValue();
     const QString school = choices.schoolName.trimmed();
-    if (school.isEmpty() && choices.password.isEmpty())
+    if (school.isEmpty() && choices.password.isEmpty() && !otherLanguage)
         return {};
     QString hash;
     if (!choices.password.isEmpty()) {
@@ -35,6 +65,11 @@ QString Apply(const Choices &choices)
             return Tr(u"无法生成密码的散列值。"_s);
     }
     const ADOHelper::Result r = ADOHelper::transaction([&]() -> ADOHelper::Result {
+        if (otherLanguage) {
+            const ADOHelper::Result seeded = translateSeededRows();
+            if (!seeded)
+                return seeded;
+        }
         if (!school.isEmpty()) {
             const ADOHelper::Result title =
                 ADOHelper::exec(u" update tb_PrintSetting set ReceiptTitle = ? where id = 1"_s, {ReceiptTitle(school)});

@@ -179,15 +179,11 @@ bool addMissingColumns(QSqlDatabase &db, const Table &table, QString *error)
     return true;
 }
 
-// Common payment methods and course units, so a new school can write its first receipt at once,
-// into the lists that are still empty; inserted oldest first, since lists show the newest first.
+// Inserts the starter lists into the lists that are still empty, oldest first, since lists show
+// the newest first.
 bool insertStarterLists(QSqlDatabase &db, QString *error)
 {
-    const QList<std::pair<QString, QStringList>> starters = {
-        {u"tb_PayType"_s, {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
-        {u"tb_ProductUnit"_s, {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
-    };
-    for (const auto &[table, names] : starters) {
+    for (const auto &[table, names] : starterLists()) {
         QSqlQuery count(db);
         if (!count.exec(u"SELECT COUNT(*) FROM "_s + table) || !count.next()) {
             if (error)
@@ -225,7 +221,7 @@ bool upgradeTo1(QSqlDatabase &db, QString *error)
     if (!run(db,
              u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) "
              "SELECT 'admin', ?, '', ?, ? WHERE NOT EXISTS (SELECT 1 FROM tb_User)"_s,
-             {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error))
+             {seededAdminName(), u"管理员"_s, u"有效"_s}, error))
         return false;
     if (!run(db,
              u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
@@ -518,7 +514,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
             return false;
 
     if (!run(db, u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"_s,
-             {u"系统管理员"_s, u"管理员"_s, u"有效"_s}, error)
+             {seededAdminName(), u"管理员"_s, u"有效"_s}, error)
         || !run(db,
                 u"INSERT INTO tb_PrintSetting(id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark) "
                 "VALUES (1, '', '', ?, '', '')"_s,
@@ -633,6 +629,20 @@ bool emptyReceiptTables(QSqlDatabase &db, QString *error)
         if (!run(db, trigger.second, {}, error))
             return false;
     return true;
+}
+
+const QList<std::pair<QString, QStringList>> &starterLists()
+{
+    static const QList<std::pair<QString, QStringList>> lists = {
+        {u"tb_PayType"_s, {u"银行转账"_s, u"刷卡"_s, u"支付宝"_s, u"微信"_s, u"现金"_s}},
+        {u"tb_ProductUnit"_s, {u"套"_s, u"本"_s, u"月"_s, u"学期"_s, u"期"_s, u"课时"_s}},
+    };
+    return lists;
+}
+
+QString seededAdminName()
+{
+    return u"系统管理员"_s;
 }
 
 QStringList lookupTables()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The tables of Data.db, defined in this one place. The database carries its schema version in
 // PRAGMA user_version; opening an older database upgrades it step by step inside a transaction,
 // never by recreating it.
@@ -61,6 +63,11 @@ bool isMoneyColumn(const QString &column);
 
 // The twelve lookup tables (ID, Name), in the order of the main menu.
 QStringList lookupTables();
+
+// What a new database starts with: common payment methods and course units (table, names), so a
+// new school can write its first receipt at once, and the full name of the account admin.
+const QList<std::pair<QString, QStringList>> &starterLists();
+QString seededAdminName();
 
 // The user_version of the database; -1 when it cannot be read.
 int version(QSqlDatabase &db);

@@ -52,6 +52,13 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QVERIFY(PasswordHash::verify(stored.at(0), u"s3cret"_s));
         QCOMPARE(textColumn(u"select count(*) from tb_AuditLog where Action = '用户'"_s), QStringList{u"1"_s});
+        // the rows a new database starts with follow the language chosen
+        QCOMPARE(textColumn(u"select Name from tb_PayType order by ID"_s),
+                 (QStringList{u"Bank transfer"_s, u"Card"_s, u"Alipay"_s, u"WeChat"_s, u"Cash"_s}));
+        QCOMPARE(textColumn(u"select Name from tb_ProductUnit order by ID"_s),
+                 (QStringList{u"Set"_s, u"Book"_s, u"Month"_s, u"Semester"_s, u"Term"_s, u"Lesson"_s}));
+        QCOMPARE(textColumn(u"select RealName from tb_User where UserName = 'admin'"_s),
+                 QStringList{u"Administrator"_s});
     }
 
     void skipWritesNothing()
@@ -66,6 +73,7 @@ private slots:
         QCOMPARE(IniHelper::ReadIniString(u"Main"_s, u"CurrentLanguage"_s, QString()), u"简体中文"_s);
         QCOMPARE(textColumn(u"select ReceiptTitle from tb_PrintSetting where id = 1"_s), QStringList{u"收 款 收 据"_s});
         QCOMPARE(textColumn(u"select PWD from tb_User where UserName = 'admin'"_s), QStringList{QString()});
+        QCOMPARE(textColumn(u"select Name from tb_PayType order by ID desc limit 1"_s), QStringList{u"现金"_s});
     }
 };
 
