@@ -10,6 +10,7 @@
 #include "text/LanguageText.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -46,6 +47,23 @@ ADOHelper::Result translateSeededRows()
     return r;
 }
 
+// The shipped templates in the chosen language: each file still under its shipped name takes the
+// translated name, unless a file of that name is there already. A file that cannot be renamed
+// keeps its name (the template works under either).
+void translateTemplateNames()
+{
+    const QDir dir(AppPaths::templateDir());
+    const QStringList files = dir.entryList({u"*.fr3"_s}, QDir::Files);
+    for (const QString &file : files) {
+        const QString name = file.chopped(4);
+        const QString shown = Tr(name);
+        if (shown == name || shown.contains(u'/') || shown.contains(u'\\'))
+            continue;
+        if (!dir.exists(shown + u".fr3"_s))
+            QFile::rename(dir.filePath(file), dir.filePath(shown + u".fr3"_s));
+    }
+}
+
 }  // namespace
 
 QString Apply(const Choices &choices)
@@ -55,6 +73,8 @@ QString Apply(const Choices &choices)
     CurrentLanguageName = choices.language;
     const bool otherLanguage =
         !choices.language.isEmpty() && choices.language != Settings::CurrentLanguage.defaultValue();
+    if (otherLanguage)
+        translateTemplateNames();
     const QString school = choices.schoolName.trimmed();
     if (school.isEmpty() && choices.password.isEmpty() && !otherLanguage)
         return {};

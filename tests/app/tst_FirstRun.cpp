@@ -1,11 +1,13 @@
 #include "app/ufrmFirstRun.h"
 #include "session/PasswordHash.h"
+#include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "text/LanguageFiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,10 @@ private slots:
                  (QStringList{u"Set"_s, u"Book"_s, u"Month"_s, u"Semester"_s, u"Term"_s, u"Lesson"_s}));
         QCOMPARE(textColumn(u"select RealName from tb_User where UserName = 'admin'"_s),
                  QStringList{u"Administrator"_s});
+        const QStringList templates = QDir(AppPaths::templateDir()).entryList({u"*.fr3"_s}, QDir::Files, QDir::Name);
+        QCOMPARE(templates.size(), 8);
+        QVERIFY2(templates.contains(u"Half sheet (fixed rows).fr3"_s), qPrintable(templates.join(u", "_s)));
+        QVERIFY2(templates.contains(u"A4 (three parts on one sheet).fr3"_s), qPrintable(templates.join(u", "_s)));
     }
 
     void skipWritesNothing()
