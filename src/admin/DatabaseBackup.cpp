@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -234,6 +237,73 @@ Outcome SafetyCopy(const QString &folder, const QDateTime &when)
     return outcome;
 }
 
+Retention CurrentRetention()
+{
+    Retention r;
+    r.keepLast = std::max(1, Settings::BackupKeepLast.read());
+    r.keepDays = std::max(0, Settings::BackupKeepDays.read());
+    r.keepMonths = std::max(0, Settings::BackupKeepMonths.read());
+    return r;
+}
+
+QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention)
+{
+    struct Found
+    {
+        QDateTime when;
+        QString name;
+    };
+    QList<Found> backups;
+    for (const QString &name : fileNames) {
+        if (!name.startsWith(u"Data_"_s) || !name.endsWith(u".bak"_s))
+            continue;
+        const QDateTime when = QDateTime::fromString(name.mid(5, name.size() - 9), u"yyyy_MM_dd_HH：mm：ss"_s);
+        if (when.isValid() && BackupFileName(when) == name)
+            backups.append({when, name});
+    }
+    std::sort(backups.begin(), backups.end(), [](const Found &a, const Found &b) { return a.when > b.when; });
+    const QDate today = now.date();
+    const qint64 thisMonth = qint64(today.year()) * 12 + today.month() - 1;
+    QSet<QDate> daysKept;
+    QSet<qint64> monthsKept;
+    QStringList remove;
+    for (qsizetype i = 0; i < backups.size(); ++i) {
+        const QDate day = backups.at(i).when.date();
+        const qint64 month = qint64(day.year()) * 12 + day.month() - 1;
+        // the newest of its day (of its month) is the first one met, newest first
+        const bool newestOfDay = !daysKept.contains(day);
+        const bool newestOfMonth = !monthsKept.contains(month);
+        daysKept.insert(day);
+        monthsKept.insert(month);
+        const bool keep = i < retention.keepLast || (newestOfDay && day.daysTo(today) < retention.keepDays)
+                          || (newestOfMonth && thisMonth - month < retention.keepMonths);
+        if (!keep)
+            remove << backups.at(i).name;
+    }
+    return remove;
+}
+
+int PruneBackups(const QString &folder, const QDateTime &now, const Retention &retention)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : BackupsToRemove(dir.entryList(QDir::Files), now, retention)) {
+        if (!QFile::remove(dir.filePath(name)))
+            continue;
+        ++removed;
+        QFile::remove(dir.filePath(name.chopped(4) + u".key"_s));
+    }
+    return removed;
+}
+
+QString RetentionText(const Retention &retention)
+{
+    return Tr(u"自动保留：最近 %1 份备份，%2 天内每天最新的一份，%3 个月内每月最新的一份；更早的备份在备份后删除。"_s)
+        .arg(retention.keepLast)
+        .arg(retention.keepDays)
+        .arg(retention.keepMonths);
+}
+
 QString BackupMessage(bool ok, const QTime &time)
 {
     return (ok ? Tr(u"提示：备份数据成功 "_s) : Tr(u"提示：备份数据失败 "_s)) + LongTimeText(time);
@@ -243,6 +313,8 @@ bool BackupOnClose(QString *message, QString *error)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const Outcome outcome = Backup(CurrentBackupDir(), now);
+    if (outcome.ok)
+        PruneBackups(CurrentBackupDir(), now, CurrentRetention());
     if (message)
         *message = BackupMessage(outcome.ok, now.time());
     if (error)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 // Backup copies of the database (Data/Data.db) in the backup folder, without any window.
@@ -67,6 +68,27 @@ QString SafetyCopyFileName(const QDateTime &when);
 // second), "_2" … "_99" is added before ".bak".
 Outcome SafetyCopy(const QString &folder, const QDateTime &when);
 
+// How many backups stay in the folder (Settings::BackupKeepLast, BackupKeepDays,
+// BackupKeepMonths).
+struct Retention
+{
+    int keepLast = 10;    // the newest backups, whatever their dates
+    int keepDays = 31;    // the newest backup of each day of the last keepDays days (today included)
+    int keepMonths = 12;  // the newest backup of each month of the last keepMonths months (this one included)
+};
+Retention CurrentRetention();
+
+// The backups (named BackupFileName) among fileNames that retention does not keep at now. Other
+// files, safety copies of a restore among them, are never named. Newest first.
+QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention);
+
+// Removes from folder the backups BackupsToRemove names, each with its signing-key copy
+// ("Data_<time>.key"). The number of backups removed.
+int PruneBackups(const QString &folder, const QDateTime &now, const Retention &retention);
+
+// The retention as a sentence for the backup window.
+QString RetentionText(const Retention &retention);
+
 // The message-line text after a backup: "提示：备份数据成功 " or "提示：备份数据失败 ", then
 // LongTimeText(time).
 QString BackupMessage(bool ok, const QTime &time);
@@ -74,6 +96,7 @@ QString BackupMessage(bool ok, const QTime &time);
 // What the main window runs when it closes: the same backup as the backup window's button
 // "备份", into CurrentBackupDir() at the current time. message (when given) receives the
 // message-line text of BackupMessage, error the reason of a failure. Shows no box.
+// After a backup, the folder is pruned to CurrentRetention().
 // Returns true when a backup file was written. On a server it writes nothing and returns false
 // (the server is backed up by its own tools).
 bool BackupOnClose(QString *message = nullptr, QString *error = nullptr);

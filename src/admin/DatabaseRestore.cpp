@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -283,6 +284,14 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
             else
                 outcome.ok = true;
             q.finish();
+            // A backup switched to another journal mode (WAL) comes back in the program's own
+            // (rollback journal): a WAL file beside Data.db would stop every later restore.
+            if (outcome.ok) {
+                QSqlQuery mode(db);
+                if (!mode.exec(u"PRAGMA journal_mode = DELETE"_s) || !mode.next()
+                    || mode.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
+                    outcome = failure(Tr(u"无法检查所选文件：%1"_s).arg(mode.lastError().text()));
+            }
             if (outcome.ok) {
                 const QString detail =
                     u"从备份文件“%1”还原"_s.arg(QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
@@ -304,10 +313,46 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
 
 }  // namespace
 
+QString FileKindProblem(const QString &file)
+{
+    std::error_code ec;
+    const std::filesystem::file_status own = std::filesystem::symlink_status(fsPath(file), ec);
+    if (ec || !std::filesystem::exists(own))
+        return Tr(u"所选文件不存在：%1"_s).arg(QDir::toNativeSeparators(file));
+    if (std::filesystem::is_symlink(own)) {
+        const QFileInfo link(file);
+        const std::filesystem::file_status target = std::filesystem::status(fsPath(file), ec);
+        if (ec || !std::filesystem::exists(target))
+            return Tr(u"所选文件是一个链接，它指向的 %1 不存在，不能用于还原。"_s)
+                .arg(QDir::toNativeSeparators(link.symLinkTarget()));
+        if (!std::filesystem::is_regular_file(target))
+            return Tr(u"所选文件是一个链接，它指向的 %1 不是普通文件（而是设备、管道或文件夹），不能用于还原。"_s)
+                .arg(QDir::toNativeSeparators(link.symLinkTarget()));
+        return {};
+    }
+    if (std::filesystem::is_directory(own))
+        return Tr(u"所选的是文件夹，不是备份文件：%1"_s).arg(QDir::toNativeSeparators(file));
+    if (!std::filesystem::is_regular_file(own))
+        return Tr(u"所选文件不是普通文件（而是设备或管道），不能用于还原：%1"_s).arg(QDir::toNativeSeparators(file));
+    return {};
+}
+
+QString SizeQuestion(const QString &backupFile)
+{
+    const qint64 backup = QFileInfo(backupFile).size();
+    const qint64 live = QFileInfo(AppPaths::databaseFile()).size();
+    if (backup <= std::max(SizeFactor * live, live + SizeMargin))
+        return {};
+    auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); };
+    return Tr(u"所选备份文件有 %1 MB，比当前数据库（%2 MB）大得多：它可能不是本程序的备份，或在备份之后被追加了"
+              u"别的数据。检查和复制它需要较长时间，并在 Data 文件夹所在的磁盘上占用同样多的空间。\r\r仍要用它还原吗？"_s)
+        .arg(megabytes(backup), megabytes(live));
+}
+
 Outcome CheckDatabaseFile(const QString &file)
 {
-    if (!QFileInfo(file).isFile())
-        return failure(Tr(u"所选文件不存在：%1"_s).arg(QDir::toNativeSeparators(file)));
+    if (const QString problem = FileKindProblem(file); !problem.isEmpty())
+        return failure(problem);
     if (!hasSqliteHeader(file))
         return failure(notOursMessage(Tr(u"它不是 SQLite 数据库文件"_s)));
 
@@ -353,8 +398,8 @@ Outcome Restore(const QString &backupFile)
     // a server's database is restored with the server's own tools, never by replacing Data.db
     if (ADOHelper::isServer())
         return failure(DatabaseBackup::ServerKindMessage());
-    if (!QFileInfo(backupFile).isFile())
-        return failure(Tr(u"所选文件不存在：%1"_s).arg(QDir::toNativeSeparators(backupFile)));
+    if (const QString problem = FileKindProblem(backupFile); !problem.isEmpty())
+        return failure(problem);
     if (!hasSqliteHeader(backupFile))
         return failure(notOursMessage(Tr(u"它不是 SQLite 数据库文件"_s)));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Replacing the database (Data/Data.db) by a backup copy, without any window.
 namespace DatabaseRestore {
@@ -11,6 +12,18 @@ struct Outcome
     QString error;  // why not, a sentence for the user; empty when ok
 };
 
+// Why file cannot be read as a backup before its content is looked at: it does not exist, is a
+// folder, a device or a pipe, or a link to anything but a file (a link to a file is followed).
+// Empty when it is a file.
+QString FileKindProblem(const QString &file);
+
+// A backup much larger than the live database (more than SizeFactor times it, and more than
+// SizeMargin bytes beyond it) is asked about before it is checked and copied: the question; empty
+// for a backup of a usual size.
+inline constexpr qint64 SizeFactor = 4;
+inline constexpr qint64 SizeMargin = qint64(64) * 1024 * 1024;
+QString SizeQuestion(const QString &backupFile);
+
 // Whether file is a sound database of this program: an SQLite file (by its header) that passes
 // SQLite's integrity check and holds this program's tables, from this or an older version.
 // Opens the file read-only and changes nothing.
@@ -20,7 +33,8 @@ Outcome CheckDatabaseFile(const QString &file);
 //   1. backupFile must start with the SQLite header (so no time is spent copying anything else);
 //   2. it is copied beside Data.db under a temporary name, readable by its owner only;
 //   3. that copy must pass CheckDatabaseFile;
-//   4. the copy is brought to the current schema version (as the next start would do) and must
+//   4. the copy is put into the program's own journal mode (a backup switched to WAL comes back
+//      with a rollback journal) and brought to the current schema version (as the next start would do) and must
 //      then hold exactly what a new database of this version holds: every table with every
 //      column, the program's own indexes and triggers and nothing else (no other tables, views,
 //      triggers or indexes, no column an insert of the program could not fill); and at least one

@@ -41,6 +41,7 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     edtPath = ui->edtPath;
     imgSelect = ui->imgSelect;
     lblMsg = ui->lblMsg;
+    lblRetention = ui->lblRetention;
     btnBackup = ui->btnBackup;
     btnOpen = ui->btnOpen;
     btnClose = ui->btnClose;
@@ -88,12 +89,15 @@ void TfrmDatabaseBackup::ShowPath()
     // A long path shows its end in the edit; the whole of it is a hover away.
     edtPath->setText(DatabaseBackup::CurrentBackupDir());
     edtPath->setToolTip(edtPath->text());
+    lblRetention->setText(DatabaseBackup::RetentionText(DatabaseBackup::CurrentRetention()));
 }
 
 void TfrmDatabaseBackup::btnBackupClick()
 {
     const QDateTime when = now();
     const DatabaseBackup::Outcome outcome = DatabaseBackup::Backup(DatabaseBackup::CurrentBackupDir(), when);
+    if (outcome.ok)
+        DatabaseBackup::PruneBackups(DatabaseBackup::CurrentBackupDir(), when, DatabaseBackup::CurrentRetention());
     lblMsg->setText(DatabaseBackup::BackupMessage(outcome.ok, when.time()));
     // The line has room for the result only; the reason of a failure is a hover away.
     lblMsg->setToolTip(outcome.ok ? QDir::toNativeSeparators(outcome.file) : outcome.error);

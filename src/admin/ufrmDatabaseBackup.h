@@ -40,6 +40,7 @@ public:
     QLineEdit *edtPath;
     QToolButton *imgSelect;
     QLabel *lblMsg;
+    QLabel *lblRetention;  // which backups the folder keeps
     QPushButton *btnBackup;
     QPushButton *btnOpen;
     QPushButton *btnClose;

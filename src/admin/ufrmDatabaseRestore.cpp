@@ -79,10 +79,15 @@ void TfrmDatabaseRestore::btnRestoreClick()
             u"还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r选【是】执行操作，选【否】取消操作"_s)))
         return;
     const QString path = edtPath->text().trimmed();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    const QFileInfo chosen(path);
+    // nothing there, or a folder: no file was chosen; a device or a link is told what it is
+    if (path.isEmpty() || (!chosen.exists() && !chosen.isSymLink()) || (chosen.isDir() && !chosen.isSymLink())) {
         lblMsg->setText(Tr(u"提示：请选择备份文件进行还原 %1"_s).arg(DatabaseBackup::LongTimeText(now().time())));
         return;
     }
+    if (const QString question = DatabaseRestore::SizeQuestion(path);
+        !question.isEmpty() && !MyHelper::ShowConfirmMsg(question))
+        return;
     const DatabaseRestore::Outcome outcome = DatabaseRestore::Restore(path);
     if (!outcome.ok) {
         lblMsg->setText(Tr(u"提示：还原数据失败！"_s));

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "text/LanguageText.h"
 #include "text/MessageSink.h"
+#include "text/MyHelper.h"
 
 #include <QDir>
 
@@ -59,12 +60,72 @@ QString errorText(const QSqlError &error)
     return SqlErrorText::Explain(text.isEmpty() ? error.nativeErrorCode() : text, error.nativeErrorCode());
 }
 
+// The error code of the last failed statement, whatever the caller made of its message (a
+// transaction body hands errors on as sentences).
+QString &lastFailureCode()
+{
+    static QString code;
+    return code;
+}
+
+// True while a transaction body runs: a broken connection is then the transaction's to handle.
+bool &inTransaction()
+{
+    static bool running = false;
+    return running;
+}
+
+// The server ended the session (shut down, restarted, the session terminated): whatever the
+// session had not committed was rolled back.
+bool sessionEnded(const QString &code)
+{
+    return code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s;
+}
+
+// A server connection that broke: SQLSTATE class 08 (connection exception), a session the server
+// ended, or libpq's words for a connection that is gone.
+bool looksLost(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    if (code.startsWith(u"08"_s) || sessionEnded(code))
+        return true;
+    const QString text = (error.databaseText() + u' ' + error.driverText()).toLower();
+    static const QStringList markers = {u"server closed the connection"_s,    u"no connection to the server"_s,
+                                        u"terminating connection"_s,          u"could not send data"_s,
+                                        u"could not receive data"_s,          u"connection not open"_s,
+                                        u"lost synchronization with server"_s};
+    return std::any_of(markers.begin(), markers.end(), [&text](const QString &m) { return text.contains(m); });
+}
+
+bool onServer(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// True when the server still answers on db (always for SQLite). Asked after a failure whose error
+// did not say it, before a broken connection is used again.
+bool answers(const QSqlDatabase &db)
+{
+    if (!onServer(db))
+        return true;
+    QSqlQuery probe(db);
+    return probe.exec(u"select 1"_s);
+}
+
 Result failure(const QSqlError &error)
 {
     Result r;
     r.errorType = errorTypeName(error);
     r.error = errorText(error);
+    r.code = error.nativeErrorCode().trimmed();
+    r.connectionLost = looksLost(error);
+    lastFailureCode() = r.code;
     return r;
+}
+
+QString lostText()
+{
+    return Tr(u"与数据库服务器的连接中断了（服务器可能重启或网络断开），程序会在下一次操作时重新连接。"_s);
 }
 
 bool isSqlite(const QSqlQuery &query)
@@ -222,6 +283,18 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
         lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, db.lastError().text().trimmed());
         return false;
     }
+    // A row another desk holds is waited for a few seconds, not until that desk lets go; no
+    // statement runs without end.
+    QSqlQuery limits(db);
+    if (!limits.exec(u"set lock_timeout = %1"_s.arg(std::max(1, Settings::ServerLockTimeout.read()) * 1000))
+        || !limits.exec(
+            u"set statement_timeout = %1"_s.arg(std::max(0, Settings::ServerStatementTimeout.read()) * 1000))) {
+        lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, limits.lastError().text().trimmed());
+        limits = QSqlQuery();
+        db.close();
+        return false;
+    }
+    limits = QSqlQuery();
     return makeReady(db, where);
 }
 
@@ -399,7 +472,44 @@ bool TryConnect(int timeoutSeconds, const QString &kind)
     return database().isOpen();
 }
 
-Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
+namespace {
+
+// After a failed statement outside a transaction: a server connection found broken is closed (the
+// next operation opens a new one), and r says so.
+void dropWhenLost(Result &r, QSqlDatabase &db, QSqlQuery *query)
+{
+    if (inTransaction() || !onServer(db))
+        return;
+    if (!r.connectionLost && answers(db))
+        return;
+    r.connectionLost = true;
+    if (query)
+        *query = QSqlQuery();
+    db = QSqlDatabase();
+    closeDatabase();
+}
+
+// Whether a statement that failed on a broken connection runs once more on a new one: a read
+// always, a change only when the server ended the session before it was stored.
+bool retryAfter(const Result &r, bool changes, int attempt)
+{
+    if (r || !r.connectionLost || inTransaction() || attempt > 0)
+        return false;
+    return !changes || sessionEnded(r.code);
+}
+
+// The message of a statement given up on a broken connection.
+void explainLost(Result &r, bool changes)
+{
+    if (!r.connectionLost || inTransaction())
+        return;
+    const QString what = changes && !sessionEnded(r.code)
+                             ? Tr(u"无法确定这次更改是否已保存，请重新打开窗口查看后再操作。"_s)
+                             : Tr(u"这次操作没有完成，请稍后再试。"_s);
+    r.error = lostText() + what + u"\n"_s + r.error;
+}
+
+Result selectOnce(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     QSqlDatabase db = database();
     if (!db.isOpen()) {
@@ -415,27 +525,28 @@ Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
     }
     query = QSqlQuery(db);
     query.setForwardOnly(true);
-    if (!runOnce(query, sql, values))
-        return failure(query.lastError());
+    if (!runOnce(query, sql, values)) {
+        Result r = failure(query.lastError());
+        dropWhenLost(r, db, &query);
+        return r;
+    }
     Result r;
     r.ok = true;
     return r;
 }
 
-Result exec(const QString &sql, const QVariantList &values)
+Result run(QSqlQuery &query, const QString &sql, const QVariantList &values, bool changes)
 {
-    QSqlQuery query;
-    Result r = select(query, sql, values);
-    if (!r)
-        return r;
-    r.rowsAffected = query.numRowsAffected();
-    // the server's driver asks the server for it, one more round trip per insert: SQLite only
-    if (isSqlite(query))
-        r.lastInsertId = query.lastInsertId();
-    return r;
+    for (int attempt = 0;; ++attempt) {
+        Result r = selectOnce(query, sql, values);
+        if (!retryAfter(r, changes, attempt)) {
+            explainLost(r, changes);
+            return r;
+        }
+    }
 }
 
-Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList &values)
+Result selectPreparedOnce(QSqlQuery *&query, const QString &sql, const QVariantList &values)
 {
     query = nullptr;
     QSqlDatabase db = database();
@@ -452,25 +563,68 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
     if (it == statements.end()) {
         QSqlQuery prepared(db);
         prepared.setForwardOnly(true);
-        if (!prepared.prepare(sql))
-            return failure(prepared.lastError());
+        if (!prepared.prepare(sql)) {
+            Result r = failure(prepared.lastError());
+            prepared = QSqlQuery();
+            dropWhenLost(r, db, nullptr);
+            return r;
+        }
         it = statements.insert(sql, prepared);
     }
     QSqlQuery &q = it.value();
     q.finish();
     bindAll(q, values);
-    if (!q.exec())
-        return failure(q.lastError());
+    if (!q.exec()) {
+        Result r = failure(q.lastError());
+        dropWhenLost(r, db, nullptr);
+        return r;
+    }
     query = &q;
     Result r;
     r.ok = true;
     return r;
 }
 
+Result runPrepared(QSqlQuery *&query, const QString &sql, const QVariantList &values, bool changes)
+{
+    for (int attempt = 0;; ++attempt) {
+        Result r = selectPreparedOnce(query, sql, values);
+        if (!retryAfter(r, changes, attempt)) {
+            explainLost(r, changes);
+            return r;
+        }
+    }
+}
+
+}  // namespace
+
+Result select(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    return run(query, sql, values, false);
+}
+
+Result exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query;
+    Result r = run(query, sql, values, true);
+    if (!r)
+        return r;
+    r.rowsAffected = query.numRowsAffected();
+    // the server's driver asks the server for it, one more round trip per insert: SQLite only
+    if (isSqlite(query))
+        r.lastInsertId = query.lastInsertId();
+    return r;
+}
+
+Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList &values)
+{
+    return runPrepared(query, sql, values, false);
+}
+
 Result execPrepared(const QString &sql, const QVariantList &values)
 {
     QSqlQuery *query = nullptr;
-    Result r = selectPrepared(query, sql, values);
+    Result r = runPrepared(query, sql, values, true);
     if (!r)
         return r;
     r.rowsAffected = query->numRowsAffected();
@@ -502,7 +656,15 @@ QString rowLockClause()
     return isServer() ? u" FOR UPDATE"_s : QString();
 }
 
-Result transaction(const std::function<Result()> &body)
+bool IsLockTimeout(const Result &r)
+{
+    return !r && r.code == u"55P03"_s;
+}
+
+namespace {
+
+// One run of a transaction; commitSent tells whether the commit was asked for.
+Result transactionOnce(const std::function<Result()> &body, bool *commitSent)
 {
     QSqlDatabase db = database();
     if (!db.isOpen()) {
@@ -511,33 +673,71 @@ Result transaction(const std::function<Result()> &body)
         r.error = lastConnectError();
         return r;
     }
+    const bool server = onServer(db);
+    lastFailureCode().clear();
     // The write lock is taken at the start, so that a second program writing the same file makes
     // this one wait (up to the busy timeout) rather than fail: a transaction that began deferred
     // and read first cannot wait for the lock when it comes to write.
     // A server locks the rows a transaction reads for change (rowLockClause) instead.
-    if (db.driverName() == QLatin1String("QPSQL")) {
-        if (!db.transaction())
-            return failure(db.lastError());
+    if (server) {
+        if (!db.transaction()) {
+            Result r = failure(db.lastError());
+            r.connectionLost = r.connectionLost || !answers(db);
+            return r;
+        }
     } else if (QSqlQuery begin(db); !begin.exec(u"BEGIN IMMEDIATE"_s)) {
         return failure(begin.lastError());
     }
     Result r;
+    inTransaction() = true;
     try {
         r = body();
     } catch (...) {
+        inTransaction() = false;
         db.rollback();
         throw;
     }
+    inTransaction() = false;
     if (!r) {
-        db.rollback();
+        const bool rolledBack = db.rollback();
+        if (r.code.isEmpty())
+            r.code = lastFailureCode();  // a body hands errors on as sentences
+        if (server)
+            r.connectionLost = r.connectionLost || sessionEnded(r.code) || !rolledBack || !answers(db);
         return r;
     }
+    *commitSent = true;
     if (!db.commit()) {
         Result failed = failure(db.lastError());
         db.rollback();
+        if (server)
+            failed.connectionLost = failed.connectionLost || !answers(db);
         return failed;
     }
     return r;
+}
+
+}  // namespace
+
+Result transaction(const std::function<Result()> &body)
+{
+    for (int attempt = 0;; ++attempt) {
+        bool commitSent = false;
+        Result r = transactionOnce(body, &commitSent);
+        if (r || !r.connectionLost)
+            return r;
+        closeDatabase();  // the next operation opens a new connection
+        if (commitSent) {
+            r.error = lostText() + Tr(u"连接在提交时中断，无法确定这次操作是否已保存，请重新打开窗口查看后再操作。"_s)
+                      + u"\n"_s + r.error;
+            return r;
+        }
+        if (attempt > 0) {
+            r.error = lostText() + Tr(u"这次操作没有保存任何内容，请稍后再试。"_s) + u"\n"_s + r.error;
+            return r;
+        }
+        // nothing of it was stored: once more, on a new connection
+    }
 }
 
 QString likeLiteral(const QString &text)
@@ -565,6 +765,20 @@ void ShowErrorReport(const QString &operation, const QString &errorType, const Q
                        MessageSink::Buttons::Ok});
 }
 
+namespace {
+
+// A text that cannot be stored is the user's to mend: told in the same plain sentence a receipt
+// gets, not in the error report.
+void report(const QString &operation, const Result &r)
+{
+    if (r.errorType == u"ValueError"_s)
+        MyHelper::ShowTipMsg(r.error);
+    else
+        ShowErrorReport(operation, r.errorType, r.error);
+}
+
+}  // namespace
+
 void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, const QString &kind)
 {
     query = QSqlQuery();
@@ -577,7 +791,7 @@ void GetQuery(QSqlQuery &query, const QString &sql, const QVariantList &values, 
     const Result r = select(query, sql, values);
     if (!r) {
         query = QSqlQuery();
-        ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
+        report(u"GetQuery"_s, r);
     }
 }
 
@@ -591,7 +805,7 @@ bool ExecSql(const QString &sql, const QVariantList &values, const QString &kind
     }
     const Result r = exec(sql, values);
     if (!r) {
-        ShowErrorReport(u"ExecSql"_s, r.errorType, r.error);
+        report(u"ExecSql"_s, r);
         return false;
     }
     return r.rowsAffected > 0;
@@ -623,7 +837,9 @@ bool Exists(const QString &sql, const QVariantList &values, const QString &kind)
     QSqlQuery query;
     const Result r = select(query, sql, values);
     if (!r) {
-        ShowErrorReport(u"Exists"_s, r.errorType, r.error);
+        // no stored row holds a text that cannot be stored: the store that follows says why
+        if (r.errorType != u"ValueError"_s)
+            report(u"Exists"_s, r);
         return false;
     }
     return query.next();

@@ -17,7 +17,9 @@
 //
 // The operations keep the contract the callers rely on: an error is shown in one fixed-format
 // report through the message sink and the operation returns a neutral result (false, 0, an
-// inactive query, an empty list). The lower-level functions further down return errors as
+// inactive query, an empty list). A text that cannot be stored is told in a plain sentence
+// (MyHelper::ShowTipMsg with TextCheck::UnstorableReason) instead of the report; Exists answers
+// false for it without a message. The lower-level functions further down return errors as
 // values instead, for callers that report them themselves (stores running transactions).
 namespace ADOHelper {
 
@@ -104,6 +106,10 @@ struct Result
     QVariant lastInsertId;  // SQLite only (a server would need another round trip for it)
     QString errorType;      // e.g. "StatementError"; empty when ok
     QString error;          // the engine's message; empty when ok
+    QString code;           // the engine's own error code (a server's SQLSTATE); empty when ok
+    // The server connection broke (the server restarted, the network dropped): the connection is
+    // closed, and the next operation opens a new one.
+    bool connectionLost = false;
 
     explicit operator bool() const { return ok; }
 };
@@ -116,7 +122,9 @@ QString connectionError();
 // Closes the shared connection (before a restore swaps the file, or when a test ends).
 void closeDatabase();
 
-// Prepares, binds and runs one statement on the shared connection.
+// Prepares, binds and runs one statement on the shared connection. Outside a transaction, a
+// read whose server connection turns out broken runs once more on a new connection; so does a
+// change the server refused because it ended the session (nothing of it was stored).
 Result exec(const QString &sql, const QVariantList &values = {});
 // Runs a read statement; on success the query is active and before its first row.
 Result select(QSqlQuery &query, const QString &sql, const QVariantList &values = {});
@@ -131,7 +139,15 @@ Result selectPrepared(QSqlQuery *&query, const QString &sql, const QVariantList 
 // Runs body inside one transaction on the shared connection: committed when body returns an ok
 // Result, rolled back otherwise (and when body throws, after which the exception goes on).
 // Transactions do not nest: a body must not start another one.
+// When the server connection breaks before the commit is sent, nothing of body was stored: the
+// connection is opened again and body runs once more (it must start from its own beginning each
+// time). When it breaks while the commit is under way, nobody can tell whether it was stored, and
+// the result says so.
 Result transaction(const std::function<Result()> &body);
+
+// True when r failed because a row it needed stayed locked by another connection longer than
+// the server's lock timeout (Settings::ServerLockTimeout): nothing of it was written.
+bool IsLockTimeout(const Result &r);
 
 // The clause that locks the rows a select reads until the transaction ends, appended to the
 // select inside a transaction body. Empty on SQLite, whose writing transaction already holds the

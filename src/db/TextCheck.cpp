@@ -1,6 +1,8 @@
 #include "db/TextCheck.h"
 #include "text/LanguageText.h"
 
+#include <QList>
+
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
@@ -54,6 +56,10 @@ QString UnstorableReason(const QString &text, bool forServer)
 
 QString ReceiptNumberProblem(const QString &number)
 {
+    if (const qsizetype length = QStringView(number).toUcs4().size(); length > ReceiptNumberMaxLength)
+        return Tr(u"收据编号最多 %1 个字符，这个编号有 %2 个字符，请缩短后再保存。"_s)
+            .arg(ReceiptNumberMaxLength)
+            .arg(length);
     for (qsizetype i = 0; i < number.size(); ++i) {
         const QChar c = number.at(i);
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)

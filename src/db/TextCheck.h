@@ -13,9 +13,12 @@ namespace TextCheck {
 // a leading U+FEFF, which its driver drops when it reads the text back. Empty when it can be stored.
 QString UnstorableReason(const QString &text, bool forServer = false);
 
-// Why number cannot be a receipt number: a control character (NUL, tab, line breaks, …) or a
-// character that cannot be stored. Empty when it can be one. The save of a receipt asks this
-// before it writes anything.
+// The longest receipt number, in characters: what both engines' number index takes whole.
+inline constexpr int ReceiptNumberMaxLength = 50;
+
+// Why number cannot be a receipt number: longer than ReceiptNumberMaxLength, a control character
+// (NUL, tab, line breaks, …) or a character that cannot be stored. Empty when it can be one. The save of a receipt asks
+// this before it writes anything.
 QString ReceiptNumberProblem(const QString &number);
 
 // text for a message: what UnstorableReason refuses and control characters shown as U+FFFD.

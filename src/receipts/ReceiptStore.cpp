@@ -321,6 +321,11 @@ QString EmptyReceiptMessage()
     return Tr(u"收据没有任何明细金额，未保存：请至少填写一行课程的数量和单价。"_s);
 }
 
+QString LockedMessage()
+{
+    return Tr(u"另一台电脑正在保存收据，请稍后再试"_s);
+}
+
 Outcome SaveNewReceipt(const Receipt &entered)
 {
     return SaveNewReceipt(entered, {});
@@ -356,6 +361,11 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
     outcome.receiptNO = receipt.receiptNO;
     QString refusal;
     const Result stored = ADOHelper::transaction([&]() -> Result {
+        // from the beginning each time: a save on a broken server connection runs once more
+        outcome.receiptNO = receipt.receiptNO;
+        outcome.numberReplaced = false;
+        outcome.studentAdded = false;
+        refusal.clear();
         if (check) {
             refusal = check();
             if (!refusal.isEmpty())
@@ -406,6 +416,8 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
     if (!stored) {
         if (!refusal.isEmpty())
             return failed(refusal);
+        if (ADOHelper::IsLockTimeout(stored))
+            return failed(LockedMessage());
         return failed(Tr(u"收据未保存，数据库中没有写入任何内容。\r\r%1"_s).arg(databaseError(stored)));
     }
     outcome.ok = true;

@@ -39,6 +39,10 @@ QString SameDayDuplicate(const Receipt &receipt);
 // The refusal of a receipt without any line that has an amount.
 QString EmptyReceiptMessage();
 
+// The refusal of a save that waited longer than the server's lock timeout for the receipt counter
+// (another desk was saving): nothing was written.
+QString LockedMessage();
+
 // Stores a new receipt. A number that is taken (in any letter case) is replaced by the first free
 // number from the counter on, for the receipt's day. The student (number and name trimmed) is
 // registered when the (number, name) pair is new and not both empty. The counter moves in the

@@ -93,6 +93,12 @@ inline const Setting<bool> StatCourse{Main, u"StatCourse", true};
 
 // The backup folder (by default a folder in the user's documents, DatabaseBackup::DefaultBackupDir).
 inline const Setting<QString> DatabaseBackupPath{Main, u"DatabaseBackupPath", QString()};
+// Which backups stay in the backup folder after a backup (DatabaseBackup::BackupsToRemove): the
+// newest BackupKeepLast, then the newest of each day for BackupKeepDays days, then the newest of
+// each month for BackupKeepMonths months; the older ones are removed.
+inline const Setting<int> BackupKeepLast{Main, u"BackupKeepLast", 10};
+inline const Setting<int> BackupKeepDays{Main, u"BackupKeepDays", 31};
+inline const Setting<int> BackupKeepMonths{Main, u"BackupKeepMonths", 12};
 
 // Where the data live: "postgresql" (any letter case) is a PostgreSQL server described in the
 // section postgresql; anything else, or nothing, the SQLite file Data.db of the Data folder.
@@ -105,6 +111,11 @@ inline const Setting<QString> ServerUserID{Postgresql, u"UserID", QString()};
 // Encoded as the other server sections' passwords (ADOHelper::EncryptString / DecryptString).
 inline const Setting<QString> ServerPassword{Postgresql, u"Password", QString()};
 inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
+// How long a statement on the server waits for a row another desk holds (seconds) before it is
+// refused, and how long any one statement may run at most (seconds; long enough for statistics
+// over years): a desk is told what happened instead of freezing.
+inline const Setting<int> ServerLockTimeout{Postgresql, u"LockTimeout", 5};
+inline const Setting<int> ServerStatementTimeout{Postgresql, u"StatementTimeout", 300};
 
 // Printing: the multi-part keys, read at every print (the defaults are what a print uses without
 // the key; the print settings window offers its own captions for a missing key), and the printer

@@ -388,6 +388,57 @@ private slots:
         QCOMPARE(copied.readAll(), original.readAll());
     }
 #endif
+
+    // Retention at 2026-12-13 12:00 keeping the newest 3, one a day for 7 days, one a month for
+    // 3 months: exactly the marked files stay. Safety copies of a restore and other files are
+    // never removed; a removed backup takes its signing-key copy with it.
+    void retentionKeepsExactlyTheExpectedFiles()
+    {
+        struct Row
+        {
+            QString name;
+            bool kept;
+        };
+        const QList<Row> table = {
+            {u"Data_2026_12_13_11：00：00.bak"_s, true},  // newest three
+            {u"Data_2026_12_13_10：00：00.bak"_s, true},
+            {u"Data_2026_12_13_09：00：00.bak"_s, true},
+            {u"Data_2026_12_13_08：00：00.bak"_s, false},  // an older one of today
+            {u"Data_2026_12_12_18：00：00.bak"_s, true},   // newest of its day, within 7 days
+            {u"Data_2026_12_12_09：00：00.bak"_s, false},
+            {u"Data_2026_12_07_10：00：00.bak"_s, true},   // 6 days back: still a day kept
+            {u"Data_2026_12_06_10：00：00.bak"_s, false},  // 7 days back, and December is kept already
+            {u"Data_2026_11_30_10：00：00.bak"_s, true},   // newest of November
+            {u"Data_2026_11_02_10：00：00.bak"_s, false},
+            {u"Data_2026_10_15_10：00：00.bak"_s, true},   // newest of October, 2 months back
+            {u"Data_2026_09_20_10：00：00.bak"_s, false},  // 3 months back
+            {u"Data_2025_12_31_23：59：59.bak"_s, false},
+            {u"Data_2025_01_01_10：00：00_还原前.bak"_s, true},  // a restore's safety copy
+            {u"Data_2025_01_01_10：00：00.key"_s, true},         // no backup of that name is removed
+            {u"Data_2026_12_06_10：00：00.key"_s, false},        // goes with its backup
+            {u"notes.txt"_s, true},
+        };
+        const DatabaseBackup::Retention retention{3, 7, 3};
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0, 0));
+        QTemporaryDir folder;
+        QStringList names, expected;
+        for (const Row &row : table) {
+            QFile f(folder.filePath(row.name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            names << row.name;
+            if (row.kept)
+                expected << row.name;
+        }
+        QStringList named = DatabaseBackup::BackupsToRemove(names, now, retention);
+        QCOMPARE(named.size(), 6);
+        QCOMPARE(DatabaseBackup::PruneBackups(folder.path(), now, retention), 6);
+        QStringList left = QDir(folder.path()).entryList(QDir::Files);
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        // pruning again removes nothing
+        QCOMPARE(DatabaseBackup::PruneBackups(folder.path(), now, retention), 0);
+    }
 };
 
 QINGHE_TEST_CLASS(TestDatabaseBackup)

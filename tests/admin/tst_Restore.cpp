@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "admin/DatabaseBackup.h"
+#include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseRestore.h"
 #include "db/ADOHelper.h"
 #include "schema/Schema.h"
@@ -388,6 +389,101 @@ private slots:
             QCOMPARE(sink.messages.constFirst().caption, u"确认"_s);
         const QString expected = message == u"提示"_s ? message : message + DatabaseBackup::LongTimeText(at.time());
         QCOMPARE(r.w.lblMsg->text(), expected);
+        QCOMPARE(r.ended, 0);
+        QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+    }
+
+    // A backup switched to WAL comes back in the program's own journal mode: the program works
+    // on it, and no WAL file beside Data.db stops the next restore.
+    void walBackupIsRestoredInRollbackMode()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString backup = makeBackup(root.path());
+        QVERIFY(!backup.isEmpty());
+        withDatabase(backup, [](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"PRAGMA journal_mode = WAL"_s) && q.next());
+            QCOMPARE(q.value(0).toString(), u"wal"_s);
+        });
+        DatabaseBackup::BackupDir = QDir::toNativeSeparators(root.path());
+        const auto forget = qScopeGuard([] { DatabaseBackup::BackupDir.clear(); });
+        SignedIn user(u"boss"_s, Admin);
+        for (int round = 1; round <= 2; ++round) {
+            const DatabaseRestore::Outcome o = DatabaseRestore::Restore(backup);
+            QVERIFY2(o.ok, qPrintable(u"restore %1: %2"_s.arg(round).arg(o.error)));
+            QCOMPARE(textColumn(u"select count(*) from tb_ReceiptMain"_s), QStringList{u"40"_s});
+            QCOMPARE(columnOf(AppPaths::databaseFile(), u"PRAGMA journal_mode"_s), QVariantList{u"delete"_s});
+        }
+    }
+
+    // A device, or a link to one, is named for what it is, not as a missing file; Data.db stays.
+    void devicesAndLinksAreNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("device") << u"device"_s << u"设备"_s;
+        QTest::newRow("link to a device") << u"link"_s << u"链接"_s;
+    }
+
+    void devicesAndLinksAreNamed()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no device files here");
+#endif
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        QString chosen = u"/dev/null"_s;
+        if (kind == u"link"_s) {
+            chosen = root.filePath(u"Data_link.bak"_s);
+            QVERIFY(QFile::link(u"/dev/zero"_s, chosen));
+        }
+        addReceipt(u"LIVE"_s);
+        ADOHelper::closeDatabase();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        SignedIn user(u"admin"_s, Admin);
+
+        RestoreWindow r;
+        r.w.edtPath->setText(chosen);
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 2);  // the question, then why
+        QVERIFY2(sink.messages.at(1).text.contains(reason), qPrintable(sink.messages.at(1).text));
+        QVERIFY2(!sink.messages.at(1).text.contains(u"不存在"_s), qPrintable(sink.messages.at(1).text));
+        QCOMPARE(r.ended, 0);
+        QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+    }
+
+    // A backup far larger than the live database is asked about before anything is copied;
+    // answered No, Data.db stays.
+    void oversizedBackupIsAskedAbout()
+    {
+        RecordingSink sink;
+        sink.answers << MessageSink::Answer::Yes << MessageSink::Answer::No;
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString backup = makeBackup(root.path());
+        QVERIFY(!backup.isEmpty());
+        QVERIFY(DatabaseRestore::SizeQuestion(backup).isEmpty());
+        ADOHelper::closeDatabase();
+        const qint64 live = QFileInfo(AppPaths::databaseFile()).size();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        // a good backup with data appended (sparse: no time spent writing them)
+        const QString grown = root.filePath(u"Data_grown.bak"_s);
+        QVERIFY(QFile::copy(backup, grown));
+        QFile file(grown);
+        QVERIFY(file.resize(std::max(DatabaseRestore::SizeFactor * live, live + DatabaseRestore::SizeMargin) + 1));
+        SignedIn user(u"admin"_s, Admin);
+
+        RestoreWindow r;
+        r.w.edtPath->setText(grown);
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+        QCOMPARE(sink.messages.size(), 2);
+        QCOMPARE(sink.messages.at(1).text, DatabaseRestore::SizeQuestion(grown));
+        QVERIFY(sink.messages.at(1).text.contains(u"MB"_s));
         QCOMPARE(r.ended, 0);
         QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
     }

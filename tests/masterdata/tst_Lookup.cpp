@@ -1,6 +1,9 @@
 #include "MasterDataTestSupport.h"
 
+#include "db/TextCheck.h"
 #include "masterdata/LookupHelper.h"
+#include "masterdata/ProductHelper.h"
+#include "masterdata/StudentHelper.h"
 #include "masterdata/ufrmLookup.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -151,6 +154,44 @@ private slots:
         QCOMPARE(w.sgList->item(0, 2)->text(), stored);
         QCOMPARE(w.sgList->item(1, 2)->text(), u"第一所"_s);
         QVERIFY(sink.messages.isEmpty());
+    }
+
+    // A text that cannot be stored (half of a character, from a broken paste) is refused in the
+    // sentence a receipt gets, and nothing is written.
+    void unstorableTextIsRefusedPlainly_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("lookup list") << u"lookup"_s << u"tb_School"_s;
+        QTest::newRow("course") << u"course"_s << u"tb_Product"_s;
+        QTest::newRow("student") << u"student"_s << u"tb_Student"_s;
+    }
+
+    void unstorableTextIsRefusedPlainly()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, table);
+        TempDataDir data;
+        RecordingSink sink;
+        const QString broken = u"青"_s + QChar(0xD800) + u"禾"_s;
+        const QString before = column(u"select count(*) from "_s + table).value(0).toString();
+        if (store == u"lookup"_s) {
+            QVERIFY(!InsertLookupName(table, broken));
+        } else if (store == u"course"_s) {
+            ProductHelper::ProductRecord course;
+            course.code = u"C9"_s;
+            course.major = broken;
+            QVERIFY(!ProductHelper::InsertProduct(course));
+        } else {
+            GlobalHelper::StudentRecord student;
+            student.studentNO = u"S9"_s;
+            student.studentName = broken;
+            QCOMPARE(StudentHelper::AddStudent(student), StudentHelper::AddResult::Failed);
+        }
+        QCOMPARE(sink.messages.size(), 1);
+        QCOMPARE(sink.lastText(), TextCheck::UnstorableReason(broken, onServer()));
+        QVERIFY2(!sink.lastText().contains(u"函数名"_s), qPrintable(sink.lastText()));
+        QCOMPARE(column(u"select count(*) from "_s + table).value(0).toString(), before);
     }
 };
 

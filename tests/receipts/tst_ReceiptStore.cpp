@@ -90,24 +90,35 @@ private slots:
 
     void refusedSavesWriteNothing_data()
     {
+        QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("counter");
         QTest::addColumn<double>("price");
         QTest::addColumn<double>("totalOffset");  // the stated total less the sum of the lines
         QTest::addColumn<bool>("withLines");
         QTest::addColumn<QString>("mentions");
         QTest::addColumn<QString>("counterAfter");
-        QTest::newRow("counter cannot be read") << u"abc"_s << 10.0 << 0.0 << true << u"起始数"_s << QString();
-        QTest::newRow("counter at the top") << u"2147483647"_s << 10.0 << 0.0 << true << u"上限"_s << u"2147483647"_s;
-        QTest::newRow("total beyond capitals") << u"001"_s << 1e13 << 0.0 << true << u"位"_s << u"001"_s;
-        QTest::newRow("no line with an amount") << u"001"_s << 0.0 << 0.0 << false << u"明细"_s << u"001"_s;
+        QTest::newRow("counter cannot be read")
+            << u"A001"_s << u"abc"_s << 10.0 << 0.0 << true << u"起始数"_s << QString();
+        QTest::newRow("counter at the top")
+            << u"A001"_s << u"2147483647"_s << 10.0 << 0.0 << true << u"上限"_s << u"2147483647"_s;
+        QTest::newRow("total beyond capitals") << u"A001"_s << u"001"_s << 1e13 << 0.0 << true << u"位"_s << u"001"_s;
+        QTest::newRow("no line with an amount")
+            << u"A001"_s << u"001"_s << 0.0 << 0.0 << false << u"明细"_s << u"001"_s;
         QTest::newRow("control character in the number")
-            << u"001"_s << 10.0 << 0.0 << true << u"收据编号"_s << u"001"_s;
-        QTest::newRow("total a cent above its lines") << u"001"_s << 10.0 << 0.01 << true << u"不等于"_s << u"001"_s;
-        QTest::newRow("total a cent below its lines") << u"001"_s << 10.0 << -0.01 << true << u"不等于"_s << u"001"_s;
+            << u"A0\t01"_s << u"001"_s << 10.0 << 0.0 << true << u"收据编号"_s << u"001"_s;
+        QTest::newRow("total a cent above its lines")
+            << u"A001"_s << u"001"_s << 10.0 << 0.01 << true << u"不等于"_s << u"001"_s;
+        QTest::newRow("number of 51 characters")
+            << (u"A"_s + u"1"_s.repeated(50)) << u"001"_s << 10.0 << 0.0 << true << u"50"_s << u"001"_s;
+        QTest::newRow("number of 100000 characters")
+            << u"1"_s.repeated(100000) << u"001"_s << 10.0 << 0.0 << true << u"50"_s << u"001"_s;
+        QTest::newRow("total a cent below its lines")
+            << u"A001"_s << u"001"_s << 10.0 << -0.01 << true << u"不等于"_s << u"001"_s;
     }
 
     void refusedSavesWriteNothing()
     {
+        QFETCH(QString, number);
         QFETCH(QString, counter);
         QFETCH(double, price);
         QFETCH(double, totalOffset);
@@ -117,9 +128,7 @@ private slots:
         TempDataDir data;
         setCounter(counter);
         (void)ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 13));  // the editor's proposal made the counter row
-        Receipt r = sampleReceipt(QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("control"))
-                                      ? u"A0\t01"_s
-                                      : u"A001"_s);
+        Receipt r = sampleReceipt(number);
         r.lines = {Line(u"C1"_s, u"数学"_s, 1, price)};
         r = Recomputed(r);
         r.total += Yuan(totalOffset);
@@ -131,6 +140,16 @@ private slots:
         QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).isEmpty());
         QVERIFY(textColumn(u"select StudentNO from tb_Student"_s).isEmpty());
         QCOMPARE(storedCounter(), counterAfter);
+    }
+
+    void numberOfFiftyCharactersIsStored()
+    {
+        TempDataDir data;
+        setCounter(u"001"_s);
+        const QString number = u"收"_s + u"9"_s.repeated(49);
+        const ReceiptStore::Outcome o = ReceiptStore::SaveNewReceipt(sampleReceipt(number));
+        QVERIFY2(o, qPrintable(o.error));
+        QVERIFY(ReceiptStore::ReceiptExists(number));
     }
 
     void nextFreeNumberSkipsARunOfTakenOnes()

@@ -5,6 +5,8 @@
 #
 #   pg_cluster.sh start DIR PORT   initdb (first time), start, create role and database; writes
 #                                  DIR/connection.ini (Host, Port, Database, UserID, Password)
+#   pg_cluster.sh restart DIR      stops the cluster and starts it again, keeping its data (a
+#                                  server restarted under connected desks)
 #   pg_cluster.sh stop DIR         stops the cluster and removes DIR
 set -euo pipefail
 
@@ -56,6 +58,11 @@ SocketDir=$dir
 INI
   chmod 0644 "$dir/connection.ini"
   ;;
+restart)
+  # the options of the last start are kept by pg_ctl (postmaster.opts)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 30 restart >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+  ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 \
@@ -64,7 +71,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR [PORT]" >&2
+  echo "usage: $0 start|restart|stop DIR [PORT]" >&2
   exit 2
   ;;
 esac
