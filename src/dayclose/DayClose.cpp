@@ -3,6 +3,7 @@
 #include "audit/AuditTrail.h"
 #include "domain/Receipt.h"
 #include "money/Money.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "text/LanguageText.h"
 
@@ -364,6 +365,12 @@ QString DetailText(const Figures &f)
 
 ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *figures)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::DayClose); !refusal.isEmpty()) {
+        ADOHelper::Result refused;
+        refused.errorType = u"Refused"_s;
+        refused.error = refusal;
+        return refused;
+    }
     const ADOHelper::Result result = ADOHelper::transaction([&]() -> ADOHelper::Result {
         const Figures f = Compute(day, operatorName);
         if (!f.ok) {

@@ -91,7 +91,8 @@ Figures Compute(const QDate &day, const QString &operatorName = {});
 // Records the close of day: computes the figures again inside one transaction, stores them in
 // tb_DayClose (the day, the operator or '', the signed-in user, the time, the number of receipts,
 // the net total and DetailText) and appends the audit row (action 日结, the same text). figures
-// receives what was recorded.
+// receives what was recorded. Refused (errorType "Refused", nothing written) for a user who is no
+// administrator.
 ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *figures = nullptr);
 
 // The figures as text, one line per section (stored with a close; in the chosen language).

@@ -1,6 +1,7 @@
 #include "receipts/ReceiptRefund.h"
 
 #include "db/ADOHelper.h"
+#include "session/Rights.h"
 #include "text/LanguageText.h"
 
 #include <QSqlQuery>
@@ -96,6 +97,8 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
     };
     const QString number = originalNO.trimmed();
     const QString why = reason.trimmed();
+    if (const QString refusal = Rights::Refusal(Rights::Right::Refund); !refusal.isEmpty())
+        return refused(refusal);
     if (why.isEmpty())
         return refused(Tr(u"请填写退费原因。"_s));
     Money amount;

@@ -39,9 +39,9 @@ QString RefusalFor(const Receipt &original);
 // Stores the refund of the receipt numbered originalNO with the given refund lines (negative
 // amounts, made by RefundOfLine / RefundOfAmount) and reason, dated when (now when invalid),
 // numbered receiptNO (the next free number of its day when empty; a taken one is replaced).
-// One transaction: the original is locked, must exist, not be void nor a refund, and the
-// refund together with the earlier valid refunds must not exceed its total; then the refund
-// receipt is stored as SaveNewReceipt stores any receipt (with the 退费 audit row).
+// Refused for a user who is no administrator. One transaction: the original is locked, must exist, not be void nor a
+// refund, and the refund together with the earlier valid refunds must not exceed its total; then the refund receipt is
+// stored as SaveNewReceipt stores any receipt (with the 退费 audit row).
 ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptLine> &lines, const QString &reason,
                                  const QString &receiptNO = {}, const QDateTime &when = {});
 
