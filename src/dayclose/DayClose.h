@@ -48,7 +48,10 @@ struct Row
     QString originalNO;  // refunds: the receipt refunded
     QString reason;      // void: its reason; refund: the refund reason
     QString voidUser;
-    QString lastClose;  // late receipts: the close of their day they came after
+    QString lastClose;        // late receipts and late voids: the close of their day they came after
+    QString voidTime;         // void receipts: when they were voided
+    qint64 closedCents = 0;   // late voids: the net total of their day as that close recorded it
+    qint64 currentCents = 0;  // late voids: the net total of their day (that close's operators) now
 };
 
 // An earlier close of the chosen day.
@@ -78,6 +81,7 @@ struct Figures
     QList<Row> voids;  // void receipts: listed, never summed
     qint64 voidCents = 0;
     QList<Row> late;          // saved after the last close of their day and not yet closed in
+    QList<Row> lateVoids;     // voided after the last close of their day that counted them, not yet closed in
     QList<Closing> closings;  // earlier closes of this day (every operator), oldest first
 
     int receipts() const { return sales + int(refunds.size()); }
@@ -119,7 +123,7 @@ QList<Line> SummaryLines(const Figures &figures);
 // each (the original number and reason, who voided it and why, when it was saved).
 struct Listed
 {
-    QString kind;  // "退费", "作废", "日结后补录"
+    QString kind;  // "退费", "作废", "日结后补录", "日结后作废"
     QString receiptNO;
     QString day;  // 'yyyy-MM-dd'
     QString studentName;
