@@ -107,7 +107,7 @@ bool setLateVoidFigures(Row &row, const Closing &close, QString *error)
     const QString day = row.receiptDate.left(10);
     QString sql = u"select Total from tb_ReceiptMain where ReceiptDate between ? and ? "
                   "and coalesce(Status, '') <> ?"_s;
-    QVariantList values{day + u" 00:00:00"_s, day + u" 23:59:59"_s, Receipt::VoidStatus()};
+    QVariantList values{QString(day + u" 00:00:00"_s), QString(day + u" 23:59:59"_s), Receipt::VoidStatus()};
     if (!close.operatorName.isEmpty()) {
         sql += u" and Operator = ?"_s;
         values << close.operatorName;
