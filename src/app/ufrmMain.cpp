@@ -21,6 +21,7 @@
 #include "receipts/ReceiptEditPage.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ufrmReceiptNO.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
 #include "signing/ufrmVerifyReceipt.h"
@@ -390,6 +391,29 @@ void TfrmMain::showEvent(QShowEvent *event)
     }
 }
 
+void TfrmMain::OfferRights()
+{
+    // What the signed-in user may not do is shown disabled, with the reason; the stores refuse it
+    // as well.
+    using Rights::Right;
+    const std::pair<QAction *, Right> items[] = {
+        {mniSystem->findChild<QAction *>(u"mniAuditLog"_s), Right::AuditLog},
+        {mniBaseData->findChild<QAction *>(u"mniReceiptNO"_s), Right::Numbering},
+        {mniTemplate, Right::Templates},
+        {mniPrintSetting, Right::PrintSettings},
+    };
+    for (const auto &[action, right] : items) {
+        if (!action)
+            continue;
+        const QString refusal = Rights::Refusal(right);
+        action->setEnabled(refusal.isEmpty());
+        action->setToolTip(refusal.isEmpty() ? action->text() : refusal);
+    }
+    for (QMenu *menu : {mniSystem, mniBaseData})
+        menu->setToolTipsVisible(true);
+    tsList->OfferRights();
+}
+
 void TfrmMain::FormShow()
 {
     pgc1->setCurrentWidget(tsEdit);
@@ -397,9 +421,7 @@ void TfrmMain::FormShow()
                          : CurrentPower == RoleOrdinary()    ? Tr(u"普通用户"_s)
                                                              : CurrentPower;
     tlbrCurrentUser->setText(Tr(u"当前用户：%1 [ %2 ]"_s).arg(CurrentRealName, role));
-    // the audit trail is for administrators only (its window refuses others too)
-    if (QAction *auditLog = mniSystem->findChild<QAction *>(u"mniAuditLog"_s))
-        auditLog->setVisible(CurrentUserIsAdministrator());
+    OfferRights();
     // the menu bar sizes its corner when the corner is set: set it again for the new text
     QWidget *corner = menuBar()->cornerWidget();
     corner->adjustSize();

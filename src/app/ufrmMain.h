@@ -80,6 +80,8 @@ private:
     void buildMenus();
     void writeWindowState();
     void FormShow();
+    // Draws the items the signed-in user may not use disabled, with the reason as tooltip.
+    void OfferRights();
     void centreOnScreen();
     void updateHistoryCaption(int count);
 

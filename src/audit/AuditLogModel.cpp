@@ -2,6 +2,7 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
+#include "session/Rights.h"
 #include "text/LanguageText.h"
 
 #include <QSqlQuery>
@@ -67,6 +68,11 @@ QString AuditLogModel::whereClause(QVariantList *values) const
 
 int AuditLogModel::reload()
 {
+    // the trail is listed to administrators only
+    if (!Rights::Allowed(Rights::Right::AuditLog)) {
+        clear();
+        return 0;
+    }
     QVariantList values;
     QSqlQuery q;
     ADOHelper::GetQuery(q, u"select count(*) from tb_AuditLog"_s + whereClause(&values), values);

@@ -1,5 +1,6 @@
 #include "audit/AuditTrail.h"
 
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "text/LanguageText.h"
 
@@ -103,6 +104,11 @@ bool Append(QSqlDatabase &db, const QString &userName, const QString &action, co
 
 CheckResult Check()
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::AuditLog); !refusal.isEmpty()) {
+        CheckResult refused;
+        refused.error = refusal;
+        return refused;
+    }
     QSqlDatabase db = ADOHelper::database();
     return Check(db);
 }

@@ -103,7 +103,8 @@ struct CheckResult
     bool whole() const { return readable && badId == 0; }
 };
 
-// Walks the whole chain in ID order on the shared connection.
+// Walks the whole chain in ID order on the shared connection; refused (not readable, error the
+// sentence for the user) when the signed-in user is no administrator.
 CheckResult Check();
 CheckResult Check(QSqlDatabase &db);
 

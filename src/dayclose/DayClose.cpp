@@ -3,6 +3,7 @@
 #include "audit/AuditTrail.h"
 #include "domain/Receipt.h"
 #include "money/Money.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "text/LanguageText.h"
 
@@ -22,7 +23,8 @@ namespace DayClose {
 namespace {
 
 const QString receiptColumns = u"m.ReceiptNO, m.ReceiptDate, m.PayType, m.Cashier, m.Operator, m.Total, m.Status, "
-                               "m.CreatedTime, m.OriginalNO, m.StudentName, m.VoidReason, m.VoidUser, m.RefundReason"_s;
+                               "m.CreatedTime, m.OriginalNO, m.StudentName, m.VoidReason, m.VoidUser, m.RefundReason, "
+                               "m.VoidTime"_s;
 
 qint64 centsOf(const QVariant &value)
 {
@@ -44,6 +46,7 @@ Row readRow(const QSqlQuery &q, QString *status)
     r.studentName = q.value(9).toString();
     r.voidUser = q.value(11).toString();
     r.reason = *status == Receipt::VoidStatus() ? q.value(10).toString() : q.value(12).toString();
+    r.voidTime = q.value(13).toString();
     return r;
 }
 
@@ -78,6 +81,48 @@ QString lastCovering(const QList<Closing> &closings, const QString &operatorName
 bool isLate(const Row &row, const QString &lastClose)
 {
     return !lastClose.isEmpty() && !row.createdTime.isEmpty() && row.createdTime >= lastClose;
+}
+
+// A void receipt that the last close of its day counted (saved before it) and that was voided
+// after it: the day's closed figures no longer hold.
+bool isLateVoid(const Row &row, const QString &lastClose)
+{
+    return !lastClose.isEmpty() && !row.voidTime.isEmpty() && row.voidTime >= lastClose && !isLate(row, lastClose);
+}
+
+// The last of closings that covers a receipt of operatorName; nullptr when none does.
+const Closing *lastCoveringClose(const QList<Closing> &closings, const QString &operatorName)
+{
+    const Closing *last = nullptr;
+    for (const Closing &c : closings)
+        if ((c.operatorName.isEmpty() || c.operatorName == operatorName) && (!last || c.closedTime >= last->closedTime))
+            last = &c;
+    return last;
+}
+
+// Fills in a late void's figures: its day's net total as the close recorded it and as it is now
+// for the same operators.
+bool setLateVoidFigures(Row &row, const Closing &close, QString *error)
+{
+    const QString day = row.receiptDate.left(10);
+    QString sql = u"select Total from tb_ReceiptMain where ReceiptDate between ? and ? "
+                  "and coalesce(Status, '') <> ?"_s;
+    QVariantList values{QString(day + u" 00:00:00"_s), QString(day + u" 23:59:59"_s), Receipt::VoidStatus()};
+    if (!close.operatorName.isEmpty()) {
+        sql += u" and Operator = ?"_s;
+        values << close.operatorName;
+    }
+    QSqlQuery q;
+    if (const ADOHelper::Result r = ADOHelper::select(q, sql, values); !r) {
+        *error = r.error;
+        return false;
+    }
+    qint64 cents = 0;
+    while (q.next())
+        cents += centsOf(q.value(0));
+    row.closedCents = close.total.cents();
+    row.currentCents = cents;
+    return true;
 }
 
 QList<Group> groups(const QMap<QString, Group> &map)
@@ -115,9 +160,10 @@ bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayT
 
     QString sql = u"select "_s + receiptColumns + u" from tb_AuditLog a "_s + ADOHelper::orderedJoin()
                   + u" tb_ReceiptMain m on m.ReceiptNO = a.ReceiptNO "
-                    "where a.Time >= ? and a.Action in (?, ?) and m.CreatedTime >= ? "
+                    "where a.Time >= ? and (a.Action in (?, ?) and m.CreatedTime >= ? or a.Action = ?) "
                     "and (m.ReceiptDate < ? or m.ReceiptDate > ?)"_s;
-    QVariantList values{since, AuditTrail::ActionSave(), AuditTrail::ActionRefund(), since, dayFrom, dayTo};
+    QVariantList values{
+        since, AuditTrail::ActionSave(), AuditTrail::ActionRefund(), since, AuditTrail::ActionVoid(), dayFrom, dayTo};
     if (!f.operatorName.isEmpty()) {
         sql += u" and m.Operator = ?"_s;
         values << f.operatorName;
@@ -127,15 +173,18 @@ bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayT
         *error = r.error;
         return false;
     }
-    QList<Row> rows;
+    QList<Row> rows, voided;
     QSet<QString> seen;
     while (q.next()) {
         QString status;
         Row row = readRow(q, &status);
-        if (status != Receipt::VoidStatus() && !seen.contains(row.receiptNO.toLower())) {
-            seen.insert(row.receiptNO.toLower());
+        if (seen.contains(row.receiptNO.toLower()))
+            continue;
+        seen.insert(row.receiptNO.toLower());
+        if (status != Receipt::VoidStatus())
             rows.append(row);
-        }
+        else if (row.voidTime >= since)
+            voided.append(row);
     }
     q.finish();
 
@@ -152,6 +201,23 @@ bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayT
         row.lastClose = lastCovering(*it, row.operatorName);
         if (isLate(row, row.lastClose))
             f.late.append(row);
+    }
+    for (Row &row : voided) {
+        const QString day = row.receiptDate.left(10);
+        auto it = closingsOfDay.find(day);
+        if (it == closingsOfDay.end()) {
+            QList<Closing> closings;
+            if (!readClosings(day, closings, error))
+                return false;
+            it = closingsOfDay.insert(day, closings);
+        }
+        const Closing *close = lastCoveringClose(*it, row.operatorName);
+        row.lastClose = close ? close->closedTime : QString();
+        if (close && isLateVoid(row, row.lastClose)) {
+            if (!setLateVoidFigures(row, *close, error))
+                return false;
+            f.lateVoids.append(row);
+        }
     }
     return true;
 }
@@ -243,6 +309,14 @@ Figures Compute(const QDate &day, const QString &operatorName)
         if (status == Receipt::VoidStatus()) {
             f.voids.append(row);
             f.voidCents += row.cents;
+            if (const Closing *close = lastCoveringClose(f.closings, row.operatorName)) {
+                row.lastClose = close->closedTime;
+                if (isLateVoid(row, row.lastClose)) {
+                    if (!setLateVoidFigures(row, *close, &f.error))
+                        return f;
+                    f.lateVoids.append(row);
+                }
+            }
             continue;
         }
         add(payTypes, row.payType, row.cents);
@@ -266,8 +340,9 @@ Figures Compute(const QDate &day, const QString &operatorName)
 
     if (!readLateOfOtherDays(f, from, to, &f.error))
         return f;
-    std::stable_sort(f.late.begin(), f.late.end(),
-                     [](const Row &a, const Row &b) { return a.receiptDate.left(10) < b.receiptDate.left(10); });
+    for (QList<Row> *list : {&f.late, &f.lateVoids})
+        std::stable_sort(list->begin(), list->end(),
+                         [](const Row &a, const Row &b) { return a.receiptDate.left(10) < b.receiptDate.left(10); });
     f.ok = true;
     return f;
 }
@@ -330,6 +405,10 @@ QList<Listed> ListedReceipts(const Figures &f)
     }
     for (const Row &r : f.late)
         list << listed(Tr(u"日结后补录"_s), r, Tr(u"保存于 %1，晚于 %2 的日结"_s).arg(r.createdTime, r.lastClose));
+    for (const Row &r : f.lateVoids)
+        list << listed(Tr(u"日结后作废"_s), r,
+                       Tr(u"作废于 %1，晚于 %2 的日结；当日日结金额 %3，现为 %4"_s)
+                           .arg(r.voidTime, r.lastClose, AmountText(r.closedCents), AmountText(r.currentCents)));
     return list;
 }
 
@@ -359,11 +438,25 @@ QString DetailText(const Figures &f)
             numbers << u"%1（%2）"_s.arg(r.receiptNO, r.receiptDate.left(10));
         lines << tr(u"日结后补录的收据："_s) + numbers.join(u", "_s);
     }
+    if (!f.lateVoids.isEmpty()) {
+        numbers.clear();
+        for (const Row &r : f.lateVoids)
+            numbers << tr(u"%1（%2，日结金额 %3，现为 %4）"_s)
+                           .arg(r.receiptNO, r.receiptDate.left(10), AmountText(r.closedCents),
+                                AmountText(r.currentCents));
+        lines << tr(u"日结后作废的收据："_s) + numbers.join(u", "_s);
+    }
     return lines.join(u'\n');
 }
 
 ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *figures)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::DayClose); !refusal.isEmpty()) {
+        ADOHelper::Result refused;
+        refused.errorType = u"Refused"_s;
+        refused.error = refusal;
+        return refused;
+    }
     const ADOHelper::Result result = ADOHelper::transaction([&]() -> ADOHelper::Result {
         const Figures f = Compute(day, operatorName);
         if (!f.ok) {

@@ -48,7 +48,10 @@ struct Row
     QString originalNO;  // refunds: the receipt refunded
     QString reason;      // void: its reason; refund: the refund reason
     QString voidUser;
-    QString lastClose;  // late receipts: the close of their day they came after
+    QString lastClose;        // late receipts and late voids: the close of their day they came after
+    QString voidTime;         // void receipts: when they were voided
+    qint64 closedCents = 0;   // late voids: the net total of their day as that close recorded it
+    qint64 currentCents = 0;  // late voids: the net total of their day (that close's operators) now
 };
 
 // An earlier close of the chosen day.
@@ -78,6 +81,7 @@ struct Figures
     QList<Row> voids;  // void receipts: listed, never summed
     qint64 voidCents = 0;
     QList<Row> late;          // saved after the last close of their day and not yet closed in
+    QList<Row> lateVoids;     // voided after the last close of their day that counted them, not yet closed in
     QList<Closing> closings;  // earlier closes of this day (every operator), oldest first
 
     int receipts() const { return sales + int(refunds.size()); }
@@ -91,7 +95,8 @@ Figures Compute(const QDate &day, const QString &operatorName = {});
 // Records the close of day: computes the figures again inside one transaction, stores them in
 // tb_DayClose (the day, the operator or '', the signed-in user, the time, the number of receipts,
 // the net total and DetailText) and appends the audit row (action 日结, the same text). figures
-// receives what was recorded.
+// receives what was recorded. Refused (errorType "Refused", nothing written) for a user who is no
+// administrator.
 ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *figures = nullptr);
 
 // The figures as text, one line per section (stored with a close; in the chosen language).
@@ -118,7 +123,7 @@ QList<Line> SummaryLines(const Figures &figures);
 // each (the original number and reason, who voided it and why, when it was saved).
 struct Listed
 {
-    QString kind;  // "退费", "作废", "日结后补录"
+    QString kind;  // "退费", "作废", "日结后补录", "日结后作废"
     QString receiptNO;
     QString day;  // 'yyyy-MM-dd'
     QString studentName;

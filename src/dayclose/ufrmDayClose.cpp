@@ -3,6 +3,7 @@
 #include "dayclose/DayClosePrint.h"
 #include "printing/PrintSettingStore.h"
 #include "printing/report/ReportPreview.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "text/LanguageHelper.h"
 #include "text/LanguageText.h"
@@ -250,7 +251,10 @@ void TfrmDayClose::showFigures()
     }
     btnPrint->setEnabled(f.ok);
     btnExportExcel->setEnabled(f.ok);
-    btnCloseDay->setEnabled(f.ok);
+    // 结账 is for administrators; others see the figures and why they cannot close
+    const QString refusal = Rights::Refusal(Rights::Right::DayClose);
+    btnCloseDay->setEnabled(f.ok && refusal.isEmpty());
+    btnCloseDay->setToolTip(refusal);
 }
 
 std::unique_ptr<ReportPreview> TfrmDayClose::createPreview()

@@ -1,6 +1,7 @@
 #include "printing/PrintSettingStore.h"
 
 #include "db/ADOHelper.h"
+#include "session/Rights.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFile.h"
 #include "settings/IniHelper.h"
@@ -67,6 +68,8 @@ PrinterCalibration LoadCalibration(const QString &printerName)
 QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter,
                             const PrinterCalibration &calibration)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::PrintSettings); !refusal.isEmpty())
+        return refusal;
     if (std::abs(calibration.offsetX) > MaxCalibrationOffset || std::abs(calibration.offsetY) > MaxCalibrationOffset)
         return Tr(u"打印偏移必须在 -%1 到 %1 毫米之间。"_s).arg(MaxCalibrationOffset);
     if (!(calibration.scale >= MinCalibrationScale && calibration.scale <= MaxCalibrationScale))
@@ -104,15 +107,19 @@ std::optional<PrintSettingRow> LoadPrintSettingRow()
                            query.value(3).toString()};
 }
 
-bool SavePrintSettingRow(const PrintSettingRow &row)
+QString SavePrintSettingRow(const PrintSettingRow &row)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::PrintSettings); !refusal.isEmpty())
+        return refusal;
     // One statement: updates row 1, or creates it when it is missing, so the settings can always
     // be saved.
-    return ADOHelper::ExecUpdate(u"insert into tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark) "
-                                 u"values (1, ?, ?, ?, ?) "
-                                 u"on conflict (id) do update set Logo = excluded.Logo, QRCode = excluded.QRCode, "
-                                 u"ReceiptTitle = excluded.ReceiptTitle, BottomRemark = excluded.BottomRemark"_s,
-                                 {row.logo, row.qrCode, row.receiptTitle, row.bottomRemark});
+    const bool saved =
+        ADOHelper::ExecUpdate(u"insert into tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark) "
+                              u"values (1, ?, ?, ?, ?) "
+                              u"on conflict (id) do update set Logo = excluded.Logo, QRCode = excluded.QRCode, "
+                              u"ReceiptTitle = excluded.ReceiptTitle, BottomRemark = excluded.BottomRemark"_s,
+                              {row.logo, row.qrCode, row.receiptTitle, row.bottomRemark});
+    return saved ? QString() : Tr(u"数据库错误。"_s);
 }
 
 MultiPartSettings LoadMultiPartSettings()
@@ -149,6 +156,8 @@ Checked<int> ParsePrintCopies(const QString &text)
 
 QString SaveMultiPartSettings(const MultiPartSettings &settings)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::PrintSettings); !refusal.isEmpty())
+        return refusal;
     const Checked<int> copies = ParsePrintCopies(settings.printCopies);
     if (!copies)
         return copies.error;

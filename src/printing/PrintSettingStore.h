@@ -29,9 +29,10 @@ struct PrintSettingRow
 std::optional<PrintSettingRow> LoadPrintSettingRow();
 
 // Writes the four columns of row 1, values bound, as given (the caller trims). A missing row 1
-// is created (its RightRemark empty). False when the statement failed; the database layer has
-// then shown its error report.
-bool SavePrintSettingRow(const PrintSettingRow &row);
+// is created (its RightRemark empty). Empty when saved; otherwise the reason for the user (the
+// signed-in user is no administrator, or the statement failed: the database layer has then shown
+// its error report too).
+QString SavePrintSettingRow(const PrintSettingRow &row);
 
 // ---- Section "Main" of the settings file ----
 
@@ -79,7 +80,8 @@ Checked<int> ParsePrintCopies(const QString &text);
 // Checks every value first, then writes all eight keys in one rewrite of the settings file, so
 // either all are stored or none is: yes/no as "1"/"0", PrintCopies as the plain number, the
 // captions as given. Empty when saved, otherwise the reason for the user (copies not valid, a
-// caption holding a line break, the settings file not readable or writable).
+// caption holding a line break, the settings file not readable or writable, the signed-in user
+// no administrator).
 QString SaveMultiPartSettings(const MultiPartSettings &settings);
 
 // ---- The printer and its calibration (settings file) ----
@@ -110,7 +112,8 @@ PrinterCalibration LoadCalibration(const QString &printerName);
 
 // Stores the printer choice and the calibration of calibratedPrinter in one rewrite of the
 // settings file. Offsets are kept to 0.1 mm and scales to 0.001. Empty when saved, otherwise the
-// reason for the user (a value out of range, the settings file not readable or writable).
+// reason for the user (a value out of range, the settings file not readable or writable, the
+// signed-in user no administrator).
 QString SavePrinterSettings(const QString &printerName, const QString &calibratedPrinter,
                             const PrinterCalibration &calibration);
 

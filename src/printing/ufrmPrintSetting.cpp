@@ -267,7 +267,10 @@ void TfrmPrintSetting::btnSaveBaseClick()
     m_qrCodePath = row.qrCode;
     showPicture(imgLogo, row.logo);
     showPicture(imgQRCode, row.qrCode);
-    showSaveResult(SavePrintSettingRow(row));
+    const QString error = SavePrintSettingRow(row);
+    if (!error.isEmpty())
+        MyHelper::ShowTipMsg(error);
+    showSaveResult(error.isEmpty());
 }
 
 void TfrmPrintSetting::btnSaveLianClick()

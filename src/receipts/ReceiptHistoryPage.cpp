@@ -7,6 +7,7 @@
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "settings/IniHelper.h"
 #include "settings/Settings.h"
@@ -243,6 +244,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     };
     offerDelete();
     connect(pmList, &QMenu::aboutToShow, this, offerDelete);
+    connect(pmList, &QMenu::aboutToShow, this, &ReceiptHistoryPage::OfferRights);
     connect(deleteSelected, &QAction::triggered, this, [this] {
         const QStringList numbers = selectedReceiptNOs();
         if (numbers.isEmpty())
@@ -305,6 +307,28 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     QAction *account = pmList->addAction(Tr(u"学生账户"_s));
     account->setObjectName(u"mniStudentAccount"_s);
     connect(account, &QAction::triggered, this, &ReceiptHistoryPage::ShowStudentAccount);
+    OfferRights();
+}
+
+void ReceiptHistoryPage::OfferRights()
+{
+    using Rights::Right;
+    const std::pair<QString, Right> controls[] = {
+        {u"btnVoidReceipt"_s, Right::VoidReceipt},
+        {u"mniVoidReceipt"_s, Right::VoidReceipt},
+        {u"btnRefund"_s, Right::Refund},
+        {u"mniRefund"_s, Right::Refund},
+    };
+    for (const auto &[name, right] : controls) {
+        const QString refusal = Rights::Refusal(right);
+        if (QPushButton *button = findChild<QPushButton *>(name)) {
+            button->setEnabled(refusal.isEmpty());
+            button->setToolTip(refusal);
+        } else if (QAction *action = pmList->findChild<QAction *>(name)) {
+            action->setEnabled(refusal.isEmpty());
+            action->setToolTip(refusal.isEmpty() ? action->text() : refusal);
+        }
+    }
 }
 
 int ReceiptHistoryPage::LoadHistory()
@@ -325,6 +349,10 @@ void ReceiptHistoryPage::cbbListFilterChange()
 
 void ReceiptHistoryPage::RefundCurrentReceipt()
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::Refund); !refusal.isEmpty()) {
+        MyHelper::ShowTipMsg(refusal);
+        return;
+    }
     const QString number = currentReceiptNO();
     if (number.isEmpty()) {
         MyHelper::ShowTipMsg(Tr(u"没有可以退费的收据。"_s));
@@ -378,6 +406,10 @@ QStringList ReceiptHistoryPage::selectedReceiptNOs() const
 
 void ReceiptHistoryPage::VoidCurrentReceipt()
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::VoidReceipt); !refusal.isEmpty()) {
+        MyHelper::ShowTipMsg(refusal);
+        return;
+    }
     const QModelIndex current = sgList->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
     const QString number = model->receiptNO(row);

@@ -44,6 +44,10 @@ public:
     // Voids the receipt in the current row, after asking for the reason (Cancel does nothing).
     void VoidCurrentReceipt();
 
+    // Draws void and refund (buttons and list menu) disabled, with the reason as tooltip, when the
+    // signed-in user may not use them.
+    void OfferRights();
+
 signals:
     void countChanged(int count);
     void previewRequested();

@@ -2,6 +2,7 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
+#include "session/Rights.h"
 #include "settings/Settings.h"
 #include "text/LanguageText.h"
 
@@ -132,6 +133,8 @@ Checked<QString> StoredCounter(const QString &prefix)
 
 Checked<QString> StoreCounter(const QString &prefix, const QString &counter, const QString &numberingChange)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::Numbering); !refusal.isEmpty())
+        return Checked<QString>::failure(refusal);
     const QString text = counter.trimmed();
     if (const Checked<int> value = ParseCounter(text); !value)
         return Checked<QString>::failure(value.error);
@@ -212,6 +215,8 @@ Checked<QString> GenerateReceiptNO(const QDate &today)
 
 Checked<QString> IncreaseReceiptNO()
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::Numbering); !refusal.isEmpty())
+        return Checked<QString>::failure(refusal);
     const QString prefix = Settings::ReceiptNOPreCustom.read();
     if (const Checked<QString> stored = StoredCounter(prefix); !stored)
         return stored;

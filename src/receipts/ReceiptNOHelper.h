@@ -52,8 +52,8 @@ Checked<Numbering> ReadNumbering();
 Checked<QString> StoredCounter(const QString &prefix);
 
 // Sets the counter of a prefix (creating its row), as the numbering window does. Refused when the
-// text is no counter. When the counter changes, or numberingChange (the window's other parts,
-// before and after) is not empty, one audit row in the same transaction names what changed.
+// text is no counter or the signed-in user is no administrator. When the counter changes, or numberingChange (the
+// window's other parts, before and after) is not empty, one audit row in the same transaction names what changed.
 Checked<QString> StoreCounter(const QString &prefix, const QString &counter, const QString &numberingChange = {});
 
 // The audit trail's text of a counter change: "前缀“A”的计数器：0005 → 0100", or without a prefix
@@ -73,7 +73,7 @@ Checked<QString> GenerateReceiptNO(const QDate &today = QDate::currentDate());
 
 // Advances the stored counter of the current prefix by one, keeping its width, with its audit row.
 // Returns the new counter text; refused (and nothing written) when the stored counter cannot be
-// advanced.
+// advanced or the signed-in user is no administrator.
 Checked<QString> IncreaseReceiptNO();
 
 }  // namespace ReceiptNOHelper

@@ -1,9 +1,12 @@
 #include "receipts/ReceiptRefund.h"
 
 #include "db/ADOHelper.h"
+#include "session/Rights.h"
 #include "text/LanguageText.h"
 
+#include <QHash>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -22,7 +25,88 @@ const QString &refundedSql()
     return sql;
 }
 
+// What ties a refund line to its original line: the refund line is a copy of it with the amounts
+// negated, so the line's course, teacher, time, room and unit name it. Lines of a receipt alike in
+// all of these are one line for the cap.
+QString lineKey(const QString &code, const QString &major, const QString &teacher, const QString &classtime,
+                const QString &classroom, const QString &productUnit)
+{
+    return QStringList{code, major, teacher, classtime, classroom, productUnit}.join(QChar(0x1f));
+}
+
+QString lineKey(const ReceiptLine &line)
+{
+    return lineKey(line.code, line.major, line.teacher, line.classtime, line.classroom, line.productUnit);
+}
+
+// What the valid refunds of the receipt took back, per line key (positive amounts).
+std::optional<QHash<QString, Money>> refundedPerLine(const QString &originalNO)
+{
+    QSqlQuery q;
+    if (!ADOHelper::select(q,
+                           u"select d.Code, d.Major, d.Teacher, d.Classtime, d.Classroom, d.ProductUnit, d.SubTotal "
+                           "from tb_ReceiptMain m join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO "
+                           "where m.OriginalNO = ? and coalesce(m.Status, '') <> ?"_s,
+                           {originalNO, Receipt::VoidStatus()}))
+        return std::nullopt;
+    QHash<QString, Money> refunded;
+    while (q.next()) {
+        const QString key = lineKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+        refunded[key] -= Money::fromStored(q.value(6));
+    }
+    return refunded;
+}
+
+// The refusal of refund lines that take more of an original line than it has left; empty when
+// none does. A line not tied to an original line (RefundOfAmount) counts on the receipt only.
+QString lineCapRefusal(const Receipt &original, const QList<ReceiptLine> &refundLines)
+{
+    const auto refunded = refundedPerLine(original.receiptNO);
+    if (!refunded)
+        return Tr(u"数据库错误。"_s);
+    QHash<QString, Money> paid;
+    for (const ReceiptLine &line : original.lines)
+        paid[lineKey(line)] += line.subTotal;
+    QHash<QString, Money> asked;
+    QStringList order;
+    for (const ReceiptLine &line : refundLines) {
+        const QString key = lineKey(line);
+        if (!paid.contains(key))
+            continue;
+        if (!asked.contains(key))
+            order << key;
+        asked[key] -= line.subTotal;
+    }
+    for (const QString &key : std::as_const(order)) {
+        const Money before = refunded->value(key);
+        const Money left = std::max(Money(), paid.value(key) - before);
+        if (asked.value(key) > left) {
+            const QString name = key.split(QChar(0x1f)).value(1);
+            return Tr(u"退费金额 %1 超过明细“%2”还可退的金额 %3（金额 %4，已退 %5）。"_s)
+                .arg(asked.value(key).text(), name, left.text(), paid.value(key).text(), before.text());
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+std::optional<QList<Money>> LeftPerLine(const Receipt &original)
+{
+    const auto refunded = refundedPerLine(original.receiptNO);
+    if (!refunded)
+        return std::nullopt;
+    QHash<QString, Money> taken = *refunded;
+    QList<Money> left;
+    for (const ReceiptLine &line : original.lines) {
+        Money &t = taken[lineKey(line)];
+        const Money part = std::min(std::max(Money(), line.subTotal), t);
+        t -= part;
+        left << (line.subTotal - part);
+    }
+    return left;
+}
 
 std::optional<Money> RefundedAmount(const QString &originalNO)
 {
@@ -96,6 +180,8 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
     };
     const QString number = originalNO.trimmed();
     const QString why = reason.trimmed();
+    if (const QString refusal = Rights::Refusal(Rights::Right::Refund); !refusal.isEmpty())
+        return refused(refusal);
     if (why.isEmpty())
         return refused(Tr(u"请填写退费原因。"_s));
     Money amount;
@@ -147,6 +233,12 @@ ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptL
         now.originalNO = q.value(3).toString();
         q.finish();
         if (const QString refusal = RefusalFor(now); !refusal.isEmpty())
+            return refusal;
+        // the lines as they are now, with what their earlier refunds took
+        const auto stored = ReceiptStore::LoadReceipt(now.receiptNO);
+        if (!stored)
+            return Tr(u"没有找到收据“%1”，它可能已被删除。"_s).arg(now.receiptNO);
+        if (const QString refusal = lineCapRefusal(*stored, lines); !refusal.isEmpty())
             return refusal;
         const auto refunded = RefundedAmount(now.receiptNO);
         if (!refunded)

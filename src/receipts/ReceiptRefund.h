@@ -33,15 +33,22 @@ QString LineAmountNotPositive(int lineNumber);
 // A line of the refund for an amount not tied to a line.
 ReceiptLine RefundOfAmount(const Money &amount);
 
+// What each line of the original has left to refund, in line order: its amount less what the
+// valid refunds took of it (a refund line names its original line by course, teacher, time, room
+// and unit; lines alike in all of these share what was taken, the first lines first). nullopt
+// when it cannot be read.
+std::optional<QList<Money>> LeftPerLine(const Receipt &original);
+
 // The reason the original cannot be refunded at all (void, itself a refund); empty when it can.
 QString RefusalFor(const Receipt &original);
 
 // Stores the refund of the receipt numbered originalNO with the given refund lines (negative
 // amounts, made by RefundOfLine / RefundOfAmount) and reason, dated when (now when invalid),
 // numbered receiptNO (the next free number of its day when empty; a taken one is replaced).
-// One transaction: the original is locked, must exist, not be void nor a refund, and the
-// refund together with the earlier valid refunds must not exceed its total; then the refund
-// receipt is stored as SaveNewReceipt stores any receipt (with the 退费 audit row).
+// Refused for a user who is no administrator. One transaction: the original is locked, must
+// exist, not be void nor a refund, and the refund together with the earlier valid refunds must
+// not exceed its total, nor a refund line what its original line has left (LeftPerLine); then
+// the refund receipt is stored as SaveNewReceipt stores any receipt (with the 退费 audit row).
 ReceiptStore::Outcome SaveRefund(const QString &originalNO, const QList<ReceiptLine> &lines, const QString &reason,
                                  const QString &receiptNO = {}, const QDateTime &when = {});
 

@@ -3,6 +3,7 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "domain/Receipt.h"
+#include "session/Rights.h"
 #include "session/Session.h"
 #include "text/LanguageText.h"
 
@@ -30,6 +31,10 @@ Outcome VoidReceipt(const QString &receiptNO, const QString &reason)
     Outcome outcome;
     const QString number = receiptNO.trimmed();
     const QString why = reason.trimmed();
+    if (const QString refusal = Rights::Refusal(Rights::Right::VoidReceipt); !refusal.isEmpty()) {
+        outcome.error = refusal;
+        return outcome;
+    }
     if (why.isEmpty()) {
         outcome.error = Tr(u"请填写作废原因。"_s);
         return outcome;

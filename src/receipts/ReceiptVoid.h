@@ -16,7 +16,7 @@ struct Outcome
 
 // Marks the receipt numbered receiptNO (compared without regard to case) void, by the signed-in
 // user, now, for reason (trimmed; required), and appends the audit row, in one transaction.
-// Refused when the reason is empty, the receipt does not exist or is void already.
+// Refused for a user who is no administrator, when the reason is empty, the receipt does not exist or is void already.
 Outcome VoidReceipt(const QString &receiptNO, const QString &reason);
 
 }  // namespace ReceiptVoid

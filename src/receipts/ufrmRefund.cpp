@@ -51,7 +51,7 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
     outer->addWidget(rbLines);
     sgLines = new QTableWidget(0, LineColumnCount, this);
     sgLines->setObjectName(u"sgLines"_s);
-    sgLines->setHorizontalHeaderLabels({Tr(u"明细"_s), Tr(u"金额"_s), Tr(u"退费金额"_s)});
+    sgLines->setHorizontalHeaderLabels({Tr(u"明细"_s), Tr(u"金额"_s), Tr(u"可退"_s), Tr(u"退费金额"_s)});
     sgLines->verticalHeader()->setVisible(false);
     sgLines->horizontalHeader()->setSectionResizeMode(ColLine, QHeaderView::Stretch);
     sgLines->setMinimumWidth(480);
@@ -114,6 +114,8 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
                              .arg(m_original.receiptNO, m_original.student.studentNO, m_original.student.studentName,
                                   m_original.total.text(), refunded.value_or(Money()).text(), m_refundable.text()));
 
+    // what each line has left after its earlier refunds
+    const QList<Money> left = ReceiptRefund::LeftPerLine(m_original).value_or(QList<Money>());
     const QSignalBlocker block(sgLines);
     sgLines->setRowCount(int(m_original.lines.size()));
     for (int row = 0; row < m_original.lines.size(); ++row) {
@@ -126,12 +128,23 @@ TfrmRefund::TfrmRefund(const QString &receiptNO, QWidget *parent)
         amount->setFlags(Qt::ItemIsEnabled);
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sgLines->setItem(row, ColAmount, amount);
-        auto *refund = new QTableWidgetItem(line.subTotal.text());
+        const Money lineLeft = left.value(row, line.subTotal);
+        auto *leftItem = new QTableWidgetItem(lineLeft.text());
+        leftItem->setFlags(Qt::ItemIsEnabled);
+        leftItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        sgLines->setItem(row, ColLeft, leftItem);
+        auto *refund = new QTableWidgetItem(lineLeft.text());
         refund->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable);
+        if (lineLeft <= Money()) {
+            // nothing left on this line: it cannot be chosen
+            caption->setFlags(Qt::NoItemFlags);
+            refund->setFlags(Qt::NoItemFlags);
+        }
         refund->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sgLines->setItem(row, ColRefund, refund);
     }
     sgLines->resizeColumnToContents(ColAmount);
+    sgLines->resizeColumnToContents(ColLeft);
     sgLines->resizeColumnToContents(ColRefund);
 
     if (const QString refusal = ReceiptRefund::RefusalFor(m_original); !refusal.isEmpty()) {

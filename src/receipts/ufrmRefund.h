@@ -36,7 +36,7 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    enum LineColumn { ColLine = 0, ColAmount, ColRefund, LineColumnCount };
+    enum LineColumn { ColLine = 0, ColAmount, ColLeft, ColRefund, LineColumnCount };
 
 private:
     void updateTotal();

@@ -61,6 +61,13 @@ QString resultOrder(const QString &major, const QString &unit, const QString &pr
            + ADOHelper::caseBlindOrder(unit) + nulls + u", "_s + price + nulls;
 }
 
+// A line's quantity as sold: a line at a negative price gives money back (a refund), so its
+// quantity counts against the sales of its course at the positive price.
+QString signedQuantity(const QString &num, const QString &price)
+{
+    return u"(case when %2 < 0 then -(%1) else %1 end)"_s.arg(num, price);
+}
+
 // The lines of the receipts dated in a stretch of whole days, as rows of the summary's shape.
 QString linesOfDays()
 {
@@ -105,10 +112,11 @@ std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditio
     }
     const QString major = u"case when Nulls & 1 then null else Major end"_s;
     const QString unit = u"case when Nulls & 2 then null else ProductUnit end"_s;
-    const QString price = u"case when Nulls & 4 then null else Price end"_s;
-    const QString sql = u"select %1, %2, %3, total(Num), total(SubTotal) from ("_s.arg(major, unit, price)
+    const QString price = u"case when Nulls & 4 then null else abs(Price) end"_s;
+    const QString sql = u"select %1, %2, %3, total(%4), total(SubTotal) from ("_s.arg(
+                            major, unit, price, signedQuantity(u"Num"_s, u"Price"_s))
                         + parts.join(u" union all "_s) + u")"_s
-                        + u" group by Major collate nocase, ProductUnit collate nocase, Price, Nulls"_s
+                        + u" group by Major collate nocase, ProductUnit collate nocase, abs(Price), Nulls"_s
                         + resultOrder(major, unit, price, u"total(SubTotal)"_s);
     return {sql, values};
 }
@@ -124,11 +132,11 @@ int StatSaleModel::run(const StatConditions::Conditions &conditions)
     } else {
         // The lines of the receipts that meet the conditions, found from the receipts.
         const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s, u"d"_s);
-        sql = u"select d.Major, d.ProductUnit, d.Price, coalesce(sum(d.Num), 0), coalesce(sum(d.SubTotal), 0)"
-              " from tb_ReceiptMain m "_s
+        sql = u"select d.Major, d.ProductUnit, abs(d.Price), coalesce(sum(%1), 0), coalesce(sum(d.SubTotal), 0)"
+              " from tb_ReceiptMain m "_s.arg(signedQuantity(u"d.Num"_s, u"d.Price"_s))
               + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s + filter.where
-              + u" group by d.Major, d.ProductUnit, d.Price"_s
-              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"d.Price"_s, u"coalesce(sum(d.SubTotal), 0)"_s);
+              + u" group by d.Major, d.ProductUnit, abs(d.Price)"_s
+              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"abs(d.Price)"_s, u"coalesce(sum(d.SubTotal), 0)"_s);
         values = filter.values;
     }
     QSqlQuery q;

@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -131,6 +132,49 @@ private slots:
         QCOMPARE(main.tlbrCalculator->text(), u"计算器"_s);
         QCOMPARE(main.tlbrCalculator->toolTip(), u"打开系统计算器"_s);
         QCOMPARE(main.centralWidget()->size(), QSize(TfrmMain::ClientWidth, TfrmMain::ClientHeight));
+    }
+
+    // What the signed-in user may not do is drawn disabled, with the reason as tooltip.
+    void rightsDrawnDisabled_data()
+    {
+        QTest::addColumn<QString>("power");
+        QTest::newRow("administrator") << RoleAdministrator();
+        QTest::newRow("ordinary user") << RoleOrdinary();
+    }
+    void rightsDrawnDisabled()
+    {
+        QFETCH(QString, power);
+        TempDataDir data;
+        CurrentPower = power;
+        auto restore = qScopeGuard([] { CurrentPower = RoleAdministrator(); });
+        TfrmMain main;
+        main.show();
+        const bool administrator = power == RoleAdministrator();
+        const std::pair<QString, QString> items[] = {
+            {u"mniAuditLog"_s, u"只有管理员才能查看操作日志。"_s},
+            {u"mniReceiptNO"_s, u"只有管理员才能修改收据编号。"_s},
+            {u"mniTemplate"_s, u"只有管理员才能修改模板。"_s},
+            {u"mniPrintSetting"_s, u"只有管理员才能修改打印设置。"_s},
+            {u"mniVoidReceipt"_s, u"只有管理员才能作废收据。"_s},
+            {u"mniRefund"_s, u"只有管理员才能退费。"_s},
+        };
+        for (const auto &[name, refusal] : items) {
+            QAction *item = main.findChild<QAction *>(name);
+            QVERIFY2(item, qPrintable(name));
+            QVERIFY(item->isVisible());
+            QCOMPARE(item->isEnabled(), administrator);
+            QCOMPARE(item->toolTip(), administrator ? item->text() : refusal);
+        }
+        const std::pair<QString, QString> buttons[] = {
+            {u"btnVoidReceipt"_s, u"只有管理员才能作废收据。"_s},
+            {u"btnRefund"_s, u"只有管理员才能退费。"_s},
+        };
+        for (const auto &[name, refusal] : buttons) {
+            auto *button = main.findChild<QAbstractButton *>(name);
+            QVERIFY2(button, qPrintable(name));
+            QCOMPARE(button->isEnabled(), administrator);
+            QCOMPARE(button->toolTip(), administrator ? QString() : refusal);
+        }
     }
 
     void calculatorIsTheFirstInstalled()

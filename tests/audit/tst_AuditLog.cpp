@@ -320,7 +320,8 @@ private slots:
         QVERIFY(!w.btnCheck->isEnabled());
     }
 
-    // The main window's system menu offers 操作日志 to administrators only, and it opens the window.
+    // The main window's system menu offers 操作日志 to administrators only, and it opens the window;
+    // others see it disabled, with the reason.
     void menuItemForAdministratorsOnly_data()
     {
         QTest::addColumn<QString>("power");
@@ -338,7 +339,9 @@ private slots:
         main.show();
         QAction *item = main.mniSystem->findChild<QAction *>(u"mniAuditLog"_s);
         QVERIFY(item);
-        QCOMPARE(item->isVisible(), offered);
+        QVERIFY(item->isVisible());
+        QCOMPARE(item->isEnabled(), offered);
+        QCOMPARE(item->toolTip(), offered ? item->text() : u"只有管理员才能查看操作日志。"_s);
         QCOMPARE(item->text(), u"操作日志"_s);
         if (offered) {
             item->trigger();

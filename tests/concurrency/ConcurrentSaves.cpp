@@ -20,6 +20,7 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "receipts/ReceiptStore.h"
+#include "session/Session.h"
 #include "settings/AppPaths.h"
 #include "support/TestSupport.h"
 #include "text/MessageSink.h"
@@ -186,6 +187,7 @@ int runParent(int processes, int saves)
                         .arg(given.size());
     for (const QString &bad : stored.incomplete)
         problems << u"incomplete receipt: "_s + bad;
+    CurrentPower = RoleAdministrator();  // checking the trail is an administrator's
     const AuditTrail::CheckResult chain = AuditTrail::Check();
     if (!chain.whole())
         problems << u"the audit trail is broken at row %1: %2%3"_s.arg(chain.badId).arg(chain.why, chain.error);

@@ -2,6 +2,7 @@
 #include "audit/AuditTrail.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "session/Session.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
@@ -106,6 +107,66 @@ private slots:
         // the whole line keeps its quantity and negates its price; part of it is one unit
         QCOMPARE(line->num, amount == 300.0 ? 2.0 : 1.0);
         QCOMPARE(line->subTotal, *line->price.times(line->num));
+    }
+
+    // Refunds of A001 (钢琴课 2 × 150 = 300, 数学 3 × 19.99 = 59.97), one step each: "n:x" refunds
+    // x of line n, "amount:x" x not tied to a line, "!" in front expects the refund refused,
+    // "void" voids the last refund stored. Then what each line has left.
+    void refundsOfALineStayWithinWhatIsLeft_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("half, then the whole again")
+            << QStringList{u"1:150"_s, u"!1:300"_s, u"1:150"_s, u"!1:0.01"_s} << QStringList{u"0.00"_s, u"59.97"_s};
+        QTest::newRow("each line on its own")
+            << QStringList{u"1:300"_s, u"2:59.97"_s, u"!2:0.01"_s} << QStringList{u"0.00"_s, u"0.00"_s};
+        QTest::newRow("a void refund frees its line")
+            << QStringList{u"1:300"_s, u"void"_s, u"1:300"_s} << QStringList{u"0.00"_s, u"59.97"_s};
+        QTest::newRow("an amount refund takes from no line")
+            << QStringList{u"amount:50"_s, u"1:300"_s, u"!2:59.97"_s} << QStringList{u"0.00"_s, u"59.97"_s};
+    }
+
+    void refundsOfALineStayWithinWhatIsLeft()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, left);
+        const Receipt original = paid(u"A001"_s);
+        QVERIFY(ReceiptStore::SaveNewReceipt(original));
+        QString last;
+        for (QString step : steps) {
+            if (step == u"void"_s) {
+                QVERIFY(ReceiptVoid::VoidReceipt(last, u"退错了"_s));
+                continue;
+            }
+            const bool refused = step.startsWith(u'!');
+            if (refused)
+                step.remove(0, 1);
+            const QString what = step.section(u':', 0, 0);
+            const Money amount = Yuan(step.section(u':', 1).toDouble());
+            ReceiptLine line;
+            if (what == u"amount"_s) {
+                line = ReceiptRefund::RefundOfAmount(amount);
+            } else {
+                const int n = what.toInt();
+                const auto made = ReceiptRefund::RefundOfLine(original.lines.at(n - 1), amount, n);
+                QVERIFY2(made, qPrintable(made.error));
+                line = *made;
+            }
+            const ReceiptStore::Outcome saved = ReceiptRefund::SaveRefund(u"A001"_s, {line}, u"退学"_s);
+            QVERIFY2(saved.ok != refused, qPrintable(step + u": "_s + saved.error));
+            if (refused)
+                QVERIFY2(saved.error.contains(u"还可退的金额"_s), qPrintable(saved.error));
+            else
+                last = saved.receiptNO;
+        }
+        const auto stored = ReceiptStore::LoadReceipt(u"A001"_s);
+        QVERIFY(stored);
+        const auto perLine = ReceiptRefund::LeftPerLine(*stored);
+        QVERIFY(perLine);
+        QStringList texts;
+        for (const Money &m : *perLine)
+            texts << m.text();
+        QCOMPARE(texts, left);
     }
 
     void auditListPagesNewestFirstAndFilters()

@@ -5,6 +5,7 @@
 #include "db/ADOHelper.h"
 #include "printing/report/ReportPreview.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "session/Session.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
@@ -191,6 +192,62 @@ private slots:
         f = DayClose::Compute(Day);
         QCOMPARE(numbers(f.late), QStringList{});
         QCOMPARE(f.closings.size(), 2);
+    }
+
+    // A receipt of a closed day voided after the close is flagged, with the closed and the
+    // current figures, for its day until the day is closed again and for other days until the
+    // next close after the void.
+    void lateVoidIsFlagged()
+    {
+        TempDataDir data;
+        insertFixture();
+        QVERIFY(DayClose::Close(Day, QString()));
+        setClosedTime(Day, u"2026-12-01 20:00:00"_s);
+        QVERIFY(ReceiptVoid::VoidReceipt(u"A2"_s, u"收错了"_s));
+        const QString voided = textColumn(u"select VoidTime from tb_ReceiptMain where ReceiptNO = 'A2'"_s).value(0);
+
+        DayClose::Figures f = DayClose::Compute(Day);
+        QCOMPARE(numbers(f.lateVoids), QStringList{u"A2"_s});
+        const DayClose::Row &row = f.lateVoids.constFirst();
+        QCOMPARE(row.lastClose, u"2026-12-01 20:00:00"_s);
+        QCOMPARE(row.voidTime, voided);
+        QCOMPARE(DayClose::AmountText(row.closedCents), u"650.50"_s);
+        QCOMPARE(DayClose::AmountText(row.currentCents), u"500.00"_s);
+        QVERIFY(numbers(f.voids).contains(u"A2"_s));
+        QCOMPARE(numbers(f.late), QStringList{});
+        const QDate next = Day.addDays(1);
+        QCOMPARE(numbers(DayClose::Compute(next).lateVoids), QStringList{u"A2"_s});
+        QCOMPARE(numbers(DayClose::Compute(next, u"li"_s).lateVoids), QStringList{});  // not li's receipt
+        QVERIFY2(DayClose::DetailText(DayClose::Compute(next))
+                     .contains(u"日结后作废的收据：A2（2026-12-01，日结金额 650.50，现为 500.00）"_s),
+                 qPrintable(DayClose::DetailText(DayClose::Compute(next))));
+        bool listed = false;
+        for (const DayClose::Listed &l : DayClose::ListedReceipts(DayClose::Compute(next)))
+            listed = listed || (l.receiptNO == u"A2"_s && l.kind == u"日结后作废"_s && l.note.contains(u"650.50"_s));
+        QVERIFY(listed);
+
+        // the next day's close after the void has it reported; its own day shows it until closed again
+        const QString later =
+            QDateTime::fromString(voided, u"yyyy-MM-dd hh:mm:ss"_s).addSecs(3600).toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        QVERIFY(DayClose::Close(next, QString()));
+        setClosedTime(next, later);
+        QCOMPARE(numbers(DayClose::Compute(next.addDays(1)).lateVoids), QStringList{});
+        QCOMPARE(numbers(DayClose::Compute(Day).lateVoids), QStringList{u"A2"_s});
+        QVERIFY(DayClose::Close(Day, QString()));
+        setClosedTime(Day, later);
+        QCOMPARE(numbers(DayClose::Compute(Day).lateVoids), QStringList{});
+    }
+
+    // A receipt voided before its day was closed is no late void.
+    void voidBeforeTheCloseIsNotFlagged()
+    {
+        TempDataDir data;
+        insertFixture();
+        QVERIFY(ReceiptVoid::VoidReceipt(u"A2"_s, u"收错了"_s));
+        QVERIFY(DayClose::Close(Day, QString()));
+        setClosedTime(Day, u"2099-12-01 20:00:00"_s);
+        QCOMPARE(numbers(DayClose::Compute(Day).lateVoids), QStringList{});
+        QCOMPARE(numbers(DayClose::Compute(Day.addDays(1)).lateVoids), QStringList{});
     }
 };
 

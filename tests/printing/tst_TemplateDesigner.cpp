@@ -1,9 +1,11 @@
 #include "printing/ReceiptPrint.h"
 #include "printing/report/ReportDesigner.h"
+#include "printing/report/ReportDocument.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPropertyPanel.h"
 #include "printing/report/ReportTextEditor.h"
 #include "printing/ufrmTemplate.h"
+#include "session/Session.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +90,8 @@ private slots:
     void propertyPanelEditsAreUndoSteps();
     void qrCodeInsertedAndItsContentEdited();
     void removedTemplateOpensEmptyDesigner();
+    void savedByAdministratorsOnly_data();
+    void savedByAdministratorsOnly();
 };
 
 void TestTemplateDesigner::gridListsOnlyTemplates()
@@ -371,6 +375,34 @@ void TestTemplateDesigner::removedTemplateOpensEmptyDesigner()
     QVERIFY(!canSave);
     QVERIFY(sink.messages.isEmpty());
     QVERIFY(!QFile::exists(file));
+}
+
+// Saving a template is refused in the document itself for anyone but an administrator, and the
+// file stays as it was.
+void TestTemplateDesigner::savedByAdministratorsOnly_data()
+{
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("administrator") << RoleAdministrator() << QString();
+    QTest::newRow("ordinary user") << RoleOrdinary() << u"只有管理员才能修改模板。"_s;
+}
+
+void TestTemplateDesigner::savedByAdministratorsOnly()
+{
+    QFETCH(QString, power);
+    QFETCH(QString, refusal);
+    TestSupport::TempDataDir data;
+    const QString file = TfrmTemplate::templateFile(ShippedTemplate);
+    const QByteArray before = readFile(file);
+    ReportDocument document(ReportTemplate::fromFile(file, nullptr), file);
+    CurrentPower = power;
+    QString error;
+    const bool saved = document.save(&error);
+    CurrentPower = RoleAdministrator();
+    QCOMPARE(saved, refusal.isEmpty());
+    QCOMPARE(error, refusal);
+    if (!saved)
+        QCOMPARE(readFile(file), before);
 }
 
 QINGHE_TEST_CLASS(TestTemplateDesigner)

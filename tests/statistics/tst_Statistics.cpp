@@ -5,6 +5,7 @@
 
 #include "db/ADOHelper.h"
 #include "money/GlobalHelper.h"
+#include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
 #include "schema/Schema.h"
@@ -1112,11 +1113,12 @@ QStringList plainSales(const Conditions &c)
     QStringList rows;
     if (!ADOHelper::select(
             q,
-            u"select d.Major, d.ProductUnit, d.Price, total(d.Num), total(d.SubTotal) from tb_ReceiptDetail d"
+            u"select d.Major, d.ProductUnit, abs(d.Price),"
+            " total(case when d.Price < 0 then -d.Num else d.Num end), total(d.SubTotal) from tb_ReceiptDetail d"
             " join tb_ReceiptMain m on m.ReceiptNO = d.ReceiptNO"_s
                 + f.where
-                + u" group by d.Major, d.ProductUnit, d.Price"
-                  " order by round(total(d.SubTotal), 2) desc, d.Major, d.ProductUnit, d.Price"_s,
+                + u" group by d.Major, d.ProductUnit, abs(d.Price)"
+                  " order by round(total(d.SubTotal), 2) desc, d.Major, d.ProductUnit, abs(d.Price)"_s,
             f.values))
         return {u"<query failed>"_s};
     while (q.next())
@@ -1359,6 +1361,39 @@ private slots:
         QSqlDatabase db = ADOHelper::database();
         QVERIFY(Schema::rebuildStatSummaries(db));
         QCOMPARE(kept, summaryRows());
+    }
+
+    // A refund's quantities count against the sales of its course at the price paid: 3 sold,
+    // 3 refunded and 2 sold again is 2 sold, however the figures are found.
+    void refundQuantitiesCountAgainstSales_data()
+    {
+        QTest::addColumn<Conditions>("conditions");
+        QTest::newRow("nothing ticked") << Conditions{};
+        QTest::newRow("the whole month") << dated(QDate(2026, 12, 1), QDate(2026, 12, 31));
+        QTest::newRow("days of the month") << dated(QDate(2026, 12, 1), QDate(2026, 12, 3));
+        Conditions number;
+        number.receiptNO = u"VN"_s;
+        QTest::newRow("number part") << number;
+    }
+    void refundQuantitiesCountAgainstSales()
+    {
+        QFETCH(Conditions, conditions);
+        if (!ReceiptStore::ReceiptExists(u"VN001"_s)) {
+            TestSupport::UseNumbering(u"VN"_s, u"001"_s);
+            const ReceiptLine violin = TestSupport::Line(u"V1"_s, u"小提琴课"_s, 3, 150, u"课时"_s);
+            QVERIFY(ReceiptStore::SaveNewReceipt(TestSupport::MakeReceipt(
+                u"VN001"_s, QDateTime(QDate(2026, 12, 1), QTime(10, 0)), u"S01"_s, u"张三"_s, {violin})));
+            const auto whole = ReceiptRefund::RefundOfLine(violin, TestSupport::Yuan(450), 1);
+            QVERIFY(whole);
+            QVERIFY(ReceiptRefund::SaveRefund(u"VN001"_s, {*whole}, u"退学"_s, u"VN002"_s,
+                                              QDateTime(QDate(2026, 12, 2), QTime(9, 0))));
+            QVERIFY(ReceiptStore::SaveNewReceipt(
+                TestSupport::MakeReceipt(u"VN003"_s, QDateTime(QDate(2026, 12, 3), QTime(10, 0)), u"S02"_s, u"李四"_s,
+                                         {TestSupport::Line(u"V1"_s, u"小提琴课"_s, 2, 150, u"课时"_s)})));
+        }
+        const QStringList violin = modelSales(conditions).filter(u"小提琴课"_s);
+        QCOMPARE(violin, QStringList{saleText(u"小提琴课"_s, u"课时"_s, 150, 2, 300)});
+        QCOMPARE(modelSales(conditions), plainSales(conditions));
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include "session/Session.h"
+
 #include <QTest>
 
 #ifdef QINGHE_TESTS_CORE_ONLY
@@ -56,6 +58,11 @@ int main(int argc, char **argv)
     for (const Entry &e : registry()) {
         if (only && std::strcmp(e.name, only) != 0)
             continue;
+        // Each class starts signed in as an administrator, who may do everything; a test that
+        // needs an ordinary user signs one in.
+        CurrentUserName.clear();
+        CurrentRealName.clear();
+        CurrentPower = RoleAdministrator();
         std::unique_ptr<QObject> test = e.factory();
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
     }

@@ -1,4 +1,5 @@
 #include "printing/report/ReportDocument.h"
+#include "session/Rights.h"
 #include "text/LanguageText.h"
 
 #include <QUndoStack>
@@ -78,6 +79,11 @@ ObjectRef ReportDocument::findObject(const QString &name) const
 
 bool ReportDocument::save(QString *error)
 {
+    if (const QString refusal = Rights::Refusal(Rights::Right::Templates); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     if (m_template.pages.isEmpty()) {
         if (error)
             *error = Tr(u"模板中没有报表页，未保存。"_s);

@@ -58,7 +58,8 @@ public:
 
     // Writes the template to fileName atomically and marks the current state as saved. A
     // document without pages (its file could not be read) is never written, so a damaged file
-    // is not replaced by an empty one. False with a message for the user when nothing was written.
+    // is not replaced by an empty one. Only an administrator saves templates. False with a message
+    // for the user when nothing was written.
     bool save(QString *error);
 
     // ---- Mutators for the undo commands ----
