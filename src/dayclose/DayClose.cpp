@@ -188,30 +188,32 @@ bool readLateOfOtherDays(Figures &f, const QString &dayFrom, const QString &dayT
     }
     q.finish();
 
+    // the closes of each day a listed receipt belongs to, read once per day
     QHash<QString, QList<Closing>> closingsOfDay;
-    for (Row &row : rows) {
+    auto closingsOf = [&](const Row &row) -> const QList<Closing> * {
         const QString day = row.receiptDate.left(10);
         auto it = closingsOfDay.find(day);
         if (it == closingsOfDay.end()) {
             QList<Closing> closings;
             if (!readClosings(day, closings, error))
-                return false;
+                return nullptr;
             it = closingsOfDay.insert(day, closings);
         }
-        row.lastClose = lastCovering(*it, row.operatorName);
+        return &*it;
+    };
+    for (Row &row : rows) {
+        const QList<Closing> *closings = closingsOf(row);
+        if (!closings)
+            return false;
+        row.lastClose = lastCovering(*closings, row.operatorName);
         if (isLate(row, row.lastClose))
             f.late.append(row);
     }
     for (Row &row : voided) {
-        const QString day = row.receiptDate.left(10);
-        auto it = closingsOfDay.find(day);
-        if (it == closingsOfDay.end()) {
-            QList<Closing> closings;
-            if (!readClosings(day, closings, error))
-                return false;
-            it = closingsOfDay.insert(day, closings);
-        }
-        const Closing *close = lastCoveringClose(*it, row.operatorName);
+        const QList<Closing> *closings = closingsOf(row);
+        if (!closings)
+            return false;
+        const Closing *close = lastCoveringClose(*closings, row.operatorName);
         row.lastClose = close ? close->closedTime : QString();
         if (close && isLateVoid(row, row.lastClose)) {
             if (!setLateVoidFigures(row, *close, error))
