@@ -87,6 +87,18 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode 
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
+// Renders the stored receipt number with a shipped template into pdf through receipt-render, as a
+// template author does; the tool's output, its exit status in *exitCode.
+QString renderStored(const QString &templateName, const QString &number, const QStringList &options, const QString &pdf,
+                     int *exitCode)
+{
+    return run(QStringLiteral(RECEIPT_RENDER),
+               QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s, AppPaths::databaseFile(),
+                           u"--receipt"_s, number}
+                   + options,
+               exitCode);
+}
+
 }  // namespace
 
 class TestReceiptPrint : public QObject
@@ -404,11 +416,7 @@ void TestReceiptPrint::shippedTemplatesPrintToPdf()
     QTemporaryDir out;
     const QString pdf = out.filePath(u"receipt.pdf"_s);
     int code = -1;
-    const QString log = run(QStringLiteral(RECEIPT_RENDER),
-                            QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s,
-                                        AppPaths::databaseFile(), u"--receipt"_s, StoredNO}
-                                + options,
-                            &code);
+    const QString log = renderStored(templateName, StoredNO, options, pdf, &code);
     QVERIFY2(code == 0, qPrintable(log));
     QVERIFY2(!log.contains(u"warning"_s, Qt::CaseInsensitive) && !log.contains(u"警告"_s), qPrintable(log));
 
@@ -469,11 +477,7 @@ void TestReceiptPrint::qrCodesDecodeAt200Dpi()
     QTemporaryDir out;
     const QString pdf = out.filePath(u"receipt.pdf"_s);
     int code = -1;
-    const QString log = run(QStringLiteral(RECEIPT_RENDER),
-                            QStringList{ReceiptPrint::templateFile(templateName), pdf, u"--db"_s,
-                                        AppPaths::databaseFile(), u"--receipt"_s, number}
-                                + options,
-                            &code);
+    const QString log = renderStored(templateName, number, options, pdf, &code);
     QVERIFY2(code == 0, qPrintable(log));
     run(u"pdftoppm"_s, {u"-r"_s, u"200"_s, u"-png"_s, pdf, out.filePath(u"sheet"_s)});
     const QStringList sheets = QDir(out.path()).entryList({u"sheet*.png"_s}, QDir::Files, QDir::Name);
