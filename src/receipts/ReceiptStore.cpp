@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
@@ -119,6 +120,30 @@ Result deleteByNumber(const QString &number)
     if (!r)
         return r;
     return ADOHelper::exec(u" delete from tb_ReceiptDetail where ReceiptNO = ?"_s, {number});
+}
+
+// On a server, the claim of a receipt number for the rest of the transaction: false when another
+// desk is saving a receipt under it at this moment (it holds the claim). A save writes only under
+// a number it has claimed, so two saves never wait for each other on the number index.
+Checked<bool> claimNumber(const QString &number)
+{
+    QSqlQuery *q = nullptr;
+    const Result r = ADOHelper::selectPrepared(
+        q, u"select pg_try_advisory_xact_lock(hashtextextended('qinghe.no/' || lower(?::text), 0))"_s, {number});
+    if (!r)
+        return Checked<bool>::failure(r.error);
+    const bool claimed = q->next() && q->value(0).toBool();
+    q->finish();
+    return Checked<bool>::success(claimed);
+}
+
+// A receipt written under one number, header and lines, given another.
+Result renumber(const QString &from, const QString &to)
+{
+    Result r = ADOHelper::execPrepared(u" update tb_ReceiptMain set ReceiptNO = ? where ReceiptNO = ?"_s, {to, from});
+    if (!r)
+        return r;
+    return ADOHelper::execPrepared(u" update tb_ReceiptDetail set ReceiptNO = ? where ReceiptNO = ?"_s, {to, from});
 }
 
 Outcome failed(const QString &error)
@@ -360,6 +385,15 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
     Outcome outcome;
     outcome.receiptNO = receipt.receiptNO;
     QString refusal;
+    // On a server the receipt is written first and the series is locked only for the short end of
+    // the save: the number decided, the audit row appended and the counter moved, then the commit.
+    // Desks of other series never wait for this one; desks of the same series wait only for that
+    // end. The receipt is written under the entered number when this desk can claim it (no other
+    // desk is saving under it) and it is free; otherwise under a number of its own that no other
+    // desk can hold, renamed once the number is decided. A file has one writer at a time whatever
+    // the order, and keeps the plain order.
+    const bool server = ADOHelper::isServer();
+    const QString placeholder = u"~"_s + QUuid::createUuid().toString(QUuid::Id128);
     const Result stored = ADOHelper::transaction([&]() -> Result {
         // from the beginning each time: a save on a broken server connection runs once more
         outcome.receiptNO = receipt.receiptNO;
@@ -370,6 +404,30 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
             refusal = check();
             if (!refusal.isEmpty())
                 return fail(refusal);
+        }
+        auto writeReceipt = [&](const QString &number) -> Result {
+            Result r = insertHeader(receipt, number, *capital);
+            if (r)
+                r = insertLines(receipt, number);
+            if (r)
+                r = registerStudent(receipt.student, outcome.studentAdded);
+            return r;
+        };
+        // The entered number, claimed and free: the receipt is written under it at once.
+        auto enteredIsOurs = [&]() -> Checked<bool> {
+            const auto claimed = claimNumber(outcome.receiptNO);
+            if (!claimed || !*claimed)
+                return claimed;
+            return Checked<bool>::success(!ReceiptExists(outcome.receiptNO));
+        };
+        bool written = false;
+        if (server) {
+            const auto direct = enteredIsOurs();
+            if (!direct)
+                return fail(direct.error);
+            written = *direct;
+            if (const Result r = writeReceipt(written ? outcome.receiptNO : placeholder); !r)
+                return r;
         }
         // The counter as it is now, held until the receipt is stored: another desk may have
         // drawn numbers since it was read above.
@@ -382,24 +440,39 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
             return fail(value.error);
         current.value = *value;
         current.width = int(locked->trimmed().size());
-        if (ReceiptExists(outcome.receiptNO)) {
-            const auto counter = nextFreeCounter(current, day);
-            if (!counter)
-                return fail(counter.error);
-            outcome.numberReplaced = true;
-            outcome.receiptNO = current.number(day, *counter);
+        if (!written) {
+            const auto keep = server ? enteredIsOurs() : Checked<bool>::success(!ReceiptExists(outcome.receiptNO));
+            if (!keep)
+                return fail(keep.error);
+            if (!*keep) {
+                // the first free number from the counter on that no other desk is saving under
+                ReceiptNOHelper::Numbering from = current;
+                for (;;) {
+                    const auto counter = nextFreeCounter(from, day);
+                    if (!counter)
+                        return fail(counter.error);
+                    outcome.receiptNO = current.number(day, *counter);
+                    const auto claimed = server ? claimNumber(outcome.receiptNO) : Checked<bool>::success(true);
+                    if (!claimed)
+                        return fail(claimed.error);
+                    if (*claimed)
+                        break;
+                    if (*counter >= std::numeric_limits<int>::max())
+                        return fail(Tr(u"找不到未使用的收据编号，请在“收据编号”窗口中调整起始数。"_s));
+                    from.value = int(*counter + 1);
+                }
+                outcome.numberReplaced = true;
+            }
         }
-        Result r = insertHeader(receipt, outcome.receiptNO, *capital);
+        Result r;
+        r.ok = true;
+        if (!written)
+            r = server ? renumber(placeholder, outcome.receiptNO) : writeReceipt(outcome.receiptNO);
         if (!r)
             return r;
-        r = insertLines(receipt, outcome.receiptNO);
-        if (!r)
-            return r;
-        r = registerStudent(receipt.student, outcome.studentAdded);
-        if (!r)
-            return r;
-        r = AuditTrail::Append(receipt.originalNO.isEmpty() ? AuditTrail::ActionSave() : AuditTrail::ActionRefund(),
-                               outcome.receiptNO, summaryOf(receipt));
+        r = AuditTrail::AppendTo(numbering->prefix,
+                                 receipt.originalNO.isEmpty() ? AuditTrail::ActionSave() : AuditTrail::ActionRefund(),
+                                 outcome.receiptNO, summaryOf(receipt));
         if (!r)
             return r;
         // The counter moves with the receipt: one on, and on past the numbers already stored, so

@@ -89,9 +89,11 @@ QList<Table> buildTables()
     for (const QString &name : lookupTables())
         all << Table{name, {{u"ID"_s, T::AutoId}, {u"Name"_s, T::Text}}};
 
-    // Append-only: one row per recorded action, chained by hashes (see audit/AuditTrail.h).
+    // Append-only: one row per recorded action, chained by hashes, one chain per receipt-number
+    // series (see audit/AuditTrail.h).
     Table audit{u"tb_AuditLog"_s, {{u"ID"_s, T::AutoId}}};
-    audit.columns << textColumns({u"Time", u"UserName", u"Action", u"ReceiptNO", u"Detail", u"PrevHash", u"Hash"});
+    audit.columns << textColumns(
+        {u"Time", u"UserName", u"Action", u"ReceiptNO", u"Detail", u"PrevHash", u"Hash", u"Chain"});
     all << audit;
 
     // One row per daily close: the day, the operator it was limited to ('' for all), who closed
@@ -454,6 +456,25 @@ bool upgradeTo4(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// ---- Version 5: the audit trail in one chain per receipt-number series ----
+
+// A chain's last row is found through its own index; the rows of older versions form the chain ''.
+QStringList version5Indexes()
+{
+    return {u"CREATE INDEX IF NOT EXISTS ix_AuditLog_Chain ON tb_AuditLog(Chain, ID)"_s};
+}
+
+bool upgradeTo5(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables())
+        if (t.name == QLatin1String("tb_AuditLog") && !addMissingColumns(db, t, error))
+            return false;
+    for (const QString &sql : version5Indexes())
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -508,7 +529,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
                << u"CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)"_s
                << u"CREATE TABLE qinghe_schema (Version integer NOT NULL)"_s
                << u"INSERT INTO qinghe_schema(Version) VALUES (0)"_s;
-    statements << version4Indexes() << auditGuard(true);
+    statements << version4Indexes() << version5Indexes() << auditGuard(true);
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -546,6 +567,12 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
         for (const QString &sql : version4Indexes() + auditGuard(true))
             ok = ok && run(db, sql, {}, error);
     }
+    if (ok && from != 0 && from < 5) {
+        // version 5: the audit trail's chains
+        ok = run(db, u"ALTER TABLE tb_AuditLog ADD COLUMN IF NOT EXISTS Chain citext DEFAULT ''"_s, {}, error);
+        for (const QString &sql : version5Indexes())
+            ok = ok && run(db, sql, {}, error);
+    }
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -561,8 +588,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4};
-    static_assert(CurrentVersion == 4, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5};
+    static_assert(CurrentVersion == 5, "add an upgrade step for every new version");
     return all;
 }
 

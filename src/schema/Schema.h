@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 4;
+inline constexpr int CurrentVersion = 5;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
