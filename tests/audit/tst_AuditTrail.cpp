@@ -143,6 +143,77 @@ private slots:
         QCOMPARE(check.badId, badId);
         QVERIFY2(check.why.contains(why), qPrintable(check.why));
     }
+
+    // A trail written before there were chains (its rows hash six fields, no chain) still
+    // verifies; a desk without a prefix goes on with that chain, a desk with one starts its own.
+    void trailOfOneChainStillVerifies()
+    {
+        TempDataDir data;
+        // two rows as the program wrote them then, with the hashes it computed
+        const QString first = u"e79580c5acccf862df2fe31cb6861a53e8f4a651bc703c0dd667c845aba8e2df"_s;
+        const QString second = u"034e419cfdf15f58ed03af5a600ecf4ffeded29372e3adb7c1e234652e13ebe3"_s;
+        const QString insert = u"insert into tb_AuditLog(Time, UserName, Action, ReceiptNO, Detail, PrevHash, Hash) "
+                               "values (?, 'admin', ?, 'A1', ?, ?, ?)"_s;
+        QVERIFY(ADOHelper::exec(
+            insert, {u"2026-12-01 09:30:00"_s, u"保存"_s, u"学生：S1 张三；合计：200.00；1 行"_s, u""_s, first}));
+        QVERIFY(ADOHelper::exec(insert, {u"2026-12-01 09:31:00"_s, u"打印"_s, u""_s, first, second}));
+        QVERIFY(AuditTrail::Check().whole());
+
+        UseNumbering({}, u"1"_s);
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"1"_s, 100)));
+        UseNumbering(u"B"_s, u"1"_s);
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"B1"_s, 100)));
+        QCOMPARE(textColumn(u"select PrevHash from tb_AuditLog where ReceiptNO = '1'"_s), QStringList{second});
+        QCOMPARE(textColumn(u"select PrevHash from tb_AuditLog where ReceiptNO = 'B1'"_s), QStringList{u""_s});
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY(check.whole());
+        QCOMPARE(check.rows, 4);
+        QCOMPARE(check.chains, 2);
+    }
+
+    // With a chain per series the check goes on past a broken chain and names the first broken
+    // row of every chain. Rows 1, 3, 5 are the series A's, 2, 4, 6 the series B's.
+    void checkNamesTheFirstBrokenRowOfEachChain_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("breaks");  // chain:first bad row:what the sentence says
+        QTest::newRow("edited in both") << QStringList{u"update tb_AuditLog set Detail = 'x' where ID in (3, 4)"_s}
+                                        << QStringList{u"A:3:被修改"_s, u"B:4:被修改"_s};
+        QTest::newRow("removed in one, edited in the other")
+            << QStringList{u"delete from tb_AuditLog where ID = 4"_s,
+                           u"update tb_AuditLog set UserName = 'x' where ID = 5"_s}
+            << QStringList{u"A:5:被修改"_s, u"B:6:被删除"_s};
+        QTest::newRow("moved to the other chain") << QStringList{u"update tb_AuditLog set Chain = 'B' where ID = 3"_s}
+                                                  << QStringList{u"B:3:被修改"_s, u"A:5:被删除"_s};
+    }
+    void checkNamesTheFirstBrokenRowOfEachChain()
+    {
+        if (onServer())
+            QSKIP("the rows are changed in the SQLite file");
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, breaks);
+        TempDataDir data;
+        for (int i = 1; i <= 3; ++i) {
+            for (const QString &prefix : {u"A"_s, u"B"_s}) {
+                UseNumbering(prefix, u"1"_s);
+                QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(prefix + QString::number(i), 100)));
+            }
+        }
+        QCOMPARE(textColumn(u"select Chain || ReceiptNO from tb_AuditLog order by ID"_s),
+                 (QStringList{u"AA1"_s, u"BB1"_s, u"AA2"_s, u"BB2"_s, u"AA3"_s, u"BB3"_s}));
+        QVERIFY(AuditTrail::Check().whole());
+        tamper(statements);
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY(check.readable);
+        QStringList found;
+        for (const AuditTrail::Break &b : check.breaks) {
+            const QString word = breaks.value(int(found.size())).section(u':', 2);
+            QVERIFY2(b.why.contains(word) && check.why.contains(b.why), qPrintable(b.why));
+            found << u"%1:%2:%3"_s.arg(b.chain).arg(b.badId).arg(word);
+        }
+        QCOMPARE(found, breaks);
+        QCOMPARE(check.badId, breaks.constFirst().section(u':', 1, 1).toLongLong());
+    }
 };
 
 QINGHE_TEST_CLASS(TestAuditTrail)

@@ -1,3 +1,4 @@
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "receipts/ReceiptStore.h"
 #include "support/ReceiptBuilder.h"
@@ -91,6 +92,68 @@ private slots:
         // once the other desk is done, the same save goes through
         const ReceiptStore::Outcome again = ReceiptStore::SaveNewReceipt(receiptNumbered(u"A001"_s));
         QVERIFY2(again, qPrintable(again.error));
+    }
+
+    // A desk holding its save open at the end (the counter of its series, its audit chain, or
+    // only the chain, as a print does) keeps the desks of its own series waiting, and no others:
+    // a save in another series goes through at once.
+    void saveInAnotherSeriesDoesNotWait_data()
+    {
+        QTest::addColumn<bool>("holdCounter");
+        QTest::newRow("counter and chain") << true;
+        QTest::newRow("chain only") << false;
+    }
+    void saveInAnotherSeriesDoesNotWait()
+    {
+        QFETCH(bool, holdCounter);
+        TempDataDir data;
+        UseNumbering(u"A"_s, u"001"_s);
+        QVERIFY(ReceiptStore::NextFreeReceiptNO(QDate(2026, 12, 12)).ok());
+        const auto letGo = qScopeGuard([] {
+            {
+                QSqlDatabase other = QSqlDatabase::database(u"otherDesk"_s, false);
+                if (other.isOpen()) {
+                    other.rollback();
+                    other.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(u"otherDesk"_s);
+        });
+        {
+            QVERIFY2(ADOHelper::OpenServerConnection(u"otherDesk"_s, 5), qPrintable(ADOHelper::connectionError()));
+            QSqlDatabase other = QSqlDatabase::database(u"otherDesk"_s, false);
+            QVERIFY(other.transaction());
+            QSqlQuery hold(other);
+            if (holdCounter) {
+                QVERIFY(hold.exec(u"select Counter from tb_ReceiptCounter where Prefix = 'A' for update"_s));
+                QVERIFY(hold.next());
+            }
+            QString error;
+            QVERIFY2(AuditTrail::Append(other, u"other"_s, AuditTrail::ActionPrint(), u"A000"_s, {}, &error),
+                     qPrintable(error));
+
+            UseNumbering(u"B"_s, u"001"_s);
+            const ReceiptStore::Outcome b = ReceiptStore::SaveNewReceipt(receiptNumbered(u"B001"_s));
+            QVERIFY2(b, qPrintable(b.error));
+            QCOMPARE(b.receiptNO, u"B001"_s);
+
+            UseNumbering(u"A"_s, u"001"_s);
+            const ReceiptStore::Outcome a = ReceiptStore::SaveNewReceipt(receiptNumbered(u"A001"_s));
+            QVERIFY(!a);
+            QCOMPARE(a.error, ReceiptStore::LockedMessage());
+            QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s), QStringList{u"B001"_s});
+            hold = QSqlQuery();
+            QVERIFY(other.rollback());
+        }
+        const ReceiptStore::Outcome again = ReceiptStore::SaveNewReceipt(receiptNumbered(u"A001"_s));
+        QVERIFY2(again, qPrintable(again.error));
+        QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
+                 (QStringList{u"A001"_s, u"B001"_s}));
+        QSqlDatabase db = ADOHelper::database();
+        const AuditTrail::CheckResult check = AuditTrail::Check(db);
+        QVERIFY(check.whole());
+        QCOMPARE(check.chains, 2);
+        QCOMPARE(check.rows, 2);
     }
 
     void saveAfterTheServerRestartedGoesThrough()
