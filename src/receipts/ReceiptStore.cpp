@@ -245,6 +245,18 @@ Result registerStudent(const GlobalHelper::StudentRecord &s, bool &added)
     if (!hasStudent(s))
         return r;  // a receipt without a student registers nobody
     QSqlQuery *q = nullptr;
+    if (ADOHelper::isServer()) {
+        // Saves of the same student, in any series, register it one after the other: the second
+        // finds the first's row instead of adding the student twice.
+        r = ADOHelper::selectPrepared(
+            q,
+            u"select pg_advisory_xact_lock(hashtextextended("
+            "'qinghe.student/' || coalesce(lower(?::text), '') || '/' || coalesce(lower(?::text), ''), 0))"_s,
+            {s.studentNO, s.studentName});
+        if (!r)
+            return r;
+        q->finish();
+    }
     r = ADOHelper::selectPrepared(q, u"select 1 from tb_Student where StudentNO = ? and StudentName = ? limit 1"_s,
                                   {s.studentNO, s.studentName});
     if (!r)
