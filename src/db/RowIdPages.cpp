@@ -63,6 +63,8 @@ const QVector<QVariant> *RowIdPages::row(int row) const
                     p.values.insert(q.value(0).toLongLong(), std::move(v));
                 }
             }
+            if (m_fill && !p.values.isEmpty())
+                m_fill(p.values);
         }
         it = m_pages.insert(page, std::move(p));
     }
