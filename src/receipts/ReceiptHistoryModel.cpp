@@ -142,7 +142,7 @@ int ReceiptHistoryModel::reload()
                                 + (status.isEmpty() ? QString() : u" and "_s + status),
                             {from, to});
     else if (m_statusFilter == ValidOnly)
-        ADOHelper::GetQuery(q, u"select "_s + valid + u", 0"_s);
+        ADOHelper::GetQuery(q, u"select "_s + valid + u", "_s + voided);
     else if (m_statusFilter == VoidOnly)
         ADOHelper::GetQuery(q, u"select "_s + voided + u", "_s + voided);
     else if (ADOHelper::isServer())
@@ -151,7 +151,8 @@ int ReceiptHistoryModel::reload()
         ADOHelper::GetQuery(q, u"select "_s + valid + u" + "_s + voided + u", "_s + voided);
     const bool read = q.isActive() && q.next();
     const int count = read ? q.value(0).toInt() : 0;
-    qint64 firstPart = read ? q.value(1).toLongLong() : 0;  // the void receipts
+    const qint64 voids = read ? q.value(1).toLongLong() : 0;
+    qint64 nulls = 0;
     q.finish();
     // A server's nulls of a sorted column, read apart from its values (see idsAt).
     const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
@@ -163,13 +164,14 @@ int ReceiptHistoryModel::reload()
         else if (m_statusFilter == VoidOnly)
             sql += u" and "_s + voidCondition();
         ADOHelper::GetQuery(q, sql);
-        firstPart = q.isActive() && q.next() ? q.value(0).toLongLong() : 0;
+        nulls = q.isActive() && q.next() ? q.value(0).toLongLong() : 0;
         q.finish();
     }
 
     beginResetModel();
     m_loaded = true;
-    m_firstPart = firstPart;
+    m_voids = voids;
+    m_nulls = nulls;
     m_rows.reset(count, [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     emit reloaded(m_rows.size());
@@ -199,11 +201,12 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
             qint64 size;
         };
         QVector<Part> parts;
+        const qint64 voids = m_statusFilter == ValidOnly ? 0 : m_voids;
         if (m_sortColumn == ColStatus)
-            parts = {{ValidOnly, {}, {}, m_rows.size() - m_firstPart}, {VoidOnly, {}, {}, m_firstPart}};
+            parts = {{ValidOnly, {}, {}, m_rows.size() - voids}, {VoidOnly, {}, {}, voids}};
         else if (byColumn && ADOHelper::isServer())
-            parts = {{m_statusFilter, {}, column + u" is null"_s, m_firstPart},
-                     {m_statusFilter, column, column + u" is not null"_s, m_rows.size() - m_firstPart}};
+            parts = {{m_statusFilter, {}, column + u" is null"_s, m_nulls},
+                     {m_statusFilter, column, column + u" is not null"_s, m_rows.size() - m_nulls}};
         else
             parts = {{m_statusFilter, column, {}, m_rows.size()}};
         if (descending)
@@ -285,7 +288,7 @@ QVector<qint64> ReceiptHistoryModel::orderedIds(const QString &column, bool desc
     if (!condition.isEmpty())
         conditions << condition;
     QString keys = terms(QString());
-    if (status == ValidOnly)
+    if (status == ValidOnly && m_voids > 0)
         conditions << validCondition();
     else if (status == VoidOnly) {
         conditions << voidCondition();

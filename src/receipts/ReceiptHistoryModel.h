@@ -107,8 +107,9 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     bool m_loaded = false;
     QString m_from, m_to;  // the date range of the last reload; empty for all receipts
-    // Over all dates, the size of the first of two parts the list is read in: by state, the void
-    // receipts; on a server by a sorted column, the receipts whose value is null.
-    qint64 m_firstPart = 0;
+    // Over all dates: the number of void receipts, and on a server the receipts listed whose
+    // sorted column is null (read as a part of their own).
+    qint64 m_voids = 0;
+    qint64 m_nulls = 0;
     RowIdPages m_rows;
 };
