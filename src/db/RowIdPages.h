@@ -28,7 +28,8 @@ public:
     using PageFill = std::function<void(QHash<qint64, QVector<QVariant>> &rows)>;
 
     // columns: the select list, starting with "rowid"; the value of select column c lands in
-    // slot c of a row of width columns (slot 0, the rowid, is left empty).
+    // slot c of a row of width columns (slot 0, the rowid, is left empty; slots past the select
+    // list are the page fill's).
     RowIdPages(QString table, QString columns, int width);
 
     void reset(QVector<qint64> ids);

@@ -152,21 +152,8 @@ int ReceiptHistoryModel::reload()
     const bool read = q.isActive() && q.next();
     const int count = read ? q.value(0).toInt() : 0;
     const qint64 voids = read ? q.value(1).toLongLong() : 0;
-    qint64 nulls = 0;
     q.finish();
-    // A server's nulls of a sorted column, read apart from its values (see idsAt).
-    const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
-    const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
-    if (from.isEmpty() && ADOHelper::isServer() && Schema::receiptSortColumns().contains(column)) {
-        QString sql = u"select count(*) from tb_ReceiptMain where "_s + column + u" is null"_s;
-        if (m_statusFilter == ValidOnly)
-            sql += u" and "_s + validCondition();
-        else if (m_statusFilter == VoidOnly)
-            sql += u" and "_s + voidCondition();
-        ADOHelper::GetQuery(q, sql);
-        nulls = q.isActive() && q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
-    }
+    const qint64 nulls = nullCount();
 
     beginResetModel();
     m_loaded = true;
@@ -176,6 +163,25 @@ int ReceiptHistoryModel::reload()
     endResetModel();
     emit reloaded(m_rows.size());
     return m_rows.size();
+}
+
+qint64 ReceiptHistoryModel::nullCount() const
+{
+    // A server's nulls of a sorted column, read apart from its values (see idsAt).
+    const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
+    const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
+    if (!m_from.isEmpty() || !ADOHelper::isServer() || !Schema::receiptSortColumns().contains(column))
+        return 0;
+    QString sql = u"select count(*) from tb_ReceiptMain where "_s + column + u" is null"_s;
+    if (m_statusFilter == ValidOnly)
+        sql += u" and "_s + validCondition();
+    else if (m_statusFilter == VoidOnly)
+        sql += u" and "_s + voidCondition();
+    QSqlQuery q;
+    ADOHelper::GetQuery(q, sql);
+    const qint64 nulls = q.isActive() && q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return nulls;
 }
 
 QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
@@ -442,6 +448,18 @@ void ReceiptHistoryModel::sort(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     // A view that turns its sorting on before the first load only sets the order.
-    if (m_loaded)
+    if (!m_loaded)
+        return;
+    if (!ADOHelper::isServer()) {
         reload();
+        return;
+    }
+    // A server counts its receipts by reading them all (it keeps no summaries): a new order of
+    // the list keeps the count of the last reload and reads only the nulls of the new column.
+    const qint64 nulls = nullCount();
+    beginResetModel();
+    m_nulls = nulls;
+    m_rows.reset(m_rows.size(), [this](int first, int n) { return idsAt(first, n); });
+    endResetModel();
+    emit reloaded(m_rows.size());
 }

@@ -94,6 +94,8 @@ private:
     // alone) and then by number, both in one direction; size is how many such receipts there are.
     QVector<qint64> orderedIds(const QString &column, bool descending, int status, const QString &condition,
                                qint64 first, int count, qint64 size) const;
+    // On a server over all dates, the receipts listed whose sorted column is null; else 0.
+    qint64 nullCount() const;
     // The amount refunded of each receipt of a page read, into its refund slot.
     void fillRefunds(QHash<qint64, QVector<QVariant>> &rows) const;
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -446,6 +447,8 @@ private slots:
     // left out; a void receipt shows as void whatever was refunded of it.
     void refundState()
     {
+        // the driver warns of a column read past the select list
+        QTest::failOnWarning(QRegularExpression(u"out of range"_s));
         const auto removed =
             qScopeGuard([] { ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO like 'RF%'"_s); });
         struct Stored
