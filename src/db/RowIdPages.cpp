@@ -3,6 +3,7 @@
 #include "db/ADOHelper.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <algorithm>
@@ -56,13 +57,17 @@ const QVector<QVariant> *RowIdPages::row(int row) const
                                   u"select "_s + m_columns + u" from "_s + m_table + u" where rowid in ("_s
                                       + marks.join(QLatin1Char(',')) + u")"_s,
                                   ids)) {
+                // slots past the select list are left for the page fill
+                const int read = std::min(m_width, int(q.record().count()));
                 while (q.next()) {
                     QVector<QVariant> v(m_width);
-                    for (int c = 1; c < m_width; ++c)
+                    for (int c = 1; c < read; ++c)
                         v[c] = q.value(c);
                     p.values.insert(q.value(0).toLongLong(), std::move(v));
                 }
             }
+            if (m_fill && !p.values.isEmpty())
+                m_fill(p.values);
         }
         it = m_pages.insert(page, std::move(p));
     }

@@ -23,14 +23,19 @@ public:
     // The row ids at positions first, first + 1, … (at most count of them); empty when they
     // cannot be read.
     using IdSource = std::function<QVector<qint64>(int first, int count)>;
+    // Completes the rows of a page just read (by row id), for values read in one further query
+    // per page rather than in the select list.
+    using PageFill = std::function<void(QHash<qint64, QVector<QVariant>> &rows)>;
 
     // columns: the select list, starting with "rowid"; the value of select column c lands in
-    // slot c of a row of width columns (slot 0, the rowid, is left empty).
+    // slot c of a row of width columns (slot 0, the rowid, is left empty; slots past the select
+    // list are the page fill's).
     RowIdPages(QString table, QString columns, int width);
 
     void reset(QVector<qint64> ids);
     void reset(int size, IdSource source);
     void clear() { reset({}); }
+    void setPageFill(PageFill fill) { m_fill = std::move(fill); }
     int size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
 
@@ -52,5 +57,6 @@ private:
     int m_size = 0;
     QVector<qint64> m_ids;  // when the ids are held in memory
     IdSource m_source;      // otherwise
+    PageFill m_fill;
     mutable QHash<int, Page> m_pages;
 };

@@ -8,6 +8,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
 
@@ -26,26 +29,52 @@ const QStringList &tableColumns()
 constexpr int SlotVoidUser = ReceiptHistoryModel::ColumnCount;
 constexpr int SlotVoidTime = SlotVoidUser + 1;
 constexpr int SlotVoidReason = SlotVoidUser + 2;
-// A refund's original; what was refunded of a receipt (its valid refunds, through the index on
-// OriginalNO), as a positive amount.
+// A refund's original; what was refunded of a receipt (its valid refunds), as a positive amount,
+// read for the receipts of a page in one further query (fillRefunds).
 constexpr int SlotOriginalNO = SlotVoidUser + 3;
 constexpr int SlotRefunded = SlotVoidUser + 4;
 constexpr int SlotCount = SlotVoidUser + 5;
 
 // The columns read for a page: rowid first, then the table columns of the list in order, then
-// the void details and the refund state.
+// the void details and the original of a refund.
 QString selectColumns()
 {
     static const QString text = [] {
         QStringList names = tableColumns().mid(1);
         names.prepend(u"rowid"_s);
-        names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s << u"OriginalNO"_s
-              << u"(select -coalesce(sum(r.Total), 0) from tb_ReceiptMain r where r.OriginalNO = "
-                 u"tb_ReceiptMain.ReceiptNO "
-                 "and coalesce(r.Status, '') <> '%1')"_s.arg(Receipt::VoidStatus());
+        names << u"VoidUser"_s << u"VoidTime"_s << u"VoidReason"_s << u"OriginalNO"_s;
         return names.join(u", "_s);
     }();
     return text;
+}
+
+// A receipt number as the database compares it: the file folds ASCII letters (NOCASE), the
+// server every letter (citext).
+QString comparedNumber(const QString &number)
+{
+    if (ADOHelper::isServer())
+        return number.toLower();
+    QString folded = number;
+    for (QChar &c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
+}
+
+QString voidCondition()
+{
+    return u"Status = '%1'"_s.arg(Receipt::VoidStatus());
+}
+
+// The valid receipts as those not among the void ones, which their own small index lists: a
+// condition a sort index can check without reading the table (the file compares row ids, the
+// server the numbers its index holds).
+QString validCondition()
+{
+    return ADOHelper::isServer()
+               ? u"ReceiptNO not in (select ReceiptNO from tb_ReceiptMain where "_s + voidCondition()
+                     + u" and ReceiptNO is not null)"_s
+               : u"rowid not in (select rowid from tb_ReceiptMain where "_s + voidCondition() + u")"_s;
 }
 
 }  // namespace
@@ -53,7 +82,9 @@ QString selectColumns()
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_rows(u"tb_ReceiptMain"_s, selectColumns(), SlotCount)
-{}
+{
+    m_rows.setPageFill([this](QHash<qint64, QVector<QVariant>> &rows) { fillRefunds(rows); });
+}
 
 QStringList ReceiptHistoryModel::headers()
 {
@@ -96,73 +127,128 @@ int ReceiptHistoryModel::reload()
     const auto [from, to] = dateRange(m_filter, m_today.isValid() ? m_today : QDate::currentDate());
     m_from = from;
     m_to = to;
-    // The number of receipts: on the file, for the whole list, the per-day counts (which leave
-    // void receipts out) plus, for every state, the void ones (their own small index counts
-    // them); otherwise a count: on a server, which keeps no summaries, or through the date index
-    // for a day or month.
+    // The number of receipts: for a day or month a count through the date index; over all dates
+    // the void receipts are counted through their own small index and the valid ones are, on the
+    // file, the sum of the per-day counts (which leave void receipts out), on a server (which
+    // keeps no summaries) all receipts less the void ones.
     const QString status = statusCondition();
+    const QString voided = u"(select count(*) from tb_ReceiptMain where "_s + voidCondition() + u')';
+    const QString valid = ADOHelper::isServer() ? u"((select count(*) from tb_ReceiptMain) - "_s + voided + u')'
+                                                : u"(select coalesce(sum(Receipts), 0) from tb_StatReceiptDay)"_s;
     QSqlQuery q;
-    const QString valid = u"(select coalesce(sum(Receipts), 0) from tb_StatReceiptDay)"_s;
-    const QString voided = u"(select count(*) from tb_ReceiptMain where Status = '%1')"_s.arg(Receipt::VoidStatus());
     if (!from.isEmpty())
         ADOHelper::GetQuery(q,
-                            u"select count(*) from tb_ReceiptMain where ReceiptDate between ? and ?"_s
+                            u"select count(*), 0 from tb_ReceiptMain where ReceiptDate between ? and ?"_s
                                 + (status.isEmpty() ? QString() : u" and "_s + status),
                             {from, to});
-    else if (!ADOHelper::isServer())
-        ADOHelper::GetQuery(q, u"select "_s
-                                   + (m_statusFilter == ValidOnly  ? valid
-                                      : m_statusFilter == VoidOnly ? voided
-                                                                   : valid + u" + "_s + voided));
+    else if (m_statusFilter == ValidOnly)
+        ADOHelper::GetQuery(q, u"select "_s + valid + u", "_s + voided);
+    else if (m_statusFilter == VoidOnly)
+        ADOHelper::GetQuery(q, u"select "_s + voided + u", "_s + voided);
+    else if (ADOHelper::isServer())
+        ADOHelper::GetQuery(q, u"select (select count(*) from tb_ReceiptMain), "_s + voided);
     else
-        ADOHelper::GetQuery(q, u"select count(*) from tb_ReceiptMain"_s
-                                   + (status.isEmpty() ? QString() : u" where "_s + status));
-    const int count = q.isActive() && q.next() ? q.value(0).toInt() : 0;
+        ADOHelper::GetQuery(q, u"select "_s + valid + u" + "_s + voided + u", "_s + voided);
+    const bool read = q.isActive() && q.next();
+    const int count = read ? q.value(0).toInt() : 0;
+    const qint64 voids = read ? q.value(1).toLongLong() : 0;
     q.finish();
+    const qint64 nulls = nullCount();
 
     beginResetModel();
     m_loaded = true;
-    m_groups.clear();
-    m_groupsComplete = false;
+    m_voids = voids;
+    m_nulls = nulls;
     m_rows.reset(count, [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     emit reloaded(m_rows.size());
     return m_rows.size();
 }
 
-QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
+qint64 ReceiptHistoryModel::nullCount() const
 {
-    const bool ascending = m_sortOrder == Qt::AscendingOrder;
-    const QString order = ascending ? u" asc"_s : u" desc"_s;
+    // A server's nulls of a sorted column, read apart from its values (see idsAt).
     const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
     const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
-    const bool indexed = byColumn && Schema::receiptSortColumns().contains(column);
-    const QString status = statusCondition();
-    if (m_from.isEmpty() && status.isEmpty() && indexed && ascending)
-        return idsByGroups(first, count);
+    if (!m_from.isEmpty() || !ADOHelper::isServer() || !Schema::receiptSortColumns().contains(column))
+        return 0;
+    QString sql = u"select count(*) from tb_ReceiptMain where "_s + column + u" is null"_s;
+    if (m_statusFilter == ValidOnly)
+        sql += u" and "_s + validCondition();
+    else if (m_statusFilter == VoidOnly)
+        sql += u" and "_s + voidCondition();
+    QSqlQuery q;
+    ADOHelper::GetQuery(q, sql);
+    const qint64 nulls = q.isActive() && q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return nulls;
+}
 
-    // The order of the list: the number unless a column is sorted; a sorted column's equal
-    // values by number, newest first. Row numbers follow the list order.
-    QString terms;
-    if (byColumn)
-        terms = column + order + ADOHelper::nullsOrderClause(ascending) + u", ReceiptNO desc"_s;
-    else if (m_sortColumn == ColIndex || m_sortColumn == ColReceiptNO)
-        terms = u"ReceiptNO"_s + order;
-    else
-        terms = u"ReceiptNO desc"_s;
+QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
+{
+    // The order of the list: the number, newest first, unless a column is sorted; a sorted
+    // column's equal values by number in the direction of the sort. Row numbers follow the list
+    // order.
+    const bool sorted = m_sortColumn >= ColIndex && m_sortColumn < ColumnCount;
+    const bool descending = !sorted || m_sortOrder == Qt::DescendingOrder;
+    const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
+    const QString column = byColumn ? tableColumns().at(m_sortColumn) : QString();
+
+    if (m_from.isEmpty() && (!byColumn || m_sortColumn == ColStatus || Schema::receiptSortColumns().contains(column))) {
+        // Over all dates the list is read in parts, each from an index in its order. By state:
+        // the valid receipts ('' or null) before the void ones when ascending, each part by
+        // number. On a server, whose indexes put nulls last, a sorted column's nulls (by number)
+        // come before its values when ascending, as on the file.
+        struct Part
+        {
+            int status;
+            QString column;
+            QString condition;
+            qint64 size;
+        };
+        QVector<Part> parts;
+        const qint64 voids = m_statusFilter == ValidOnly ? 0 : m_voids;
+        if (m_sortColumn == ColStatus)
+            parts = {{ValidOnly, {}, {}, m_rows.size() - voids}, {VoidOnly, {}, {}, voids}};
+        else if (byColumn && ADOHelper::isServer())
+            parts = {{m_statusFilter, {}, column + u" is null"_s, m_nulls},
+                     {m_statusFilter, column, column + u" is not null"_s, m_rows.size() - m_nulls}};
+        else
+            parts = {{m_statusFilter, column, {}, m_rows.size()}};
+        if (descending)
+            std::reverse(parts.begin(), parts.end());
+        QVector<qint64> ids;
+        qint64 position = first;
+        for (const Part &part : std::as_const(parts)) {
+            if (ids.size() < count && position < part.size) {
+                const int wanted = int(std::min<qint64>(count - ids.size(), part.size - position));
+                ids += orderedIds(part.column, descending, part.status, part.condition, position, wanted, part.size);
+                position = 0;
+            } else {
+                position -= std::min(position, part.size);
+            }
+        }
+        return ids;
+    }
+
+    // A day or a month: read through the date index and sorted; on SQLite "+" keeps the planner
+    // from walking a whole sort index in search of the few rows in range.
+    const QString order = descending ? u" desc"_s : u" asc"_s;
+    const QString plus = ADOHelper::isServer() ? QString() : u"+"_s;
+    QString terms = plus + u"ReceiptNO"_s + order;
+    if (m_sortColumn == ColStatus)
+        terms = plus + u"coalesce(Status, '')"_s + order + u", "_s + terms;
+    else if (byColumn)
+        terms = plus + column + order + ADOHelper::nullsOrderClause(!descending) + u", "_s + terms;
 
     QString sql = u"select rowid from tb_ReceiptMain"_s;
     QVariantList values;
     QStringList where;
     if (!m_from.isEmpty()) {
-        // A day or a month: read through the date index and sorted; on SQLite "+" keeps the
-        // planner from walking a whole sort index in search of the few rows in range.
         where << u"ReceiptDate between ? and ?"_s;
         values << m_from << m_to;
-        if (!ADOHelper::isServer())
-            terms = u"+"_s + terms.replace(u", "_s, u", +"_s);
     }
-    if (!status.isEmpty())
+    if (const QString status = statusCondition(); !status.isEmpty())
         where << status;
     if (!where.isEmpty())
         sql += u" where "_s + where.join(u" and "_s);
@@ -178,130 +264,102 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
     return ids;
 }
 
-QVector<qint64> ReceiptHistoryModel::idsByGroups(int first, int count) const
+QVector<qint64> ReceiptHistoryModel::orderedIds(const QString &column, bool descending, int status,
+                                                const QString &condition, qint64 first, int count, qint64 size) const
 {
-    // The last group known to start at or before first. A group not yet counted may hold first;
-    // reading it tells.
-    if (m_groups.isEmpty() && !nextGroup())
-        return {};
-    qsizetype g = 0;
-    for (;;) {
-        while (g + 1 < m_groups.size() && m_groups.at(g + 1).start <= first)
-            ++g;
-        const Group &group = m_groups.at(g);
-        if (g + 1 < m_groups.size() || group.count < 0 || group.start + group.count > first || !nextGroup())
-            break;
-    }
-
-    const QString column = tableColumns().at(m_sortColumn);
-    QVector<qint64> ids;
-    qint64 position = first;
-    while (ids.size() < count) {
-        const qint64 offset = position - m_groups.at(g).start;
-        if (m_groups.at(g).count < 0 || offset < m_groups.at(g).count) {
-            const int wanted = count - int(ids.size());
-            QVariantList values;
-            QString sql = u"select rowid from tb_ReceiptMain where "_s + column;
-            if (m_groups.at(g).value.isValid()) {
-                sql += u" = ?"_s;
-                values << m_groups.at(g).value;
-            } else {
-                sql += u" is null"_s;
-            }
-            sql += u" order by ReceiptNO desc limit ? offset ?"_s;
-            values << wanted << offset;
-            QSqlQuery *q = nullptr;
-            if (!ADOHelper::selectPrepared(q, sql, values))
-                break;
-            int read = 0;
-            while (q->next()) {
-                ids.append(q->value(0).toLongLong());
-                ++read;
-            }
-            q->finish();
-            if (read == wanted)
-                break;
-            position += read;
-            // The group ended before the page did: its size is known now, or it ended before
-            // the position asked for and is counted.
-            if (m_groups.at(g).count < 0) {
-                if (read > 0 || offset == 0)
-                    m_groups[g].count = offset + read;
-                else if (!countGroup(m_groups[g]))
-                    break;
-            }
+    // A page in the back half is the start of the reverse order, read and turned round: an
+    // index yields either direction, and no read steps over more than half the list.
+    const bool reversed = first + count / 2 > size / 2;
+    qint64 offset = first;
+    if (reversed) {
+        offset = size - first - count;
+        if (offset < 0) {
+            count += int(offset);
+            offset = 0;
         }
-        if (g + 1 == m_groups.size() && !nextGroup())
-            break;
-        ++g;
     }
+    if (count <= 0)
+        return {};
+    const QString order = descending != reversed ? u" desc"_s : u" asc"_s;
+    const bool server = ADOHelper::isServer();
+    // "p." names the columns of the page in the server's outer query
+    const auto terms = [&](const QString &table) {
+        const QString number = table + u"ReceiptNO"_s + order;
+        return column.isEmpty() ? number : table + column + order + u", "_s + number;
+    };
+
+    // The state condition keeps to the sort index for the valid receipts; the void ones are read
+    // through their own index and sorted.
+    QStringList conditions;
+    if (!condition.isEmpty())
+        conditions << condition;
+    QString keys = terms(QString());
+    if (status == ValidOnly && m_voids > 0)
+        conditions << validCondition();
+    else if (status == VoidOnly) {
+        conditions << voidCondition();
+        if (!server)
+            keys = u"+"_s + keys.replace(u", "_s, u", +"_s);
+    }
+    const QString where = conditions.isEmpty() ? QString() : u" where "_s + conditions.join(u" and "_s);
+
+    // On the server the page's numbers come from the sort index alone (an index-only scan; the
+    // row ids are not in it) and the row ids through the number index.
+    QString sql;
+    if (server)
+        sql = u"select m.rowid from (select ReceiptNO"_s + (column.isEmpty() ? QString() : u", "_s + column)
+              + u" from tb_ReceiptMain"_s + where + u" order by "_s + keys
+              + u" limit ? offset ?) p join tb_ReceiptMain m on m.ReceiptNO = p.ReceiptNO order by "_s + terms(u"p."_s);
+    else
+        sql = u"select rowid from tb_ReceiptMain"_s + where + u" order by "_s + keys + u" limit ? offset ?"_s;
+
+    QVector<qint64> ids;
+    QSqlQuery *q = nullptr;
+    if (ADOHelper::selectPrepared(q, sql, {count, offset})) {
+        while (q->next())
+            ids.append(q->value(0).toLongLong());
+        q->finish();
+    }
+    if (reversed)
+        std::reverse(ids.begin(), ids.end());
     return ids;
 }
 
-// Learns the value of the group after the last one known (the null group comes first, as in
-// an ascending sort); false when there is none.
-bool ReceiptHistoryModel::nextGroup() const
+void ReceiptHistoryModel::fillRefunds(QHash<qint64, QVector<QVariant>> &rows) const
 {
-    if (m_groupsComplete)
-        return false;
-    const QString column = tableColumns().at(m_sortColumn);
-    Group next;
-    if (!m_groups.isEmpty()) {
-        Group &last = m_groups.last();
-        if (last.count < 0 && !countGroup(last))
-            return false;
-        next.start = last.start + last.count;
-    }
-    QSqlQuery *q = nullptr;
-    ADOHelper::Result r;
-    if (m_groups.isEmpty()) {
-        r = ADOHelper::selectPrepared(q, u"select 1 from tb_ReceiptMain where "_s + column + u" is null limit 1"_s);
-        const bool nulls = r && q->next();
-        if (q)
-            q->finish();
-        if (!r)
-            return false;
-        if (nulls) {
-            m_groups.append(next);
-            return true;
+    // What was refunded of each valid receipt that is not itself a refund: its valid refunds,
+    // found through the index on OriginalNO for the page's numbers.
+    QStringList marks;
+    QVariantList numbers;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        QVector<QVariant> &v = *it;
+        v[SlotRefunded] = 0.0;
+        const QString number = v.at(ColReceiptNO).toString();
+        if (!number.isEmpty() && v.at(SlotOriginalNO).toString().isEmpty()
+            && v.at(ColStatus).toString() != Receipt::VoidStatus()) {
+            marks << u"?"_s;
+            numbers << number;
         }
     }
-    if (m_groups.isEmpty() || !m_groups.last().value.isValid())
-        r = ADOHelper::selectPrepared(q, u"select "_s + column + u" from tb_ReceiptMain where "_s + column
-                                             + u" is not null order by "_s + column + u" limit 1"_s);
-    else
-        r = ADOHelper::selectPrepared(q,
-                                      u"select "_s + column + u" from tb_ReceiptMain where "_s + column
-                                          + u" > ? order by "_s + column + u" limit 1"_s,
-                                      {m_groups.last().value});
-    const bool found = r && q->next();
-    if (found)
-        next.value = q->value(0);
-    if (q)
-        q->finish();
-    if (!found) {
-        m_groupsComplete = true;
-        return false;
-    }
-    m_groups.append(next);
-    return true;
-}
-
-bool ReceiptHistoryModel::countGroup(Group &g) const
-{
-    const QString column = tableColumns().at(m_sortColumn);
-    QSqlQuery *q = nullptr;
-    const ADOHelper::Result r =
-        g.value.isValid()
-            ? ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column + u" = ?"_s,
-                                        {g.value})
-            : ADOHelper::selectPrepared(q, u"select count(*) from tb_ReceiptMain where "_s + column + u" is null"_s);
-    const bool ok = r && q->next();
-    if (ok)
-        g.count = q->value(0).toLongLong();
-    if (q)
-        q->finish();
-    return ok;
+    if (numbers.isEmpty())
+        return;
+    QSqlQuery q;
+    if (!ADOHelper::select(q,
+                           u"select OriginalNO, -sum(Total) from tb_ReceiptMain where OriginalNO in ("_s
+                               + marks.join(QLatin1Char(',')) + u") and coalesce(Status, '') <> '"_s
+                               + Receipt::VoidStatus() + u"' group by OriginalNO"_s,
+                           numbers))
+        return;
+    QHash<QString, double> refunded;
+    while (q.next())
+        refunded.insert(comparedNumber(q.value(0).toString()), q.value(1).toDouble());
+    q.finish();
+    if (refunded.isEmpty())
+        return;
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (const auto found = refunded.constFind(comparedNumber(it->at(ColReceiptNO).toString()));
+            found != refunded.constEnd())
+            (*it)[SlotRefunded] = *found;
 }
 
 QString ReceiptHistoryModel::receiptNO(int row) const
@@ -390,6 +448,18 @@ void ReceiptHistoryModel::sort(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     // A view that turns its sorting on before the first load only sets the order.
-    if (m_loaded)
+    if (!m_loaded)
+        return;
+    if (!ADOHelper::isServer()) {
         reload();
+        return;
+    }
+    // A server counts its receipts by reading them all (it keeps no summaries): a new order of
+    // the list keeps the count of the last reload and reads only the nulls of the new column.
+    const qint64 nulls = nullCount();
+    beginResetModel();
+    m_nulls = nulls;
+    m_rows.reset(m_rows.size(), [this](int first, int n) { return idsAt(first, n); });
+    endResetModel();
+    emit reloaded(m_rows.size());
 }

@@ -16,10 +16,12 @@
 // ones ("作废", shown with who voided them, when and why as the row's tooltip) or both.
 //
 // The model reads lazily: a reload reads only the number of receipts listed; the row ids of a
-// page and then its columns are read when a view asks for one of its rows. Every order is read
-// from an index: the number index for the default order, an index on (column, ReceiptNO) for a
-// sorted column, or, for today and this month, the date index and a sort of that day or month.
-// A state filter adds its condition on Status to those reads (no index holds Status).
+// page, then its columns and the refunds of its receipts are read when a view asks for one of its
+// rows. A sorted column orders equal values by receipt number in the same direction, so that one
+// index on (column, ReceiptNO) yields both directions; the number index serves the default
+// order, and today and this month are read through the date index and a sort of that day or
+// month. A page in the back half of the list is read from the other end of the order and
+// reversed, so no read steps over more than half the list.
 class ReceiptHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -87,19 +89,15 @@ private:
     QStringList m_headings = headers();
 
     QVector<qint64> idsAt(int first, int count) const;
-    QVector<qint64> idsByGroups(int first, int count) const;
-
-    // A column sorted ascending lists its values in ascending order and each value's receipts
-    // by number descending; the index on (column, ReceiptNO) yields that order one value at a
-    // time. The groups of equal values are learnt as far as the pages shown need them.
-    struct Group
-    {
-        QVariant value;     // invalid for the group of null values
-        qint64 start = 0;   // position of its first receipt
-        qint64 count = -1;  // number of its receipts; -1 while not yet counted
-    };
-    bool nextGroup() const;
-    bool countGroup(Group &g) const;
+    // count row ids from position first of the receipts of the state filter status (and the
+    // further condition, when not empty) over all dates, ordered by column (empty: by number
+    // alone) and then by number, both in one direction; size is how many such receipts there are.
+    QVector<qint64> orderedIds(const QString &column, bool descending, int status, const QString &condition,
+                               qint64 first, int count, qint64 size) const;
+    // On a server over all dates, the receipts listed whose sorted column is null; else 0.
+    qint64 nullCount() const;
+    // The amount refunded of each receipt of a page read, into its refund slot.
+    void fillRefunds(QHash<qint64, QVector<QVariant>> &rows) const;
 
     // The condition on Status of the state filter ("" for both states), for a where clause.
     QString statusCondition() const;
@@ -111,7 +109,9 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     bool m_loaded = false;
     QString m_from, m_to;  // the date range of the last reload; empty for all receipts
+    // Over all dates: the number of void receipts, and on a server the receipts listed whose
+    // sorted column is null (read as a part of their own).
+    qint64 m_voids = 0;
+    qint64 m_nulls = 0;
     RowIdPages m_rows;
-    mutable QVector<Group> m_groups;
-    mutable bool m_groupsComplete = false;
 };

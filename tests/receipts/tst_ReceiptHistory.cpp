@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "db/ADOHelper.h"
+#include "money/GlobalHelper.h"
 #include "receipts/ReceiptHistoryModel.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "session/Session.h"
@@ -16,11 +17,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -75,7 +80,8 @@ void answerReasonDialog(const QString &reason, bool *okEnabled = nullptr, QStrin
 }
 
 // 260 receipts stored out of number order, more than two pages: columns with few values (groups
-// longer than a page), names differing only in letter case, empty texts and nulls, equal dates.
+// longer than a page), names differing only in letter case, empty texts and nulls, equal dates,
+// a column of unique values.
 void insertFixture()
 {
     const QStringList names = {u"Amy"_s, u"amy"_s, u"张三"_s, u"李四"_s, QString(), u"AMY"_s, u"王五"_s};
@@ -105,6 +111,8 @@ void insertFixture()
                 v << (i % 50 == 7 ? QVariant(u"作废"_s) : i % 2 ? QVariant(u""_s) : QVariant());
             else if (column == u"Remark"_s)
                 v << (i % 10 == 0 ? u"续费"_s : QString(u""_s));
+            else if (column == u"IDCard"_s)  // unique values
+                v << (i % 2 ? u"id%1"_s : u"ID%1"_s).arg((i * 37) % 260, 3, 10, QLatin1Char('0'));
             else if (c % 3 == 0)
                 v << u"%1-%2"_s.arg(column).arg(i % 7);
             else
@@ -135,7 +143,8 @@ private slots:
     void cleanupTestCase() { m_data.reset(); }
 
     // Every column in both directions, over all receipts and over this month, lists the
-    // receipts in the order of the statement the list has always used.
+    // receipts in the order of the plain statement: the column, then equal values by number in
+    // the same direction.
     void sortOrderPerColumn_data()
     {
         QTest::addColumn<int>("column");
@@ -179,9 +188,11 @@ private slots:
             sql += u" order by ReceiptNO desc"_s;
         else if (column == ReceiptHistoryModel::ColIndex)
             sql += u" order by ReceiptNO"_s + direction;
+        else if (column == ReceiptHistoryModel::ColStatus)  // the state: '' and null alike
+            sql += u" order by coalesce(Status, '')"_s + direction + u", ReceiptNO"_s + direction;
         else
             sql += u" order by "_s + listColumns().at(column - 1) + direction
-                   + ADOHelper::nullsOrderClause(order == Qt::AscendingOrder) + u", ReceiptNO desc"_s;
+                   + ADOHelper::nullsOrderClause(order == Qt::AscendingOrder) + u", ReceiptNO"_s + direction;
         const QStringList expected = textColumn(sql, values);
         QVERIFY(expected.size() > 2 * 100 || filter != ReceiptHistoryModel::All
                 || status == ReceiptHistoryModel::VoidOnly);
@@ -197,6 +208,83 @@ private slots:
         // Read from the end first, so pages are also asked for out of order.
         for (int row = model.rowCount() - 1; row >= 0; --row)
             shown.prepend(model.receiptNO(row));
+        QCOMPARE(shown, expected);
+    }
+
+    // Over all dates, every column in both directions for each state filter lists, on its first,
+    // middle and last page, the receipts as a plain sort of the same rows in memory orders them:
+    // by the column's value (numbers by value, texts regardless of ASCII letter case, the state
+    // '' or null alike, nulls first), equal values by number in the same direction.
+    void orderEqualsPlainSort_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("status");
+        const char *states[] = {"valid", "void", "any state"};
+        for (int status : {int(ReceiptHistoryModel::AnyStatus), int(ReceiptHistoryModel::ValidOnly),
+                           int(ReceiptHistoryModel::VoidOnly)})
+            for (int column = 0; column < ReceiptHistoryModel::ColumnCount; ++column)
+                for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+                    QTest::addRow("%s, %s, %s", qPrintable(ReceiptHistoryModel::headers().at(column)),
+                                  order == Qt::AscendingOrder ? "asc" : "desc", states[status])
+                        << column << int(order) << status;
+    }
+    void orderEqualsPlainSort()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(int, status);
+        const QString name = column == ReceiptHistoryModel::ColIndex ? u"ReceiptNO"_s : listColumns().at(column - 1);
+        const bool number = name == u"Total"_s || name == u"Tuition"_s;
+        struct Row
+        {
+            QString receiptNO;
+            QVariant value;
+        };
+        QVector<Row> rows;
+        QSqlQuery q;
+        QVERIFY(ADOHelper::select(q, u"select ReceiptNO, "_s + name + u", Status from tb_ReceiptMain"_s));
+        while (q.next()) {
+            const bool isVoid = q.value(2).toString() == u"作废"_s;
+            if ((status == ReceiptHistoryModel::ValidOnly && isVoid)
+                || (status == ReceiptHistoryModel::VoidOnly && !isVoid))
+                continue;
+            QVariant value = q.value(1);
+            if (name == u"Status"_s)
+                value = value.toString();  // null alike ''
+            else if (!value.isNull())
+                value = number ? QVariant(value.toDouble()) : QVariant(value.toString().toLower());
+            rows.append({q.value(0).toString(), value});
+        }
+        q.finish();
+        const auto compare = [&](const QVariant &a, const QVariant &b) {
+            if (a.isNull() || b.isNull())
+                return a.isNull() == b.isNull() ? 0 : a.isNull() ? -1 : 1;
+            if (number)
+                return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+            return a.toString().compare(b.toString());
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            int c = compare(a.value, b.value);
+            if (c == 0)
+                c = a.receiptNO.toLower().compare(b.receiptNO.toLower());
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        QStringList expected;
+        for (const Row &r : std::as_const(rows))
+            expected << r.receiptNO;
+        QVERIFY(status == ReceiptHistoryModel::VoidOnly || expected.size() > 2 * 100);
+
+        ReceiptHistoryModel model;
+        model.setToday(Today);
+        model.setStatusFilter(status);
+        model.sort(column, Qt::SortOrder(order));
+        QCOMPARE(model.reload(), int(expected.size()));
+        // the last page first, then the middle one, then the first
+        QStringList shown(expected.size());
+        for (int page = int(expected.size() - 1) / 100; page >= 0; --page)
+            for (int row = page * 100; row < std::min(int(expected.size()), page * 100 + 100); ++row)
+                shown[row] = model.receiptNO(row);
         QCOMPARE(shown, expected);
     }
 
@@ -352,6 +440,62 @@ private slots:
         QTest::mouseClick(page.btnVoidReceipt, Qt::LeftButton);
         QCOMPARE(sink.lastText(), u"收据“QH0259”已作废。"_s);
         QCOMPARE(textColumn(audit, {number}).size(), 1);
+    }
+
+    // The state column: a refund says so and its tooltip names the original; a receipt with
+    // valid refunds (matched regardless of letter case) shows what was refunded, void refunds
+    // left out; a void receipt shows as void whatever was refunded of it.
+    void refundState()
+    {
+        // the driver warns of a column read past the select list
+        QTest::failOnWarning(QRegularExpression(u"out of range"_s));
+        const auto removed =
+            qScopeGuard([] { ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO like 'RF%'"_s); });
+        struct Stored
+        {
+            const char16_t *number;
+            double total;
+            const char16_t *status;
+            const char16_t *original;
+        };
+        const Stored stored[] = {
+            {u"RF01", 500, u"", u""}, {u"RF02", -100, u"", u"rf01"}, {u"RF03", -50, u"作废", u"RF01"},
+            {u"RF04", 300, u"", u""}, {u"RF05", 200, u"作废", u""},  {u"RF06", -30, u"", u"RF05"},
+            {u"RF07", 80, u"", u""},  {u"RF08", -80, u"", u"RF07"},  {u"RF09", -0.5, u"", u"rf07"}};
+        for (const Stored &r : stored)
+            QVERIFY(ADOHelper::exec(
+                u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total, Status, OriginalNO) "
+                "values (?, '2023-05-06 10:00:00', ?, ?, ?)"_s,
+                {QString::fromUtf16(r.number), r.total, QString::fromUtf16(r.status), QString::fromUtf16(r.original)}));
+        const QMap<QString, QString> expected = {
+            {u"RF01"_s, u"已退 "_s + GlobalHelper::MoneyText(100)},
+            {u"RF02"_s, u"退费"_s},
+            {u"RF03"_s, u"作废"_s},
+            {u"RF04"_s, u"有效"_s},
+            {u"RF05"_s, u"作废"_s},
+            {u"RF06"_s, u"退费"_s},
+            {u"RF07"_s, u"已退 "_s + GlobalHelper::MoneyText(80.5)},
+            {u"RF08"_s, u"退费"_s},
+            {u"RF09"_s, u"退费"_s},
+        };
+
+        ReceiptHistoryModel model;
+        model.setToday(Today);
+        model.sort(ReceiptHistoryModel::ColReceiptNO, Qt::DescendingOrder);
+        QCOMPARE(model.reload(), 269);
+        QMap<QString, QString> shown;
+        for (int row = 0; row < 9; ++row)
+            shown.insert(model.receiptNO(row), model.index(row, ReceiptHistoryModel::ColStatus).data().toString());
+        QCOMPARE(shown, expected);
+        const auto tip = [&](const QString &number) {
+            for (int row = 0; row < 9; ++row)
+                if (model.receiptNO(row) == number)
+                    return model.index(row, ReceiptHistoryModel::ColReceiptNO).data(Qt::ToolTipRole).toString();
+            return QString();
+        };
+        QCOMPARE(tip(u"RF01"_s), u"已退 "_s + GlobalHelper::MoneyText(100));
+        QCOMPARE(tip(u"RF02"_s), u"原收据编号：rf01"_s);
+        QCOMPARE(tip(u"RF04"_s), QString());
     }
 
 private:
