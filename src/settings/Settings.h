@@ -108,9 +108,18 @@ inline const Setting<QString> ServerHost{Postgresql, u"Host", QStringLiteral("12
 inline const Setting<int> ServerPort{Postgresql, u"Port", 5432};
 inline const Setting<QString> ServerDatabase{Postgresql, u"Database", QString()};
 inline const Setting<QString> ServerUserID{Postgresql, u"UserID", QString()};
-// Encoded as the other server sections' passwords (ADOHelper::EncryptString / DecryptString).
+// The password of older versions, encoded as the other server sections' passwords
+// (ADOHelper::EncryptString / DecryptString). Read once and moved into the password file
+// (ServerLogin::MoveLegacyPassword); nothing writes it any more.
 inline const Setting<QString> ServerPassword{Postgresql, u"Password", QString()};
+// The libpq password file the server password lies in (owner-only): relative to the Data folder,
+// or an absolute path such as the user's ~/.pgpass.
+inline const Setting<QString> ServerPassFile{Postgresql, u"PassFile", QStringLiteral("pgpass.conf")};
+// libpq's sslmode (disable, allow, prefer, require, verify-ca, verify-full) and the CA file
+// verify-ca / verify-full check the server's certificate against (relative to the Data folder, or
+// absolute; empty: libpq's ~/.postgresql/root.crt).
 inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
+inline const Setting<QString> ServerSSLRootCert{Postgresql, u"SSLRootCert", QString()};
 // How long a statement on the server waits for a row another desk holds (seconds) before it is
 // refused, and how long any one statement may run at most (seconds; long enough for statistics
 // over years): a desk is told what happened instead of freezing.
