@@ -12,6 +12,8 @@
 #include "app/ufrmHelp.h"
 #include "audit/ufrmAuditLog.h"
 #include "dayclose/ufrmDayClose.h"
+#include "db/ADOHelper.h"
+#include "db/ServerWatch.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
@@ -43,7 +45,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QToolButton>
 #include <QUrl>
 
@@ -238,6 +242,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 {
     // One backup copy of the database on the way out, as the backup window's button makes it;
     // its result is not shown (the program is ending).
+    serverWatch->stop();
     DatabaseBackup::BackupOnClose();
     QMainWindow::closeEvent(event);
 }
@@ -292,6 +297,17 @@ void TfrmMain::FormCreate()
     cornerRow->addWidget(tlbrCurrentUser);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     connect(tlbrCalculator, &QToolButton::clicked, this, [this] { Calculator::start(this); });
+
+    // the server's state, on a server only (FormShow shows the bar)
+    lblServerState = new QLabel(this);
+    lblServerState->setObjectName(u"lblServerState"_s);
+    lblServerState->setAccessibleName(Tr(u"数据库服务器状态"_s));
+    statusBar()->setObjectName(u"stbMain"_s);
+    statusBar()->addWidget(lblServerState, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    serverWatch = new ServerWatch(this);
+    connect(serverWatch, &ServerWatch::reachabilityChanged, this, &TfrmMain::showServerState);
 
     receipts = new ReceiptController(tsEdit, tsList, this);
     connect(receipts, &ReceiptController::receiptOpened, this, [this] { pgc1->setCurrentWidget(tsEdit); });
@@ -443,6 +459,33 @@ void TfrmMain::FormShow()
     tsList->LoadHistory();
     DatabaseBackup::BackupDir.clear();
     DatabaseBackup::CurrentBackupDir();  // the setting, or the default folder
+    if (ADOHelper::isServer()) {
+        showServerState(serverWatch->reachable(), serverWatch->reason());
+        statusBar()->show();
+        serverWatch->start();
+    }
+}
+
+void TfrmMain::showServerState(bool reachable, const QString &reason)
+{
+    const QString where = ADOHelper::ServerLocation();
+    if (!reachable) {
+        m_serverWasAway = true;
+        lblServerState->setText(
+            Tr(u"⚠ 连接不上数据库服务器 %1，程序每隔几秒自动重试；在此期间不能保存收据。"_s).arg(where));
+        lblServerState->setToolTip(reason);
+        lblServerState->setStyleSheet(u"color: #b00020; font-weight: bold;"_s);
+        return;
+    }
+    lblServerState->setToolTip(QString());
+    lblServerState->setStyleSheet(QString());
+    if (m_serverWasAway) {
+        m_serverWasAway = false;
+        lblServerState->setText(Tr(u"已重新连接数据库服务器 %1（%2），可以继续操作。"_s)
+                                    .arg(where, QTime::currentTime().toString(u"HH:mm:ss"_s)));
+    } else {
+        lblServerState->setText(Tr(u"数据库服务器 %1：已连接"_s).arg(where));
+    }
 }
 
 void TfrmMain::updateHistoryCaption(int count)

@@ -9,6 +9,8 @@
 #                                  TLS with a certificate for 127.0.0.1 signed by CAFile)
 #   pg_cluster.sh restart DIR      stops the cluster and starts it again, keeping its data (a
 #                                  server restarted under connected desks)
+#   pg_cluster.sh pause DIR        stops the cluster, keeping its data (a server that went away)
+#   pg_cluster.sh resume DIR       starts a paused cluster again
 #   pg_cluster.sh stop DIR         stops the cluster and removes DIR
 set -euo pipefail
 
@@ -90,6 +92,15 @@ restart)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 30 restart >/dev/null \
     || { cat "$dir/server.log" >&2; exit 1; }
   ;;
+pause)
+  # the server goes away (desks cannot reach it) and its data stay for resume
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+  ;;
+resume)
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 -o "$(cat "$dir/options")" start >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+  ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 \
@@ -98,7 +109,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|restart|stop DIR [PORT]" >&2
+  echo "usage: $0 start|restart|pause|resume|stop DIR [PORT]" >&2
   exit 2
   ;;
 esac
