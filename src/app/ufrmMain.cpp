@@ -264,6 +264,9 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // back at the desk: what other desks stored meanwhile shows
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shownOnce)
+        ShowOtherDesksWork();
     if (event->type() == QEvent::WindowStateChange && m_shownOnce)
         writeWindowState();
 }
@@ -323,6 +326,15 @@ void TfrmMain::FormCreate()
         window->activateWindow();
     });
     connect(tsList, &ReceiptHistoryPage::countChanged, this, &TfrmMain::updateHistoryCaption);
+    // each page shows the database as it is when it is opened (other desks save meanwhile)
+    connect(pgc1, &QTabWidget::currentChanged, this, [this](int) {
+        if (!m_shownOnce)
+            return;
+        if (pgc1->currentWidget() == tsList)
+            tsList->LoadHistory();
+        else
+            tsEdit->RefreshProposedNO();
+    });
     // F3 from anywhere in the window: back to 学生姓名 on the editor page, the form kept
     auto *toStudentName = new QShortcut(QKeySequence(Qt::Key_F3), this);
     toStudentName->setObjectName(u"scStudentName"_s);
@@ -486,6 +498,15 @@ void TfrmMain::showServerState(bool reachable, const QString &reason)
     } else {
         lblServerState->setText(Tr(u"数据库服务器 %1：已连接"_s).arg(where));
     }
+}
+
+void TfrmMain::ShowOtherDesksWork()
+{
+    tsEdit->RefreshProposedNO();
+    // the history is reloaded while it is not in view, so a selection in it is never moved under
+    // the operator's eyes (it is reloaded when its page is opened)
+    if (pgc1->currentWidget() == tsEdit)
+        tsList->LoadHistory();
 }
 
 void TfrmMain::updateHistoryCaption(int count)

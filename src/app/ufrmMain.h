@@ -65,6 +65,9 @@ public:
     void sgListDblClick(const QString &receiptNO);
     void DeleteSelectedReceipt(const QString &receiptNO);
     void DeleteAllReceipts();
+    // What other desks stored meanwhile: the proposed number follows the counter, and the history
+    // (its count in the page's caption) is read again.
+    void ShowOtherDesksWork();
 
     void mniSystemClick(QAction *item);
     void mniBaseDataClick(QAction *item);
