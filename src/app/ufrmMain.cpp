@@ -243,7 +243,17 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     // One backup copy of the database on the way out, as the backup window's button makes it;
     // its result is not shown (the program is ending).
     serverWatch->stop();
-    DatabaseBackup::BackupOnClose();
+    if (m_closing) {
+        event->ignore();  // the backup on the way out is running already
+        return;
+    }
+    // The backup of a large database takes seconds: made on a thread of its own while the window
+    // shows that it waits for it. On a server nothing is copied (its dumps are the administrators').
+    if (!ADOHelper::isServer()) {
+        m_closing = true;
+        BackupWithProgress(this, Tr(u"正在备份数据，完成后程序自动退出，请稍候…"_s), QDateTime::currentDateTime());
+        m_closing = false;
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -94,6 +94,7 @@ private:
     void updateHistoryCaption(int count);
     void showServerState(bool reachable, const QString &reason);
     bool m_serverWasAway = false;
+    bool m_closing = false;  // the backup on closing runs
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;
     WindowRegistry m_windows;

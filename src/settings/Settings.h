@@ -99,6 +99,9 @@ inline const Setting<QString> DatabaseBackupPath{Main, u"DatabaseBackupPath", QS
 inline const Setting<int> BackupKeepLast{Main, u"BackupKeepLast", 10};
 inline const Setting<int> BackupKeepDays{Main, u"BackupKeepDays", 31};
 inline const Setting<int> BackupKeepMonths{Main, u"BackupKeepMonths", 12};
+// A second folder every backup is copied to when it is there (a USB disk, a network share);
+// empty: none. Pruned with the same retention.
+inline const Setting<QString> BackupSecondPath{Main, u"BackupSecondPath", QString()};
 
 // Where the data live: "postgresql" (any letter case) is a PostgreSQL server described in the
 // section postgresql; anything else, or nothing, the SQLite file Data.db of the Data folder.
@@ -120,6 +123,9 @@ inline const Setting<QString> ServerPassFile{Postgresql, u"PassFile", QStringLit
 // absolute; empty: libpq's ~/.postgresql/root.crt).
 inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
 inline const Setting<QString> ServerSSLRootCert{Postgresql, u"SSLRootCert", QString()};
+// The folder of PostgreSQL's client programs (pg_dump, pg_restore) for backups of the server;
+// empty: found on PATH (Debian's postgresql-client puts them in /usr/bin).
+inline const Setting<QString> ServerClientDir{Postgresql, u"ClientDir", QString()};
 // How long a statement on the server waits for a row another desk holds (seconds) before it is
 // refused, and how long any one statement may run at most (seconds; long enough for statistics
 // over years): a desk is told what happened instead of freezing.

@@ -8,6 +8,7 @@
 #include "schema/Schema.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
+#include "settings/Settings.h"
 #include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -18,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #ifndef Q_OS_WIN
@@ -438,6 +441,59 @@ private slots:
         QCOMPARE(left, expected);
         // pruning again removes nothing
         QCOMPARE(DatabaseBackup::PruneBackups(folder.path(), now, retention), 0);
+    }
+
+    // The dumps of a server and the copies of Data.db lie in one folder and are counted apart.
+    void dumpsAndCopiesAreKeptApart()
+    {
+        const QStringList names = {
+            u"Data_2026_12_13_11：00：00.bak"_s,           u"Data_2026_12_12_11：00：00.bak"_s,
+            u"Server_2026_12_10_11：00：00.dump"_s,        u"Server_2026_12_09_11：00：00.dump"_s,
+            u"Server_2026_12_08_11：00：00_还原前.dump"_s, u"Server_notes.dump"_s};
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0, 0));
+        QCOMPARE(DatabaseBackup::BackupsToRemove(names, now, {1, 0, 0}),
+                 (QStringList{u"Data_2026_12_12_11：00：00.bak"_s, u"Server_2026_12_09_11：00：00.dump"_s}));
+    }
+
+    // A second folder (a USB disk, a share) gets the backup and its key when it is there, pruned
+    // the same way; when it is not there the backup stands in the first folder alone.
+    void secondFolderGetsACopyWhenPresent_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("plugged in") << true;
+        QTest::newRow("not there") << false;
+    }
+
+    void secondFolderGetsACopyWhenPresent()
+    {
+        QFETCH(bool, present);
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString first = root.filePath(u"first"_s);
+        const QString second = root.filePath(u"usb"_s);
+        if (present)
+            QVERIFY(QDir().mkdir(second));
+        addReceipt(u"USB1"_s);
+        const DatabaseBackup::Retention keepTwo{2, 0, 0};
+        for (int minute = 0; minute < 3; ++minute) {
+            const DatabaseBackup::Outcome o =
+                DatabaseBackup::BackupAndKeep(first, second, MayDay.addSecs(60 * minute), keepTwo);
+            QVERIFY2(o.ok, qPrintable(o.error));
+            QVERIFY2(o.secondError.isEmpty(), qPrintable(o.secondError));
+            QCOMPARE(o.secondFile.isEmpty(), !present);
+        }
+        const QStringList kept = {u"Data_2016_05_01_14：31：05.bak"_s, u"Data_2016_05_01_14：32：05.bak"_s};
+        QCOMPARE(QDir(first).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
+        if (!present) {
+            QVERIFY(!QFileInfo::exists(second));
+            return;
+        }
+        QCOMPARE(QDir(second).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
+        QCOMPARE(columnOf(QDir(second).filePath(kept.constLast()), u"select ReceiptNO from tb_ReceiptMain"_s),
+                 QVariantList{u"USB1"_s});
+        // the signing key goes along, and nothing half-copied stays
+        QCOMPARE(QDir(second).entryList(QDir::Files | QDir::Hidden), QDir(first).entryList(QDir::Files | QDir::Hidden));
+        QVERIFY(!(QFile::permissions(QDir(second).filePath(kept.constLast())) & (QFile::ReadGroup | QFile::ReadOther)));
     }
 };
 
