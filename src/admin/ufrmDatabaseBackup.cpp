@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSpinBox>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -117,6 +118,9 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     imgSelect = ui->imgSelect;
     lblMsg = ui->lblMsg;
     lblRetention = ui->lblRetention;
+    spnKeepLast = ui->spnKeepLast;
+    spnKeepDays = ui->spnKeepDays;
+    spnKeepMonths = ui->spnKeepMonths;
     edtSecondPath = ui->edtSecondPath;
     imgSelectSecond = ui->imgSelectSecond;
     imgClearSecond = ui->imgClearSecond;
@@ -142,6 +146,8 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     connect(btnOpen, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnOpenClick);
     connect(imgSelectSecond, &QToolButton::clicked, this, &TfrmDatabaseBackup::imgSelectSecondClick);
     connect(imgClearSecond, &QToolButton::clicked, this, &TfrmDatabaseBackup::imgClearSecondClick);
+    for (QSpinBox *box : {spnKeepLast, spnKeepDays, spnKeepMonths})
+        connect(box, &QSpinBox::valueChanged, this, &TfrmDatabaseBackup::retentionChanged);
     connect(btnClose, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCloseClick);
     connect(btnCopyToServer, &QPushButton::clicked, this, &TfrmDatabaseBackup::btnCopyToServerClick);
 
@@ -174,9 +180,27 @@ void TfrmDatabaseBackup::ShowPath()
     // A long path shows its end in the edit; the whole of it is a hover away.
     edtPath->setText(DatabaseBackup::CurrentBackupDir());
     edtPath->setToolTip(edtPath->text());
-    lblRetention->setText(DatabaseBackup::RetentionText(DatabaseBackup::CurrentRetention()));
+    const DatabaseBackup::Retention retention = DatabaseBackup::CurrentRetention();
+    m_showingRetention = true;  // the settings shown, not changed
+    spnKeepLast->setValue(retention.keepLast);
+    spnKeepDays->setValue(retention.keepDays);
+    spnKeepMonths->setValue(retention.keepMonths);
+    m_showingRetention = false;
+    lblRetention->setText(DatabaseBackup::RetentionText(retention));
     edtSecondPath->setText(QDir::toNativeSeparators(DatabaseBackup::SecondBackupDir()));
     edtSecondPath->setToolTip(edtSecondPath->text());
+}
+
+void TfrmDatabaseBackup::retentionChanged()
+{
+    if (m_showingRetention)
+        return;
+    const bool saved = Settings::BackupKeepLast.write(spnKeepLast->value())
+                       && Settings::BackupKeepDays.write(spnKeepDays->value())
+                       && Settings::BackupKeepMonths.write(spnKeepMonths->value());
+    lblRetention->setText(DatabaseBackup::RetentionText(DatabaseBackup::CurrentRetention()));
+    if (!saved)
+        MyHelper::ShowTipMsg(Tr(u"无法保存备份保留份数的设置，请检查设置文件 Config.ini 是否可写。"_s));
 }
 
 void TfrmDatabaseBackup::imgSelectSecondClick()

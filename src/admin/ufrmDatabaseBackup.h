@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace Ui {
@@ -54,6 +55,10 @@ public:
     QToolButton *imgSelect;
     QLabel *lblMsg;
     QLabel *lblRetention;  // which backups the folder keeps
+    // The retention (Settings::BackupKeepLast, BackupKeepDays, BackupKeepMonths), written as changed.
+    QSpinBox *spnKeepLast;
+    QSpinBox *spnKeepDays;
+    QSpinBox *spnKeepMonths;
     // The second backup folder (Settings::BackupSecondPath), its picker and the button that stops
     // using it.
     QLineEdit *edtSecondPath;
@@ -87,9 +92,11 @@ private:
     void imgSelectClick();
     void imgSelectSecondClick();
     void imgClearSecondClick();
+    void retentionChanged();
     void btnOpenClick();
     void btnCloseClick();
     void btnCopyToServerClick();
 
     Ui::TfrmDatabaseBackup *ui;
+    bool m_showingRetention = false;
 };

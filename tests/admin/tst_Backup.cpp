@@ -495,6 +495,57 @@ private slots:
         QCOMPARE(QDir(second).entryList(QDir::Files | QDir::Hidden), QDir(first).entryList(QDir::Files | QDir::Hidden));
         QVERIFY(!(QFile::permissions(QDir(second).filePath(kept.constLast())) & (QFile::ReadGroup | QFile::ReadOther)));
     }
+
+    // The retention numbers and the second folder are set in the backup window and written at once.
+    void retentionAndSecondFolderSetInTheWindow()
+    {
+        if (onServer())
+            QSKIP("copies of the local database");
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.filePath(u"first"_s));
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.spnKeepLast->value(), 10);
+        QCOMPARE(w.spnKeepDays->value(), 31);
+        QCOMPARE(w.spnKeepMonths->value(), 12);
+
+        w.spnKeepLast->setFocus();
+        w.spnKeepLast->selectAll();
+        QTest::keyClicks(w.spnKeepLast, u"5"_s);
+        QTest::keyClick(w.spnKeepMonths, Qt::Key_Up);
+        QCOMPARE(Settings::BackupKeepLast.read(), 5);
+        QCOMPARE(Settings::BackupKeepMonths.read(), 13);
+        QVERIFY2(w.lblRetention->text().contains(u"最近 5 份"_s), qPrintable(w.lblRetention->text()));
+        QVERIFY2(w.lblRetention->text().contains(u"13 个月"_s), qPrintable(w.lblRetention->text()));
+
+        const QString usb = root.filePath(u"usb"_s);
+        QVERIFY(QDir().mkdir(usb));
+        w.chooseFolder = [&usb](const QString &) { return usb; };
+        w.imgSelectSecond->click();
+        QCOMPARE(Settings::BackupSecondPath.read(), QDir::toNativeSeparators(usb));
+        QCOMPARE(w.edtSecondPath->text(), QDir::toNativeSeparators(usb));
+
+        // 备份 writes into both, with its progress window shown meanwhile
+        bool progressShown = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *p = w.findChild<QWidget *>(u"frmBackupProgress"_s))
+                progressShown = p->isVisible();
+        });
+        w.now = [] { return MayDay; };
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QVERIFY2(w.lblMsg->text().startsWith(u"提示：备份数据成功 "_s), qPrintable(w.lblMsg->text()));
+        QVERIFY(progressShown);
+        QCOMPARE(QDir(usb).entryList({u"*.bak"_s}, QDir::Files), QStringList{DatabaseBackup::BackupFileName(MayDay)});
+        QVERIFY(sink.messages.isEmpty());
+
+        w.imgClearSecond->click();
+        QCOMPARE(Settings::BackupSecondPath.read(), QString());
+        QVERIFY(w.edtSecondPath->text().isEmpty());
+    }
 };
 
 QINGHE_TEST_CLASS(TestDatabaseBackup)
