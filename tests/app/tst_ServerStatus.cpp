@@ -85,6 +85,10 @@ private slots:
         main.serverWatch->checkNow();
         QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(u"连接不上数据库服务器"_s), 20000);
         QVERIFY(!main.serverWatch->reachable());
+        // a picture of the window for whoever checks by eye (QINGHE_SHOT_DIR names the folder)
+        const QString shots = qEnvironmentVariable("QINGHE_SHOT_DIR");
+        if (!shots.isEmpty())
+            main.grab().save(shots + u"/status-bar-server-away.png"_s);
         QVERIFY2(!soundsRaw(state->text()) && !soundsRaw(state->toolTip()), qPrintable(state->toolTip()));
 
         // a save meanwhile is refused in a sentence, and nothing half-written remains after
@@ -104,6 +108,8 @@ private slots:
         // back by itself, without a click
         QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(u"已重新连接"_s), 30000);
         QVERIFY(main.serverWatch->reachable());
+        if (!shots.isEmpty())
+            main.grab().save(shots + u"/status-bar-server-back.png"_s);
         const ReceiptStore::Outcome again = ReceiptStore::SaveNewReceipt(receiptNumbered(u"A002"_s));
         QVERIFY2(again, qPrintable(again.error));
         QCOMPARE(textColumn(u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
