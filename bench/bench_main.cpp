@@ -12,6 +12,7 @@
 #include "audit/AuditTrail.h"
 
 #include "db/ADOHelper.h"
+#include "db/ServerLogin.h"
 #include "domain/StudentRecord.h"
 #include "masterdata/StudentRegister.h"
 #include "money/GlobalHelper.h"
@@ -571,7 +572,7 @@ void measureServer(const QString &connectionIni)
     Settings::ServerPort.write(port.toInt());
     Settings::ServerDatabase.write(database);
     Settings::ServerUserID.write(user);
-    Settings::ServerPassword.write(ADOHelper::EncryptString(password, ADOHelper::DecryptKey()));
+    ServerLogin::StorePassword(password);
     ADOHelper::closeDatabase();
     if (!ADOHelper::TryConnect(5, ADOHelper::access()) || !ADOHelper::isServer()) {
         std::printf("the program cannot open the server: %s\n", qUtf8Printable(ADOHelper::connectionError()));

@@ -13,8 +13,8 @@ PACKAGES=(
   # Qt 6: widgets, SQL (SQLite and PostgreSQL drivers), charts, tools
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
   libgl-dev libqt6opengl6-dev libxkbcommon-dev
-  # the server tests start a private PostgreSQL cluster
-  postgresql-15
+  # the server tests start a private PostgreSQL cluster; pg_dump and pg_restore back the server up
+  postgresql-15 postgresql-client
   # Qt's own dialogs (print, page setup, files) in Chinese: qtbase_zh_CN.qm
   qt6-translations-l10n
   # exports, password hashing and receipt signatures, QR codes on receipts

@@ -145,10 +145,18 @@ QString copyBytes(const QString &source, const QString &target)
 
 // Writes a copy of the database into folder under fileName (see Backup). With bytesIfNeeded, a
 // database SQLite cannot copy (a damaged one) is copied byte for byte instead.
+Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded);
+
 Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
 {
     if (ADOHelper::isServer())
         return failure(ServerKindMessage());
+    return copyAs(folder, fileName, bytesIfNeeded);
+}
+
+// backupAs without asking the shared connection which kind it is: for any thread.
+Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
+{
     if (folder.trimmed().isEmpty())
         return failure(Tr(u"没有设置备份目录。"_s));
     const QDir dir(folder);
@@ -194,13 +202,17 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
 
 QString ServerKindMessage()
 {
-    return Tr(u"数据保存在数据库服务器 %1 上，本程序不备份也不还原它：请由服务器的管理员用 PostgreSQL 自己的工具（pg_dump 和 pg_restore）定时备份、需要时还原。"_s)
+    return Tr(u"数据保存在数据库服务器 %1 上，关闭程序时不复制本机文件：请管理员在“备份数据”窗口用“备份服务器”备份"
+              u"（pg_dump），在“还原数据”窗口用“还原服务器”还原。"_s)
         .arg(ADOHelper::ServerLocation());
 }
 
-Outcome Backup(const QString &folder, const QDateTime &when)
+namespace {
+
+// Backup without the check of the kind: for any thread.
+Outcome backupHere(const QString &folder, const QDateTime &when)
 {
-    Outcome outcome = backupAs(folder, BackupFileName(when), false);
+    Outcome outcome = copyAs(folder, BackupFileName(when), false);
     // The desk's signing key goes beside it, owner-only from the start, never over a file.
     QFile key(ReceiptSignature::keyFile());
     if (!outcome.ok || !key.exists())
@@ -217,6 +229,68 @@ Outcome Backup(const QString &folder, const QDateTime &when)
                            .arg(QDir::toNativeSeparators(outcome.file), QDir::toNativeSeparators(copy)));
     }
     return outcome;
+}
+
+// Copies file (new in the second folder) through a temporary name it takes when complete,
+// owner-only; never over a file of that name.
+QString copyToFolder(const QString &file, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+    if (QFileInfo::exists(target))
+        return Tr(u"备份文件已存在：%1"_s).arg(QDir::toNativeSeparators(target));
+    const QString temp = QDir(folder).filePath(u".Data_"_s + QUuid::createUuid().toString(QUuid::Id128) + u".part"_s);
+    {
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            return out.errorString();
+    }
+    if (const QString error = copyBytes(file, temp); !error.isEmpty()) {
+        QFile::remove(temp);
+        return error;
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        return Tr(u"备份文件已存在或无法命名：%1"_s).arg(QDir::toNativeSeparators(target));
+    }
+    return {};
+}
+
+}  // namespace
+
+Outcome Backup(const QString &folder, const QDateTime &when)
+{
+    if (ADOHelper::isServer())
+        return failure(ServerKindMessage());
+    return backupHere(folder, when);
+}
+
+Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const QDateTime &when,
+                      const Retention &retention)
+{
+    Outcome outcome = backupHere(folder, when);
+    if (!outcome.ok)
+        return outcome;
+    PruneBackups(folder, when, retention);
+    // a USB disk or a share that is not there today is no failure: the backup stands in the first folder
+    if (secondFolder.trimmed().isEmpty() || !QFileInfo(secondFolder).isDir())
+        return outcome;
+    QString error = copyToFolder(outcome.file, secondFolder);
+    const QString key = QFileInfo(outcome.file).path() + u'/' + QFileInfo(outcome.file).completeBaseName() + u".key"_s;
+    if (error.isEmpty() && QFileInfo::exists(key))
+        error = copyToFolder(key, secondFolder);
+    if (!error.isEmpty()) {
+        outcome.secondError = Tr(u"备份已写入 %1，但无法复制到第二个备份目录 %2：%3"_s)
+                                  .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(secondFolder), error);
+        return outcome;
+    }
+    outcome.secondFile = QDir(secondFolder).filePath(QFileInfo(outcome.file).fileName());
+    PruneBackups(secondFolder, when, retention);
+    return outcome;
+}
+
+QString SecondBackupDir()
+{
+    return Settings::BackupSecondPath.read().trimmed();
 }
 
 QString SafetyCopyFileName(const QDateTime &when)
@@ -246,7 +320,12 @@ Retention CurrentRetention()
     return r;
 }
 
-QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention)
+namespace {
+
+// The backups of one kind among fileNames (prefix + time + suffix, as BackupFileName writes it)
+// that retention does not keep at now.
+QStringList toRemoveOfKind(const QStringList &fileNames, const QString &prefix, const QString &suffix,
+                           const QDateTime &now, const Retention &retention)
 {
     struct Found
     {
@@ -254,11 +333,13 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, 
         QString name;
     };
     QList<Found> backups;
+    const QString format = u"yyyy_MM_dd_HH：mm：ss"_s;
     for (const QString &name : fileNames) {
-        if (!name.startsWith(u"Data_"_s) || !name.endsWith(u".bak"_s))
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
             continue;
-        const QDateTime when = QDateTime::fromString(name.mid(5, name.size() - 9), u"yyyy_MM_dd_HH：mm：ss"_s);
-        if (when.isValid() && BackupFileName(when) == name)
+        const QDateTime when =
+            QDateTime::fromString(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()), format);
+        if (when.isValid() && prefix + when.toString(format) + suffix == name)
             backups.append({when, name});
     }
     std::sort(backups.begin(), backups.end(), [](const Found &a, const Found &b) { return a.when > b.when; });
@@ -283,6 +364,15 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, 
     return remove;
 }
 
+}  // namespace
+
+QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention)
+{
+    // the copies of Data.db and the dumps of a server are kept each by the same rules, apart
+    return toRemoveOfKind(fileNames, u"Data_"_s, u".bak"_s, now, retention)
+           + toRemoveOfKind(fileNames, u"Server_"_s, u".dump"_s, now, retention);
+}
+
 int PruneBackups(const QString &folder, const QDateTime &now, const Retention &retention)
 {
     const QDir dir(folder);
@@ -291,7 +381,8 @@ int PruneBackups(const QString &folder, const QDateTime &now, const Retention &r
         if (!QFile::remove(dir.filePath(name)))
             continue;
         ++removed;
-        QFile::remove(dir.filePath(name.chopped(4) + u".key"_s));
+        if (name.endsWith(u".bak"_s))
+            QFile::remove(dir.filePath(name.chopped(4) + u".key"_s));
     }
     return removed;
 }
@@ -312,9 +403,9 @@ QString BackupMessage(bool ok, const QTime &time)
 bool BackupOnClose(QString *message, QString *error)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const Outcome outcome = Backup(CurrentBackupDir(), now);
-    if (outcome.ok)
-        PruneBackups(CurrentBackupDir(), now, CurrentRetention());
+    const Outcome outcome = ADOHelper::isServer()
+                                ? failure(ServerKindMessage())
+                                : BackupAndKeep(CurrentBackupDir(), SecondBackupDir(), now, CurrentRetention());
     if (message)
         *message = BackupMessage(outcome.ok, now.time());
     if (error)

@@ -32,8 +32,8 @@ QString BackupFileName(const QDateTime &when);
 // shows as its long time).
 QString LongTimeText(const QTime &time);
 
-// Why the program neither backs up nor restores when its database is a PostgreSQL server: the
-// server's own tools do that for every desk at once.
+// Why Data.db is neither copied nor replaced when the program's database is a PostgreSQL server:
+// the server is backed up and restored with pg_dump and pg_restore (ServerBackup).
 QString ServerKindMessage();
 
 struct Outcome
@@ -41,6 +41,10 @@ struct Outcome
     bool ok = false;
     QString file;   // the backup file written
     QString error;  // why not, a sentence for the user; empty when ok
+    // BackupAndKeep: the copy in the second folder, or why it could not be written there (the
+    // backup itself stands)
+    QString secondFile;
+    QString secondError;
 };
 
 // Writes a consistent copy of the database into folder under BackupFileName(when). The folder
@@ -78,13 +82,25 @@ struct Retention
 };
 Retention CurrentRetention();
 
-// The backups (named BackupFileName) among fileNames that retention does not keep at now. Other
-// files, safety copies of a restore among them, are never named. Newest first.
+// The backups (named BackupFileName, or ServerBackup::DumpFileName for the dumps of a database
+// server) among fileNames that retention does not keep at now; the two kinds are counted apart.
+// Other files, safety copies of a restore among them, are never named. Newest first per kind.
 QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention);
 
 // Removes from folder the backups BackupsToRemove names, each with its signing-key copy
 // ("Data_<time>.key"). The number of backups removed.
 int PruneBackups(const QString &folder, const QDateTime &now, const Retention &retention);
+
+// The second backup folder of the settings (Settings::BackupSecondPath); empty when none.
+QString SecondBackupDir();
+
+// What a backup on closing does, safe to run on a thread of its own while the window waits (the
+// caller makes sure the database is the SQLite file): Backup into folder, PruneBackups there,
+// then, when secondFolder is set and present (a USB disk plugged in, a share mounted), the backup
+// and its key copied there too (through temporary names, never over a file) and that folder
+// pruned the same way. A second folder that is missing is skipped silently.
+Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const QDateTime &when,
+                      const Retention &retention);
 
 // The retention as a sentence for the backup window.
 QString RetentionText(const Retention &retention);
@@ -93,10 +109,10 @@ QString RetentionText(const Retention &retention);
 // LongTimeText(time).
 QString BackupMessage(bool ok, const QTime &time);
 
-// What the main window runs when it closes: the same backup as the backup window's button
-// "备份", into CurrentBackupDir() at the current time. message (when given) receives the
-// message-line text of BackupMessage, error the reason of a failure. Shows no box.
-// After a backup, the folder is pruned to CurrentRetention().
+// What the main window runs when it closes (there on a thread of its own): the same backup as the
+// backup window's button "备份", into CurrentBackupDir() and SecondBackupDir() at the current time
+// (BackupAndKeep). message (when given) receives the message-line text of BackupMessage, error the
+// reason of a failure. Shows no box.
 // Returns true when a backup file was written. On a server it writes nothing and returns false
 // (the server is backed up by its own tools).
 bool BackupOnClose(QString *message = nullptr, QString *error = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/DatabaseBackup.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -9,7 +11,9 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace Ui {
@@ -20,6 +24,16 @@ class TfrmDatabaseBackup;
 // folder does not exist, tells the user "尚未备份，目录不存在！" instead. The backup window, the
 // restore window and the main window's "备份目录" share it.
 void OpenBackupFolder(const std::function<bool(const QUrl &)> &openUrl);
+
+// Backs the SQLite database up as a backup on closing does (DatabaseBackup::BackupAndKeep into
+// the backup folder and the second one, pruned) on a thread of its own, while a window-modal
+// progress window over parent shows caption and how far the copy got; the window keeps handling
+// its events. Returns when the backup is done.
+DatabaseBackup::Outcome BackupWithProgress(QWidget *parent, const QString &caption, const QDateTime &when);
+
+// The progress of a server backup or restore shown in dialog (window-modal, with its cancel
+// button); the dialog's owner keeps handling its events meanwhile.
+std::function<bool(int done, int total)> ProgressIn(QProgressDialog &dialog);
 
 // Backs the database up into the backup folder on request (备份) and changes that folder (the
 // picture beside the path). Created once with the main window as parent, shown non-modally, a
@@ -41,6 +55,15 @@ public:
     QToolButton *imgSelect;
     QLabel *lblMsg;
     QLabel *lblRetention;  // which backups the folder keeps
+    // The retention (Settings::BackupKeepLast, BackupKeepDays, BackupKeepMonths), written as changed.
+    QSpinBox *spnKeepLast;
+    QSpinBox *spnKeepDays;
+    QSpinBox *spnKeepMonths;
+    // The second backup folder (Settings::BackupSecondPath), its picker and the button that stops
+    // using it.
+    QLineEdit *edtSecondPath;
+    QToolButton *imgSelectSecond;
+    QToolButton *imgClearSecond;
     QPushButton *btnBackup;
     QPushButton *btnOpen;
     QPushButton *btnClose;
@@ -67,9 +90,13 @@ private:
     void ShowPath();
     void btnBackupClick();
     void imgSelectClick();
+    void imgSelectSecondClick();
+    void imgClearSecondClick();
+    void retentionChanged();
     void btnOpenClick();
     void btnCloseClick();
     void btnCopyToServerClick();
 
     Ui::TfrmDatabaseBackup *ui;
+    bool m_showingRetention = false;
 };

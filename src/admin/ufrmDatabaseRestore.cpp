@@ -2,7 +2,9 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
+#include "admin/ServerBackup.h"
 #include "admin/ufrmDatabaseBackup.h"
+#include "db/ADOHelper.h"
 #include "session/Session.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +43,9 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
     imgSelect->setAccessibleName(imgSelect->toolTip());
 
     chooseFile = [this](const QString &start) {
-        return QFileDialog::getOpenFileName(this, Tr(u"选择备份文件"_s), start, u"bak (*.bak)"_s);
+        // a server is restored from its dumps, the local database from its copies
+        return QFileDialog::getOpenFileName(this, Tr(u"选择备份文件"_s), start,
+                                            ADOHelper::isServer() ? u"dump (*.dump)"_s : u"bak (*.bak)"_s);
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     endProgram = [] {
@@ -62,6 +67,7 @@ TfrmDatabaseRestore::~TfrmDatabaseRestore()
 
 void TfrmDatabaseRestore::showEvent(QShowEvent *event)
 {
+    btnRestore->setText(ADOHelper::isServer() ? Tr(u"还原服务器"_s) : Tr(u"还原"_s));
     // Fixed size, but never smaller than the texts need (a language file may lengthen them).
     setFixedSize(sizeHint().expandedTo(ClientSize));
     QDialog::showEvent(event);
@@ -85,10 +91,19 @@ void TfrmDatabaseRestore::btnRestoreClick()
         lblMsg->setText(Tr(u"提示：请选择备份文件进行还原 %1"_s).arg(DatabaseBackup::LongTimeText(now().time())));
         return;
     }
-    if (const QString question = DatabaseRestore::SizeQuestion(path);
+    const bool server = ADOHelper::isServer();
+    if (const QString question = server ? ServerBackup::SizeQuestion(path) : DatabaseRestore::SizeQuestion(path);
         !question.isEmpty() && !MyHelper::ShowConfirmMsg(question))
         return;
-    const DatabaseRestore::Outcome outcome = DatabaseRestore::Restore(path);
+    DatabaseRestore::Outcome outcome;
+    if (server) {
+        // pg_restore works in a process of its own; the window shows how far it got
+        QProgressDialog progress(Tr(u"正在还原数据库服务器（先备份服务器当前的数据）…"_s), Tr(u"取消"_s), 0, 0, this);
+        const ServerBackup::Outcome restored = ServerBackup::Restore(path, ProgressIn(progress));
+        outcome = {restored.ok, restored.error};
+    } else {
+        outcome = DatabaseRestore::Restore(path);
+    }
     if (!outcome.ok) {
         lblMsg->setText(Tr(u"提示：还原数据失败！"_s));
         MyHelper::ShowTipMsg(outcome.error);
@@ -96,7 +111,8 @@ void TfrmDatabaseRestore::btnRestoreClick()
     }
     // Nothing more may be done on the replaced database from this run.
     btnRestore->setEnabled(false);
-    MyHelper::ShowTipMsg(Tr(u"提示：还原数据成功，请重新运行程序！"_s));
+    MyHelper::ShowTipMsg(server ? Tr(u"提示：还原数据成功，请重新运行程序！其他前台也请重新运行程序。"_s)
+                                : Tr(u"提示：还原数据成功，请重新运行程序！"_s));
     emit restored();
     endProgram();
 }

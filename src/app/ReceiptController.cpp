@@ -87,6 +87,11 @@ QString ReceiptController::SaveNewReceipt()
         return QString();
     QString number;
     whileSaving([&](bool &) {
+        // The proposal may be minutes old: another desk may have stored that number since. A number
+        // the operator did not type follows the counter as it is now.
+        const bool proposed = m_edit->HoldsProposedNO();
+        if (proposed)
+            m_edit->RefreshProposedNO();
         const auto receipt = receiptToSave();
         if (!receipt)
             return false;
@@ -113,7 +118,9 @@ QString ReceiptController::SaveNewReceipt()
         }
         number = outcome.receiptNO;
         m_lastSave.start();
-        if (outcome.numberReplaced)
+        // a typed number taken meanwhile is told; a proposal taken within the last instant is not
+        // the operator's choice, and the saved number is the one printed and listed
+        if (outcome.numberReplaced && !proposed)
             MyHelper::ShowTipMsg(Tr(u"收据编号“%1”已被其他收据使用，本张收据已保存为“%2”。"_s)
                                      .arg(receipt->receiptNO.trimmed(), outcome.receiptNO));
         return true;

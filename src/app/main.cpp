@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/ufrmAbout.h"
 #include "db/ADOHelper.h"
+#include "db/ServerLogin.h"
 #include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
@@ -9,6 +10,7 @@
 #include "text/LanguageText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -41,7 +43,8 @@ QString helpText()
                 u"qinghe-receipts(1)）。\n"
                 u"--copy-data-to-server 把 Data.db 复制到 Config.ini 的 [postgresql] 指定的空 PostgreSQL "
                 u"数据库，两边一致时改用服务器。\n"
-                u"--set-server-password 从标准输入读取数据库服务器的密码，加密后写入 Config.ini。\n"
+                u"--set-server-password 从标准输入读取数据库服务器的密码，写入 Data "
+                u"文件夹中只有本用户可读的密码文件（pgpass.conf）。\n"
                 u"--verify 检验收据二维码的文字；退出状态 0 真实且与存档一致，1 已作废，2 不一致，3 非本校开具。\n"
                 u"选项用错时显示用法，退出状态 2。"_s);
 }
@@ -65,16 +68,15 @@ int runCommand(int argc, char **argv)
         // read from the standard input, so the password shows in no process list or shell history
         printLine(stderr, Tr(u"请输入数据库服务器的密码（一行）："_s));
         const QString password = QTextStream(stdin).readLine();
-        const QString encoded = ADOHelper::EncryptString(password, ADOHelper::DecryptKey());
-        if (encoded.isEmpty() && !password.isEmpty()) {
-            printLine(stderr, Tr(u"密码中含有无法保存的字符。"_s));
+        QString error;
+        if (!ServerLogin::StorePassword(password, &error)) {
+            printLine(stderr, error);
             return 1;
         }
-        if (!Settings::ServerPassword.write(encoded)) {
-            printLine(stderr, Tr(u"无法写入 %1"_s).arg(AppPaths::configFile()));
-            return 1;
-        }
-        printLine(stdout, Tr(u"已把加密后的密码写入 %1 的 [postgresql] Password。"_s).arg(AppPaths::configFile()));
+        // an old encoded password would only be moved over this one at the next connection
+        Settings::ServerPassword.write(QString());
+        printLine(stdout, Tr(u"已把密码写入密码文件 %1（只有本用户可读）。"_s)
+                              .arg(QDir::toNativeSeparators(ServerLogin::PassFilePath())));
         return 0;
     }
     const ServerCopy::Report report = ServerCopy::CopyDataToServer();

@@ -12,6 +12,8 @@
 #include "app/ufrmHelp.h"
 #include "audit/ufrmAuditLog.h"
 #include "dayclose/ufrmDayClose.h"
+#include "db/ADOHelper.h"
+#include "db/ServerWatch.h"
 #include "masterdata/ufrmLookup.h"
 #include "masterdata/ufrmProduct.h"
 #include "masterdata/ufrmStudent.h"
@@ -43,7 +45,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QToolButton>
 #include <QUrl>
 
@@ -238,7 +242,18 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 {
     // One backup copy of the database on the way out, as the backup window's button makes it;
     // its result is not shown (the program is ending).
-    DatabaseBackup::BackupOnClose();
+    serverWatch->stop();
+    if (m_closing) {
+        event->ignore();  // the backup on the way out is running already
+        return;
+    }
+    // The backup of a large database takes seconds: made on a thread of its own while the window
+    // shows that it waits for it. On a server nothing is copied (its dumps are the administrators').
+    if (!ADOHelper::isServer()) {
+        m_closing = true;
+        BackupWithProgress(this, Tr(u"正在备份数据，完成后程序自动退出，请稍候…"_s), QDateTime::currentDateTime());
+        m_closing = false;
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -259,6 +274,9 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // back at the desk: what other desks stored meanwhile shows
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shownOnce)
+        ShowOtherDesksWork();
     if (event->type() == QEvent::WindowStateChange && m_shownOnce)
         writeWindowState();
 }
@@ -293,6 +311,17 @@ void TfrmMain::FormCreate()
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
     connect(tlbrCalculator, &QToolButton::clicked, this, [this] { Calculator::start(this); });
 
+    // the server's state, on a server only (FormShow shows the bar)
+    lblServerState = new QLabel(this);
+    lblServerState->setObjectName(u"lblServerState"_s);
+    lblServerState->setAccessibleName(Tr(u"数据库服务器状态"_s));
+    statusBar()->setObjectName(u"stbMain"_s);
+    statusBar()->addWidget(lblServerState, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    serverWatch = new ServerWatch(this);
+    connect(serverWatch, &ServerWatch::reachabilityChanged, this, &TfrmMain::showServerState);
+
     receipts = new ReceiptController(tsEdit, tsList, this);
     connect(receipts, &ReceiptController::receiptOpened, this, [this] { pgc1->setCurrentWidget(tsEdit); });
     connect(receipts, &ReceiptController::previewRequested, this,
@@ -307,6 +336,15 @@ void TfrmMain::FormCreate()
         window->activateWindow();
     });
     connect(tsList, &ReceiptHistoryPage::countChanged, this, &TfrmMain::updateHistoryCaption);
+    // each page shows the database as it is when it is opened (other desks save meanwhile)
+    connect(pgc1, &QTabWidget::currentChanged, this, [this](int) {
+        if (!m_shownOnce)
+            return;
+        if (pgc1->currentWidget() == tsList)
+            tsList->LoadHistory();
+        else
+            tsEdit->RefreshProposedNO();
+    });
     // F3 from anywhere in the window: back to 学生姓名 on the editor page, the form kept
     auto *toStudentName = new QShortcut(QKeySequence(Qt::Key_F3), this);
     toStudentName->setObjectName(u"scStudentName"_s);
@@ -443,6 +481,42 @@ void TfrmMain::FormShow()
     tsList->LoadHistory();
     DatabaseBackup::BackupDir.clear();
     DatabaseBackup::CurrentBackupDir();  // the setting, or the default folder
+    if (ADOHelper::isServer()) {
+        showServerState(serverWatch->reachable(), serverWatch->reason());
+        statusBar()->show();
+        serverWatch->start();
+    }
+}
+
+void TfrmMain::showServerState(bool reachable, const QString &reason)
+{
+    const QString where = ADOHelper::ServerLocation();
+    if (!reachable) {
+        m_serverWasAway = true;
+        lblServerState->setText(
+            Tr(u"⚠ 连接不上数据库服务器 %1，程序每隔几秒自动重试；在此期间不能保存收据。"_s).arg(where));
+        lblServerState->setToolTip(reason);
+        lblServerState->setStyleSheet(u"color: #b00020; font-weight: bold;"_s);
+        return;
+    }
+    lblServerState->setToolTip(QString());
+    lblServerState->setStyleSheet(QString());
+    if (m_serverWasAway) {
+        m_serverWasAway = false;
+        lblServerState->setText(Tr(u"已重新连接数据库服务器 %1（%2），可以继续操作。"_s)
+                                    .arg(where, QTime::currentTime().toString(u"HH:mm:ss"_s)));
+    } else {
+        lblServerState->setText(Tr(u"数据库服务器 %1：已连接"_s).arg(where));
+    }
+}
+
+void TfrmMain::ShowOtherDesksWork()
+{
+    tsEdit->RefreshProposedNO();
+    // the history is reloaded while it is not in view, so a selection in it is never moved under
+    // the operator's eyes (it is reloaded when its page is opened)
+    if (pgc1->currentWidget() == tsEdit)
+        tsList->LoadHistory();
 }
 
 void TfrmMain::updateHistoryCaption(int count)

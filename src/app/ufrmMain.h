@@ -14,6 +14,7 @@ class QToolButton;
 class ReceiptController;
 class ReceiptEditPage;
 class ReceiptHistoryPage;
+class ServerWatch;
 class TfrmReceiptNO;
 
 // The main window: the menus, the title-bar items, and the receipt editor and the receipt history
@@ -34,6 +35,10 @@ public:
     ReceiptController *receipts = nullptr;  // runs the buttons of both pages
     QToolButton *tlbrCalculator = nullptr;
     QLabel *tlbrCurrentUser = nullptr;
+    // On a database server: the status bar's line saying whether the server can be reached, kept
+    // up to date by serverWatch off the window's thread.
+    QLabel *lblServerState = nullptr;
+    ServerWatch *serverWatch = nullptr;
 
     // Main menu (each item's tag is its QAction::data()).
     QMenu *mniSystem = nullptr;
@@ -60,6 +65,9 @@ public:
     void sgListDblClick(const QString &receiptNO);
     void DeleteSelectedReceipt(const QString &receiptNO);
     void DeleteAllReceipts();
+    // What other desks stored meanwhile: the proposed number follows the counter, and the history
+    // (its count in the page's caption) is read again.
+    void ShowOtherDesksWork();
 
     void mniSystemClick(QAction *item);
     void mniBaseDataClick(QAction *item);
@@ -84,6 +92,9 @@ private:
     void OfferRights();
     void centreOnScreen();
     void updateHistoryCaption(int count);
+    void showServerState(bool reachable, const QString &reason);
+    bool m_serverWasAway = false;
+    bool m_closing = false;  // the backup on closing runs
 
     TfrmReceiptNO *m_frmReceiptNO = nullptr;
     WindowRegistry m_windows;

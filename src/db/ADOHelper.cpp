@@ -1,5 +1,7 @@
 #include "db/ADOHelper.h"
 
+#include "db/LinkObserver.h"
+#include "db/ServerLogin.h"
 #include "db/SqlErrorText.h"
 #include "db/TextCheck.h"
 #include "schema/Schema.h"
@@ -73,6 +75,19 @@ bool &inTransaction()
 {
     static bool running = false;
     return running;
+}
+
+LinkObserver &linkObserver()
+{
+    static LinkObserver observer;
+    return observer;
+}
+
+// Tells the observer what the shared server connection met.
+void notifyLink(bool up, const QString &reason)
+{
+    if (linkObserver())
+        linkObserver()(up, reason);
 }
 
 // The server ended the session (shut down, restarted, the session terminated): whatever the
@@ -258,38 +273,37 @@ bool openServer(QSqlDatabase &db, int timeoutSeconds)
     const int port = Settings::ServerPort.read();
     const QString name = Settings::ServerDatabase.read().trimmed();
     const QString user = Settings::ServerUserID.read().trimmed();
-    const QString encoded = Settings::ServerPassword.read().trimmed();
-    const QString password = decodedPassword(encoded);
-    QString sslMode = Settings::ServerSSLMode.read().trimmed().toLower();
-    static const QStringList sslModes = {u"disable"_s, u"allow"_s,     u"prefer"_s,
-                                         u"require"_s, u"verify-ca"_s, u"verify-full"_s};
-    if (!sslModes.contains(sslMode))
-        sslMode = u"prefer"_s;
     const QString where = ServerLocation();
     if (name.isEmpty() || user.isEmpty()) {
         lastConnectError() =
             Tr(u"数据库服务器设置不完整（Config.ini 的 [postgresql] 需要 Database 和 UserID）：%1"_s).arg(where);
         return false;
     }
+    // The password comes from libpq's password file; an old encoded one in Config.ini moves there
+    // first (and is used as it stands only when it cannot be moved).
+    const QString password = ServerLogin::MoveLegacyPassword();
     db.setHostName(host);
     db.setPort(port);
     db.setDatabaseName(name);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(
-        u"connect_timeout=%1;sslmode=%2;application_name=qinghe-receipts"_s.arg(std::max(1, timeoutSeconds))
-            .arg(sslMode));
+    db.setConnectOptions(ServerLogin::ConnectOptions(timeoutSeconds));
+    const bool shared = db.connectionName() == connectionName();
     if (!db.open()) {
-        lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, db.lastError().text().trimmed());
+        lastConnectError() = ServerLogin::ConnectFailureText(where, db.lastError().text().trimmed());
+        if (shared)
+            notifyLink(false, lastConnectError());
         return false;
     }
+    if (shared)
+        notifyLink(true, QString());
     // A row another desk holds is waited for a few seconds, not until that desk lets go; no
     // statement runs without end.
     QSqlQuery limits(db);
     if (!limits.exec(u"set lock_timeout = %1"_s.arg(std::max(1, Settings::ServerLockTimeout.read()) * 1000))
         || !limits.exec(
             u"set statement_timeout = %1"_s.arg(std::max(0, Settings::ServerStatementTimeout.read()) * 1000))) {
-        lastConnectError() = Tr(u"无法连接数据库服务器 %1：%2"_s).arg(where, limits.lastError().text().trimmed());
+        lastConnectError() = ServerLogin::ConnectFailureText(where, limits.lastError().text().trimmed());
         limits = QSqlQuery();
         db.close();
         return false;
@@ -430,6 +444,11 @@ QSqlDatabase database()
     return QSqlDatabase();
 }
 
+void setLinkObserver(LinkObserver observer)
+{
+    linkObserver() = std::move(observer);
+}
+
 void closeDatabase()
 {
     preparedStatements().clear();  // they belong to the connection that closes
@@ -487,6 +506,7 @@ void dropWhenLost(Result &r, QSqlDatabase &db, QSqlQuery *query)
         *query = QSqlQuery();
     db = QSqlDatabase();
     closeDatabase();
+    notifyLink(false, lostText());
 }
 
 // Whether a statement that failed on a broken connection runs once more on a new one: a read
@@ -506,7 +526,8 @@ void explainLost(Result &r, bool changes)
     const QString what = changes && !sessionEnded(r.code)
                              ? Tr(u"无法确定这次更改是否已保存，请重新打开窗口查看后再操作。"_s)
                              : Tr(u"这次操作没有完成，请稍后再试。"_s);
-    r.error = lostText() + what + u"\n"_s + r.error;
+    // the driver's words say nothing a front desk can act on
+    r.error = lostText() + what;
 }
 
 Result selectOnce(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -727,13 +748,15 @@ Result transaction(const std::function<Result()> &body)
         if (r || !r.connectionLost)
             return r;
         closeDatabase();  // the next operation opens a new connection
+        notifyLink(false, lostText());
         if (commitSent) {
-            r.error = lostText() + Tr(u"连接在提交时中断，无法确定这次操作是否已保存，请重新打开窗口查看后再操作。"_s)
-                      + u"\n"_s + r.error;
+            r.error = lostText() + Tr(u"连接在提交时中断，无法确定这次操作是否已保存，请重新打开窗口查看后再操作。"_s);
             return r;
         }
         if (attempt > 0) {
-            r.error = lostText() + Tr(u"这次操作没有保存任何内容，请稍后再试。"_s) + u"\n"_s + r.error;
+            // a server still away says so in its own sentence (from the attempt to reconnect)
+            r.error = (r.errorType == u"ConnectionError"_s && !r.error.isEmpty() ? r.error + u"\n"_s : lostText())
+                      + Tr(u"这次操作没有保存任何内容，请稍后再试。"_s);
             return r;
         }
         // nothing of it was stored: once more, on a new connection
@@ -771,7 +794,8 @@ namespace {
 // gets, not in the error report.
 void report(const QString &operation, const Result &r)
 {
-    if (r.errorType == u"ValueError"_s)
+    // so is a server out of reach: its sentence says what happened and that it passes
+    if (r.errorType == u"ValueError"_s || r.connectionLost || (isServer() && r.errorType == u"ConnectionError"_s))
         MyHelper::ShowTipMsg(r.error);
     else
         ShowErrorReport(operation, r.errorType, r.error);

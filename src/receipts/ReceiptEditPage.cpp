@@ -344,6 +344,17 @@ void ReceiptEditPage::ProposeReceiptNO()
     MyHelper::ShowTipMsg(number.error);
 }
 
+bool ReceiptEditPage::HoldsProposedNO() const
+{
+    return !holdsLoadedReceipt() && edtReceiptNO->text() == m_proposedNO;
+}
+
+void ReceiptEditPage::RefreshProposedNO()
+{
+    if (HoldsProposedNO())
+        ProposeReceiptNO();
+}
+
 void ReceiptEditPage::SetCurrentDateTime()
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -89,6 +89,12 @@ public:
     void RefreshLookupCombo(const QString &table);
     // Proposes the next receipt number; a numbering problem is shown in the number field's hint.
     void ProposeReceiptNO();
+    // True when the number field holds the number the program proposed (not one typed by hand, nor
+    // a receipt loaded for editing): another desk may have taken it since.
+    bool HoldsProposedNO() const;
+    // Proposes the number again when the field holds the proposed one, so that it follows what
+    // other desks stored meanwhile; a number typed by hand stays.
+    void RefreshProposedNO();
     void SetCurrentDateTime();
 
     void LoadStudentByName();

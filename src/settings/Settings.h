@@ -99,6 +99,9 @@ inline const Setting<QString> DatabaseBackupPath{Main, u"DatabaseBackupPath", QS
 inline const Setting<int> BackupKeepLast{Main, u"BackupKeepLast", 10};
 inline const Setting<int> BackupKeepDays{Main, u"BackupKeepDays", 31};
 inline const Setting<int> BackupKeepMonths{Main, u"BackupKeepMonths", 12};
+// A second folder every backup is copied to when it is there (a USB disk, a network share);
+// empty: none. Pruned with the same retention.
+inline const Setting<QString> BackupSecondPath{Main, u"BackupSecondPath", QString()};
 
 // Where the data live: "postgresql" (any letter case) is a PostgreSQL server described in the
 // section postgresql; anything else, or nothing, the SQLite file Data.db of the Data folder.
@@ -108,9 +111,21 @@ inline const Setting<QString> ServerHost{Postgresql, u"Host", QStringLiteral("12
 inline const Setting<int> ServerPort{Postgresql, u"Port", 5432};
 inline const Setting<QString> ServerDatabase{Postgresql, u"Database", QString()};
 inline const Setting<QString> ServerUserID{Postgresql, u"UserID", QString()};
-// Encoded as the other server sections' passwords (ADOHelper::EncryptString / DecryptString).
+// The password of older versions, encoded as the other server sections' passwords
+// (ADOHelper::EncryptString / DecryptString). Read once and moved into the password file
+// (ServerLogin::MoveLegacyPassword); nothing writes it any more.
 inline const Setting<QString> ServerPassword{Postgresql, u"Password", QString()};
+// The libpq password file the server password lies in (owner-only): relative to the Data folder,
+// or an absolute path such as the user's ~/.pgpass.
+inline const Setting<QString> ServerPassFile{Postgresql, u"PassFile", QStringLiteral("pgpass.conf")};
+// libpq's sslmode (disable, allow, prefer, require, verify-ca, verify-full) and the CA file
+// verify-ca / verify-full check the server's certificate against (relative to the Data folder, or
+// absolute; empty: libpq's ~/.postgresql/root.crt).
 inline const Setting<QString> ServerSSLMode{Postgresql, u"SSLMode", QStringLiteral("prefer")};
+inline const Setting<QString> ServerSSLRootCert{Postgresql, u"SSLRootCert", QString()};
+// The folder of PostgreSQL's client programs (pg_dump, pg_restore) for backups of the server;
+// empty: found on PATH (Debian's postgresql-client puts them in /usr/bin).
+inline const Setting<QString> ServerClientDir{Postgresql, u"ClientDir", QString()};
 // How long a statement on the server waits for a row another desk holds (seconds) before it is
 // refused, and how long any one statement may run at most (seconds; long enough for statistics
 // over years): a desk is told what happened instead of freezing.

@@ -8,6 +8,7 @@
 #include "schema/Schema.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
+#include "settings/Settings.h"
 #include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -18,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #ifndef Q_OS_WIN
@@ -438,6 +441,110 @@ private slots:
         QCOMPARE(left, expected);
         // pruning again removes nothing
         QCOMPARE(DatabaseBackup::PruneBackups(folder.path(), now, retention), 0);
+    }
+
+    // The dumps of a server and the copies of Data.db lie in one folder and are counted apart.
+    void dumpsAndCopiesAreKeptApart()
+    {
+        const QStringList names = {
+            u"Data_2026_12_13_11：00：00.bak"_s,           u"Data_2026_12_12_11：00：00.bak"_s,
+            u"Server_2026_12_10_11：00：00.dump"_s,        u"Server_2026_12_09_11：00：00.dump"_s,
+            u"Server_2026_12_08_11：00：00_还原前.dump"_s, u"Server_notes.dump"_s};
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0, 0));
+        QCOMPARE(DatabaseBackup::BackupsToRemove(names, now, {1, 0, 0}),
+                 (QStringList{u"Data_2026_12_12_11：00：00.bak"_s, u"Server_2026_12_09_11：00：00.dump"_s}));
+    }
+
+    // A second folder (a USB disk, a share) gets the backup and its key when it is there, pruned
+    // the same way; when it is not there the backup stands in the first folder alone.
+    void secondFolderGetsACopyWhenPresent_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("plugged in") << true;
+        QTest::newRow("not there") << false;
+    }
+
+    void secondFolderGetsACopyWhenPresent()
+    {
+        QFETCH(bool, present);
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString first = root.filePath(u"first"_s);
+        const QString second = root.filePath(u"usb"_s);
+        if (present)
+            QVERIFY(QDir().mkdir(second));
+        addReceipt(u"USB1"_s);
+        const DatabaseBackup::Retention keepTwo{2, 0, 0};
+        for (int minute = 0; minute < 3; ++minute) {
+            const DatabaseBackup::Outcome o =
+                DatabaseBackup::BackupAndKeep(first, second, MayDay.addSecs(60 * minute), keepTwo);
+            QVERIFY2(o.ok, qPrintable(o.error));
+            QVERIFY2(o.secondError.isEmpty(), qPrintable(o.secondError));
+            QCOMPARE(o.secondFile.isEmpty(), !present);
+        }
+        const QStringList kept = {u"Data_2016_05_01_14：31：05.bak"_s, u"Data_2016_05_01_14：32：05.bak"_s};
+        QCOMPARE(QDir(first).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
+        if (!present) {
+            QVERIFY(!QFileInfo::exists(second));
+            return;
+        }
+        QCOMPARE(QDir(second).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
+        QCOMPARE(columnOf(QDir(second).filePath(kept.constLast()), u"select ReceiptNO from tb_ReceiptMain"_s),
+                 QVariantList{u"USB1"_s});
+        // the signing key goes along, and nothing half-copied stays
+        QCOMPARE(QDir(second).entryList(QDir::Files | QDir::Hidden), QDir(first).entryList(QDir::Files | QDir::Hidden));
+        QVERIFY(!(QFile::permissions(QDir(second).filePath(kept.constLast())) & (QFile::ReadGroup | QFile::ReadOther)));
+    }
+
+    // The retention numbers and the second folder are set in the backup window and written at once.
+    void retentionAndSecondFolderSetInTheWindow()
+    {
+        if (onServer())
+            QSKIP("copies of the local database");
+        RecordingSink sink;
+        TempDataDir data;
+        QTemporaryDir root;
+        BackupFolder backupDir(root.filePath(u"first"_s));
+        QWidget owner;
+        TfrmDatabaseBackup w(&owner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.spnKeepLast->value(), 10);
+        QCOMPARE(w.spnKeepDays->value(), 31);
+        QCOMPARE(w.spnKeepMonths->value(), 12);
+
+        w.spnKeepLast->setFocus();
+        w.spnKeepLast->selectAll();
+        QTest::keyClicks(w.spnKeepLast, u"5"_s);
+        QTest::keyClick(w.spnKeepMonths, Qt::Key_Up);
+        QCOMPARE(Settings::BackupKeepLast.read(), 5);
+        QCOMPARE(Settings::BackupKeepMonths.read(), 13);
+        QVERIFY2(w.lblRetention->text().contains(u"最近 5 份"_s), qPrintable(w.lblRetention->text()));
+        QVERIFY2(w.lblRetention->text().contains(u"13 个月"_s), qPrintable(w.lblRetention->text()));
+
+        const QString usb = root.filePath(u"usb"_s);
+        QVERIFY(QDir().mkdir(usb));
+        w.chooseFolder = [&usb](const QString &) { return usb; };
+        w.imgSelectSecond->click();
+        QCOMPARE(Settings::BackupSecondPath.read(), QDir::toNativeSeparators(usb));
+        QCOMPARE(w.edtSecondPath->text(), QDir::toNativeSeparators(usb));
+
+        // 备份 writes into both, with its progress window shown meanwhile
+        bool progressShown = false;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto *p = w.findChild<QWidget *>(u"frmBackupProgress"_s))
+                progressShown = p->isVisible();
+        });
+        w.now = [] { return MayDay; };
+        QTest::mouseClick(w.btnBackup, Qt::LeftButton);
+        QVERIFY2(w.lblMsg->text().startsWith(u"提示：备份数据成功 "_s), qPrintable(w.lblMsg->text()));
+        QVERIFY(progressShown);
+        QCOMPARE(QDir(usb).entryList({u"*.bak"_s}, QDir::Files), QStringList{DatabaseBackup::BackupFileName(MayDay)});
+        QVERIFY(sink.messages.isEmpty());
+
+        w.imgClearSecond->click();
+        QCOMPARE(Settings::BackupSecondPath.read(), QString());
+        QVERIFY(w.edtSecondPath->text().isEmpty());
     }
 };
 

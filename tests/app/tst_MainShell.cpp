@@ -16,9 +16,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -258,6 +260,26 @@ private slots:
         QVERIFY(main.close());
         const QStringList files = QDir(folder).entryList({u"Data_*.bak"_s}, QDir::Files);
         QCOMPARE(files.size(), 1);
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // The backup on closing runs beside the window, which shows that it waits for it.
+    void closingShowsTheWaitForTheBackup()
+    {
+        RecordingSink sink;
+        TempDataDir data;
+        const QString folder = data.filePath(u"backups"_s);
+        IniHelper::WriteIniString(Main, u"DatabaseBackupPath"_s, folder);
+        TfrmMain main;
+        main.show();
+        QString shown;
+        QTimer::singleShot(0, &main, [&] {
+            if (auto *wait = main.findChild<QProgressDialog *>(u"frmBackupProgress"_s); wait && wait->isVisible())
+                shown = wait->labelText();
+        });
+        QVERIFY(main.close());
+        QVERIFY2(shown.startsWith(u"正在备份数据"_s), qPrintable(shown));
+        QCOMPARE(QDir(folder).entryList({u"Data_*.bak"_s}, QDir::Files).size(), 1);
         QVERIFY(sink.messages.isEmpty());
     }
 

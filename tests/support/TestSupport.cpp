@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "db/ADOHelper.h"
+#include "db/ServerLogin.h"
 #include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
@@ -100,9 +101,7 @@ bool useEmptyServerDatabase()
            && IniHelper::WriteIniString(section, u"Host"_s, host)
            && IniHelper::WriteIniString(section, u"Port"_s, QString::number(port))
            && IniHelper::WriteIniString(section, u"Database"_s, database)
-           && IniHelper::WriteIniString(section, u"UserID"_s, user)
-           && IniHelper::WriteIniString(section, u"Password"_s,
-                                        ADOHelper::EncryptString(password, ADOHelper::DecryptKey()));
+           && IniHelper::WriteIniString(section, u"UserID"_s, user) && ServerLogin::StorePassword(password);
 }
 
 }  // namespace
