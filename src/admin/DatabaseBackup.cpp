@@ -86,8 +86,8 @@ bool SetBackupDir(const QString &folder)
 
 QString BackupFileName(const QDateTime &when)
 {
-    // The full-width colons are not format letters, so they can stand in the format as they are.
-    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u".bak"_s;
+    // Hyphens inside the time: a name every file system, archive and mail program takes as it is.
+    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH-mm-ss"_s) + u".bak"_s;
 }
 
 QString LongTimeText(const QTime &time)
@@ -257,9 +257,13 @@ QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, 
     for (const QString &name : fileNames) {
         if (!name.startsWith(u"Data_"_s) || !name.endsWith(u".bak"_s))
             continue;
-        const QDateTime when = QDateTime::fromString(name.mid(5, name.size() - 9), u"yyyy_MM_dd_HH：mm：ss"_s);
-        if (when.isValid() && BackupFileName(when) == name)
-            backups.append({when, name});
+        // the names written now, and those of older versions with full-width colons in the time
+        const QString stamp = name.mid(5, name.size() - 9);
+        for (const QString &format : {u"yyyy_MM_dd_HH-mm-ss"_s, u"yyyy_MM_dd_HH：mm：ss"_s}) {
+            const QDateTime when = QDateTime::fromString(stamp, format);
+            if (when.isValid() && when.toString(format) == stamp)
+                backups.append({when, name});
+        }
     }
     std::sort(backups.begin(), backups.end(), [](const Found &a, const Found &b) { return a.when > b.when; });
     const QDate today = now.date();
