@@ -11,6 +11,7 @@
 #include "printing/report/ReportDesigner.h"
 #include "printing/report/ReportEngine.h"
 #include "printing/report/ReportPreview.h"
+#include "printing/ufrmPrintSetting.h"
 #include "printing/ufrmTemplate.h"
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptStore.h"
@@ -21,6 +22,7 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "text/LanguageHelper.h"
+#include "widgets/AutoHideMessage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -305,6 +307,14 @@ const QList<std::pair<const char *, Opener>> &windows()
         {"remarks", registered("TfrmRemark")},
         {"templates", registered("TfrmTemplate")},
         {"print settings", registered("TfrmPrintSetting")},
+        {"print settings after a message",
+         [](TfrmMain &main, auto &) -> QWidget * {
+             // the title is the message line: after a message it shows the resting caption again
+             auto *w = qobject_cast<TfrmPrintSetting *>(main.windowNamed(u"TfrmPrintSetting"_s));
+             w->tmrAutoHideMsg->showMessage(u"Saved."_s);
+             w->tmrAutoHideMsg->showResting();
+             return w;
+         }},
         {"verify receipt", registered("TfrmVerifyReceipt")},
         {"receipt statistics", registered("TfrmStatReceipt")},
         {"sales statistics", registered("TfrmStatSale")},
