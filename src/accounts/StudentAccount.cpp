@@ -51,10 +51,11 @@ std::optional<Account> Load(const QString &studentNO, const QString &studentName
     return account;
 }
 
-QString KindText(const Entry &entry)
+QString KindText(const Entry &entry, bool asPrinted)
 {
-    const QString kind = entry.isRefund() ? Tr(u"退费"_s) : Tr(u"收费"_s);
-    return entry.isVoid() ? Tr(u"%1（作废）"_s).arg(kind) : kind;
+    const auto text = [asPrinted](const QString &builtIn) { return asPrinted ? builtIn : Tr(builtIn); };
+    const QString kind = entry.isRefund() ? text(u"退费"_s) : text(u"收费"_s);
+    return entry.isVoid() ? text(u"%1（作废）"_s).arg(kind) : kind;
 }
 
 }  // namespace StudentAccount

@@ -41,7 +41,8 @@ struct Account
 // reported why). A student with neither number nor name has no account (an empty one).
 std::optional<Account> Load(const QString &studentNO, const QString &studentName);
 
-// What an entry is in the statement: "收费", "退费", or either with "（作废）".
-QString KindText(const Entry &entry);
+// What an entry is: "收费", "退费", or either with "（作废）"; in the current language on the screen,
+// as built (Chinese) with asPrinted for the printed statement, a Chinese form.
+QString KindText(const Entry &entry, bool asPrinted = false);
 
 }  // namespace StudentAccount

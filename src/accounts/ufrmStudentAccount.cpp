@@ -28,11 +28,12 @@ using LanguageHelper::Tr;
 namespace {
 
 // The last column of a row: the original's number for a refund, and the reason or the remark.
-QString noteOf(const StudentAccount::Entry &e)
+// The note of an entry; as built (Chinese) with asPrinted, for the printed statement.
+QString noteOf(const StudentAccount::Entry &e, bool asPrinted = false)
 {
     QStringList parts;
     if (e.isRefund())
-        parts << Tr(u"原收据编号：%1"_s).arg(e.originalNO);
+        parts << (asPrinted ? u"原收据编号：%1"_s : Tr(u"原收据编号：%1"_s)).arg(e.originalNO);
     if (!e.refundReason.isEmpty())
         parts << e.refundReason;
     else if (!e.remark.isEmpty())
@@ -141,8 +142,9 @@ PreparedReport TfrmStudentAccount::PrepareStatement(const StudentAccount::Accoun
                                        u"PayType"_s, u"OriginalNO"_s, u"Note"_s});
     int index = 0;
     for (const StudentAccount::Entry &e : account.entries)
-        entries.appendRow({++index, e.receiptNO, e.receiptDate, StudentAccount::KindText(e), e.total.stored(),
-                           e.payType, e.originalNO, noteOf(e)});
+        // the statement is a Chinese form: its words stay Chinese in any language of the screen
+        entries.appendRow({++index, e.receiptNO, e.receiptDate, StudentAccount::KindText(e, true), e.total.stored(),
+                           e.payType, e.originalNO, noteOf(e, true)});
     engine.addDataSet(entries);
     QSqlQuery q;
     if (ADOHelper::select(q, u"select * from tb_PrintSetting where id = 1"_s))

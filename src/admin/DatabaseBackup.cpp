@@ -86,8 +86,8 @@ bool SetBackupDir(const QString &folder)
 
 QString BackupFileName(const QDateTime &when)
 {
-    // The full-width colons are not format letters, so they can stand in the format as they are.
-    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u".bak"_s;
+    // Hyphens inside the time: a name every file system, archive and mail program takes as it is.
+    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH-mm-ss"_s) + u".bak"_s;
 }
 
 QString LongTimeText(const QTime &time)
@@ -295,7 +295,7 @@ QString SecondBackupDir()
 
 QString SafetyCopyFileName(const QDateTime &when)
 {
-    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u"_还原前.bak"_s;
+    return u"Data_"_s + when.toString(u"yyyy_MM_dd_HH-mm-ss"_s) + u"_还原前.bak"_s;
 }
 
 Outcome SafetyCopy(const QString &folder, const QDateTime &when)
@@ -333,14 +333,16 @@ QStringList toRemoveOfKind(const QStringList &fileNames, const QString &prefix, 
         QString name;
     };
     QList<Found> backups;
-    const QString format = u"yyyy_MM_dd_HH：mm：ss"_s;
     for (const QString &name : fileNames) {
         if (!name.startsWith(prefix) || !name.endsWith(suffix))
             continue;
-        const QDateTime when =
-            QDateTime::fromString(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()), format);
-        if (when.isValid() && prefix + when.toString(format) + suffix == name)
-            backups.append({when, name});
+        // the names written now, and those of older versions with full-width colons in the time
+        const QString stamp = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        for (const QString &format : {u"yyyy_MM_dd_HH-mm-ss"_s, u"yyyy_MM_dd_HH：mm：ss"_s}) {
+            const QDateTime when = QDateTime::fromString(stamp, format);
+            if (when.isValid() && when.toString(format) == stamp)
+                backups.append({when, name});
+        }
     }
     std::sort(backups.begin(), backups.end(), [](const Found &a, const Found &b) { return a.when > b.when; });
     const QDate today = now.date();

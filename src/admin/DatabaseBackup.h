@@ -24,8 +24,9 @@ QString CurrentBackupDir();
 // to the settings. False when the setting could not be written; BackupDir changes anyway.
 bool SetBackupDir(const QString &folder);
 
-// "Data_" + when as "yyyy_MM_dd_HH：mm：ss" + ".bak". The separators inside the time are
-// full-width colons (U+FF1A): the ASCII colon is not allowed in Windows file names.
+// "Data_" + when as "yyyy_MM_dd_HH-mm-ss" + ".bak" (plain ASCII: the colon is not allowed in
+// Windows file names). Older versions wrote "yyyy_MM_dd_HH：mm：ss" with full-width colons; those
+// names still count as backups for retention.
 QString BackupFileName(const QDateTime &when);
 
 // time in the system's long time format, without a time-zone name (the form a Windows desktop
@@ -61,7 +62,7 @@ struct Outcome
 // when that copy cannot be written.
 Outcome Backup(const QString &folder, const QDateTime &when);
 
-// "Data_" + when as "yyyy_MM_dd_HH：mm：ss" + "_还原前.bak": the copy of the database a restore
+// "Data_" + when as "yyyy_MM_dd_HH-mm-ss" + "_还原前.bak": the copy of the database a restore
 // keeps before it replaces the database. It ends in ".bak" and lies among the backups, so the
 // restore window offers it like any backup; its name never meets a BackupFileName.
 QString SafetyCopyFileName(const QDateTime &when);

@@ -199,12 +199,12 @@ Outcome dumpAs(const QString &folder, const QString &fileName, const Progress &p
 
 QString DumpFileName(const QDateTime &when)
 {
-    return u"Server_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u".dump"_s;
+    return u"Server_"_s + when.toString(u"yyyy_MM_dd_HH-mm-ss"_s) + u".dump"_s;
 }
 
 QString SafetyDumpFileName(const QDateTime &when)
 {
-    return u"Server_"_s + when.toString(u"yyyy_MM_dd_HH：mm：ss"_s) + u"_还原前.dump"_s;
+    return u"Server_"_s + when.toString(u"yyyy_MM_dd_HH-mm-ss"_s) + u"_还原前.dump"_s;
 }
 
 QString ClientProgram(const QString &name)

@@ -15,7 +15,7 @@
 // progress through a callback that may also cancel (a window keeps handling its events there).
 namespace ServerBackup {
 
-// "Server_" + when as "yyyy_MM_dd_HH：mm：ss" + ".dump" (full-width colons, as the SQLite backups).
+// "Server_" + when as "yyyy_MM_dd_HH-mm-ss" + ".dump" (plain ASCII, as the SQLite backups).
 QString DumpFileName(const QDateTime &when);
 // The dump a restore keeps of the server's data before it replaces them: "…_还原前.dump".
 QString SafetyDumpFileName(const QDateTime &when);

@@ -45,7 +45,8 @@ void TfrmTranslate::FormCreate()
     connect(sg, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { RunGuarded([&] { sgCellDblClick(row, column); }); });
 
-    // This window keeps its built-in texts: it is where the texts of the others are changed.
+    // several lines: translated line by line (the window's other captions by TranslateForm)
+    lbl1->setText(Tr(lbl1->text()));
     LoadData();
 }
 

@@ -114,9 +114,11 @@ TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget *parent)
     ui->setupUi(this);
     setObjectName(u"frmDatabaseBackup"_s);
     lbl1 = ui->lbl1;
+    lbl1->setText(Tr(lbl1->text()));  // several lines: translated line by line
     edtPath = ui->edtPath;
     imgSelect = ui->imgSelect;
     lblMsg = ui->lblMsg;
+    lblMsg->setText(Tr(u"提示"_s));  // the message line's resting text, in the chosen language
     lblRetention = ui->lblRetention;
     spnKeepLast = ui->spnKeepLast;
     spnKeepDays = ui->spnKeepDays;

@@ -30,6 +30,7 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
     ui->setupUi(this);
     setObjectName(u"frmDatabaseRestore"_s);
     lbl1 = ui->lbl1;
+    lbl1->setText(Tr(lbl1->text()));  // several lines: translated line by line
     edtPath = ui->edtPath;
     imgSelect = ui->imgSelect;
     lblMsg = ui->lblMsg;

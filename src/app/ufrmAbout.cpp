@@ -79,7 +79,7 @@ TfrmAbout::TfrmAbout(QWidget *parent)
     lblQtVersion = value("lblQtVersion");
     lblDatabase = value("lblDatabase");
     lblDatabaseFile = value("lblDatabaseFile");
-    lblDatabaseFile->setWordWrap(true);
+    // a path has no blanks to break at: the window takes its width instead
     facts->addRow(caption(u"版本"_s), lblVersion);
     facts->addRow(caption(u"构建日期"_s), lblBuildDate);
     facts->addRow(caption(u"Qt 版本"_s), lblQtVersion);
@@ -110,7 +110,8 @@ void TfrmAbout::ShowFacts()
 
 void TfrmAbout::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
     ShowFacts();
+    adjustSize();  // wide enough for the database's path
+    QDialog::showEvent(event);
     WindowHelper::CentreOnOwner(this);
 }

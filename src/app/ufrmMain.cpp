@@ -294,8 +294,9 @@ void TfrmMain::FormCreate()
     pgc1->addTab(tsList, u"【收据记录：0】"_s);
     setCentralWidget(pgc1);
 
-    // The title-bar items: the calculator and the signed-in user, in the menu bar's corner.
-    auto *corner = new QWidget(this);
+    // The title-bar items: the calculator and the signed-in user, in the corner of the page tabs,
+    // where they leave the whole menu bar to the menus (in English the menus alone take most of it).
+    auto *corner = new QWidget(pgc1);
     auto *cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 6, 0);
     tlbrCalculator = new QToolButton(corner);
@@ -308,7 +309,7 @@ void TfrmMain::FormCreate()
     cornerRow->addWidget(tlbrCalculator);
     cornerRow->addSpacing(8);
     cornerRow->addWidget(tlbrCurrentUser);
-    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+    pgc1->setCornerWidget(corner, Qt::TopRightCorner);
     connect(tlbrCalculator, &QToolButton::clicked, this, [this] { Calculator::start(this); });
 
     // the server's state, on a server only (FormShow shows the bar)
@@ -405,7 +406,7 @@ void TfrmMain::CreateWindows()
     add(new TfrmHelp(this));
     add(new TfrmAbout(this));
     add(new TfrmVerifyReceipt(this));
-    m_windows.add(new TfrmTranslate(this));  // keeps its built-in texts
+    add(new TfrmTranslate(this));
     LanguageHelper::TranslateForm(frmReceiptNO());
 }
 
@@ -460,10 +461,11 @@ void TfrmMain::FormShow()
                                                              : CurrentPower;
     tlbrCurrentUser->setText(Tr(u"当前用户：%1 [ %2 ]"_s).arg(CurrentRealName, role));
     OfferRights();
-    // the menu bar sizes its corner when the corner is set: set it again for the new text
-    QWidget *corner = menuBar()->cornerWidget();
+    // the tabs size their corner when the corner is set: set it again for the new text
+    QWidget *corner = pgc1->cornerWidget(Qt::TopRightCorner);
     corner->adjustSize();
-    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+    pgc1->setCornerWidget(corner, Qt::TopRightCorner);
+    corner->show();  // setting the same corner again hides it first
     tsEdit->ProposeReceiptNO();
     tsEdit->SetCurrentDateTime();
     tsEdit->chkUpdateCurTime->setChecked(Settings::UpdateCurTime.read());

@@ -3,8 +3,10 @@
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "session/Rights.h"
+#include "text/LanguageFiles.h"
 #include "text/LanguageText.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -20,7 +22,114 @@ namespace {
 const QString pageTable = u"(select ID as rowid, ID, Time, UserName, Action, ReceiptNO, Detail from tb_AuditLog) a"_s;
 const QString pageColumns = u"rowid, ID, Time, UserName, Action, ReceiptNO, Detail"_s;
 
+// The forms of the stored details' parts (see where each is written); a %n is a value, shown as
+// stored unless it is a text of the language file itself (a caption, a role, "（无）"). The first
+// form that matches a whole part wins.
+struct DetailForm
+{
+    const char16_t *form;
+    int nestedArg;  // the argument that is itself a list of parts; 0 for none
+};
+constexpr DetailForm DetailForms[] = {
+    {u"学生：%1", 0},
+    {u"合计：%1", 0},
+    {u"%1 行", 0},
+    {u"原收据编号：%1", 0},
+    {u"第 %1 次打印，%2 联，%3 份", 0},
+    {u"第 %1 次打印，%2 联", 0},
+    {u"共删除 %1 张收据", 0},
+    {u"计数器（无前缀）：%1 → %2", 0},
+    {u"前缀“%1”的计数器：%2 → %3", 0},
+    {u"用户“%1”（真实姓名：%2，角色：%3，状态：%4）", 0},
+    {u"修改用户“%1”：%2", 2},
+    {u"第%1行：%2 → %3", 0},
+    {u"%1：%2 → %3", 0},
+};
+
+struct CompiledForm
+{
+    QString form;
+    QRegularExpression pattern;
+    int nestedArg;
+};
+
+const QList<CompiledForm> &compiledForms()
+{
+    static const QList<CompiledForm> forms = [] {
+        QList<CompiledForm> list;
+        static const QRegularExpression placeholder(u"%\\d"_s);
+        for (const DetailForm &f : DetailForms) {
+            const QString form = QString::fromUtf16(f.form);
+            // the form's own text matched as it is, each %n as the shortest run of anything
+            QString pattern = u"^"_s;
+            qsizetype from = 0;
+            for (const QRegularExpressionMatch &m : placeholder.globalMatch(form)) {
+                pattern += QRegularExpression::escape(form.mid(from, m.capturedStart() - from)) + u"(.*?)"_s;
+                from = m.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(form.mid(from)) + u"$"_s;
+            list.append({form, QRegularExpression(pattern), f.nestedArg});
+        }
+        return list;
+    }();
+    return forms;
+}
+
+// form with each %n replaced by values[n - 1] in one pass (a value holding "%1" stays as it is).
+QString filled(const QString &form, const QStringList &values)
+{
+    QString out;
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        const int n = i + 1 < form.size() ? form.at(i + 1).digitValue() : -1;
+        if (form.at(i) == u'%' && n >= 1 && n <= values.size()) {
+            out += values.at(n - 1);
+            ++i;
+        } else {
+            out += form.at(i);
+        }
+    }
+    return out;
+}
+
+QString detailPart(const QString &part, int depth);
+
+QString detailParts(const QString &stored, int depth)
+{
+    QStringList parts = stored.split(u'；');
+    for (QString &part : parts)
+        part = detailPart(part, depth);
+    QString separator = Tr(u"；"_s);
+    if (separator != u"；"_s)
+        separator += u' ';
+    return parts.join(separator);
+}
+
+QString detailPart(const QString &part, int depth)
+{
+    if (depth > 2)
+        return part;
+    for (const CompiledForm &f : compiledForms()) {
+        const QRegularExpressionMatch match = f.pattern.match(part);
+        if (!match.hasMatch())
+            continue;
+        QStringList values;
+        for (int n = 1; n <= match.lastCapturedIndex(); ++n) {
+            const QString value = match.captured(n);
+            values << (n == f.nestedArg ? detailParts(value, depth + 1) : Tr(value));
+        }
+        return filled(Tr(f.form), values);
+    }
+    return Tr(part);
+}
+
 }  // namespace
+
+QString AuditLogModel::DetailText(const QString &stored)
+{
+    if (CurrentLanguageName.isEmpty())
+        return stored;
+    return detailParts(stored, 0);
+}
 
 QStringList AuditLogModel::actions()
 {
@@ -177,8 +286,10 @@ QVariant AuditLogModel::data(const QModelIndex &index, int role) const
     if (role == GridExport::NumberRole)
         return index.column() == ColID ? QVariant(value.toLongLong()) : QVariant();
     if (role == Qt::ToolTipRole)
-        return index.column() == ColDetail ? value : QVariant();
+        return index.column() == ColDetail ? QVariant(DetailText(value.toString())) : QVariant();
     if (index.column() == ColAction)
         return Tr(value.toString());
+    if (index.column() == ColDetail)
+        return DetailText(value.toString());
     return value.toString();
 }

@@ -41,6 +41,11 @@ public:
     qint64 idAt(int row) const;
 
     static QStringList columnHeadings();
+    // A stored detail as the list shows it. Details are stored as the program built them (in
+    // Chinese), whatever the language shown, so that old rows and new rows read alike; each part
+    // ("；" between parts) of a form the list knows is shown in the current language, any other
+    // part as stored.
+    static QString DetailText(const QString &stored);
     // The actions as stored, in the order the action filter lists them.
     static QStringList actions();
 

@@ -69,6 +69,10 @@ TfrmAuditLog::TfrmAuditLog(QWidget *parent)
     for (const QString &action : AuditLogModel::actions())
         cbAction->addItem(Tr(action), action);
     edtReceiptNO->setPlaceholderText(Tr(u"完整的收据编号"_s));
+    // the hint whole in any language (the frame and the text margins take about 2 em)
+    edtReceiptNO->setMinimumWidth(std::max(
+        edtReceiptNO->minimumWidth(), edtReceiptNO->fontMetrics().horizontalAdvance(edtReceiptNO->placeholderText())
+                                          + 2 * edtReceiptNO->fontMetrics().horizontalAdvance(u'M')));
     deBegin->setEnabled(false);
     deEnd->setEnabled(false);
     connect(chkDate, &QCheckBox::toggled, deBegin, &QWidget::setEnabled);

@@ -137,7 +137,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget *parent)
             m_messageShown = text != tmrAutoHideMsg->restingText();
             setWindowTitle(text);
         },
-        windowTitle(), AutoHideMessage::Countdown, this);
+        Tr(windowTitle()), AutoHideMessage::Countdown, this);
     tmrAutoHideMsg->setObjectName(u"tmrAutoHideMsg"_s);
 
     choosePictureFile = [this](const QString &startPath) { return askPictureFile(startPath); };

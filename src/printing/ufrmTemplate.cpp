@@ -37,6 +37,7 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
     ui->sg->setToolTip(Tr(u"双击修改"_s));
     setObjectName(u"frmTemplate"_s);
     lbl4 = ui->lbl4;
+    lbl4->setText(Tr(lbl4->text()));  // several lines: translated line by line
     btnOpenFolder = ui->btnOpenFolder;
     btnRefresh = ui->btnRefresh;
     sg = ui->sg;

@@ -135,7 +135,7 @@ ReceiptHistoryPage::ReceiptHistoryPage(QWidget *parent)
     lbl4->setObjectName(u"lbl4"_s);
     cbbTemplate = new QComboBox(this);
     cbbTemplate->setObjectName(u"cbbTemplate"_s);
-    cbbTemplate->setMinimumContentsLength(18);
+    cbbTemplate->setMinimumContentsLength(21);  // the longest shipped template name, in English too
     cbbTemplate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lbl4->setBuddy(cbbTemplate);
     imgRefreshTemplate = new QToolButton(this);

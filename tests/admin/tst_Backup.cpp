@@ -67,11 +67,11 @@ private slots:
     {
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("name");
-        QTest::newRow("afternoon") << MayDay << u"Data_2016_05_01_14：30：05.bak"_s;
+        QTest::newRow("afternoon") << MayDay << u"Data_2016_05_01_14-30-05.bak"_s;
         QTest::newRow("midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))
-                                  << u"Data_2024_12_31_00：00：00.bak"_s;
+                                  << u"Data_2024_12_31_00-00-00.bak"_s;
         QTest::newRow("last second") << QDateTime(QDate(2009, 1, 2), QTime(23, 59, 59))
-                                     << u"Data_2009_01_02_23：59：59.bak"_s;
+                                     << u"Data_2009_01_02_23-59-59.bak"_s;
     }
 
     void backupFileName()
@@ -115,7 +115,7 @@ private slots:
 
         QCOMPARE(w.lblMsg->text(), DatabaseBackup::BackupMessage(true, MayDay.time()));
         QVERIFY(w.lblMsg->text().startsWith(u"提示：备份数据成功 "_s));
-        QCOMPARE(entries(folder), QStringList{u"Data_2016_05_01_14：30：05.bak"_s});
+        QCOMPARE(entries(folder), QStringList{u"Data_2016_05_01_14-30-05.bak"_s});
         const QString backup = QDir(folder).filePath(entries(folder).value(0));
         QCOMPARE(columnOf(backup, u"PRAGMA integrity_check"_s), QVariantList{u"ok"_s});
         QCOMPARE(columnOf(backup, u"select ReceiptNO from tb_ReceiptMain order by ReceiptNO"_s),
@@ -403,16 +403,17 @@ private slots:
             bool kept;
         };
         const QList<Row> table = {
-            {u"Data_2026_12_13_11：00：00.bak"_s, true},  // newest three
+            // names as written now, and (older versions) with full-width colons, ranked together
+            {u"Data_2026_12_13_11-00-00.bak"_s, true},  // newest three
             {u"Data_2026_12_13_10：00：00.bak"_s, true},
-            {u"Data_2026_12_13_09：00：00.bak"_s, true},
-            {u"Data_2026_12_13_08：00：00.bak"_s, false},  // an older one of today
-            {u"Data_2026_12_12_18：00：00.bak"_s, true},   // newest of its day, within 7 days
+            {u"Data_2026_12_13_09-00-00.bak"_s, true},
+            {u"Data_2026_12_13_08-00-00.bak"_s, false},  // an older one of today
+            {u"Data_2026_12_12_18-00-00.bak"_s, true},   // newest of its day, within 7 days
             {u"Data_2026_12_12_09：00：00.bak"_s, false},
             {u"Data_2026_12_07_10：00：00.bak"_s, true},   // 6 days back: still a day kept
             {u"Data_2026_12_06_10：00：00.bak"_s, false},  // 7 days back, and December is kept already
             {u"Data_2026_11_30_10：00：00.bak"_s, true},   // newest of November
-            {u"Data_2026_11_02_10：00：00.bak"_s, false},
+            {u"Data_2026_11_02_10-00-00.bak"_s, false},
             {u"Data_2026_10_15_10：00：00.bak"_s, true},   // newest of October, 2 months back
             {u"Data_2026_09_20_10：00：00.bak"_s, false},  // 3 months back
             {u"Data_2025_12_31_23：59：59.bak"_s, false},

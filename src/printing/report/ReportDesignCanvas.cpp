@@ -643,7 +643,7 @@ QString ReportDesignCanvas::bandCaption(const ReportBand &band)
     case BandType::MasterData:
         caption = Tr(u"主数据"_s);
         if (!band.dataset.isEmpty())
-            caption += u"：%1"_s.arg(band.dataset);
+            caption += Tr(u"：%1"_s).arg(band.dataset);
         caption += band.rows == RowMode::Fixed ? Tr(u"（固定 %1 行）"_s).arg(band.rowCount) : Tr(u"（自适应行数）"_s);
         break;
     case BandType::Footer: caption = Tr(u"表尾"_s); break;

@@ -132,7 +132,13 @@ void ReportPreview::buildUi()
         m_zoomMode = ZoomMode::WholePage;
         applyZoomMode();
     });
-    toolbar->addSeparator();
+    // The finding, the page and the navigation on a second row: one row is wider than the
+    // window in a language with longer words than Chinese.
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(u"tbPreviewPages"_s);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar->setMovable(false);
+    layout->addWidget(toolbar);
     edtFind = new QLineEdit(toolbar);
     edtFind->setObjectName(u"edtFind"_s);
     edtFind->setPlaceholderText(Tr(u"查找文字"_s));

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,19 +81,20 @@ ReportPropertyPanel::ReportPropertyPanel(ReportDocument *document, ReportDesignC
     row(Tr(u"水平对齐："_s), cbbAlign);
 
     auto *frames = new QWidget(grpProperties);
-    auto *frameLayout = new QHBoxLayout(frames);
+    // two sides a row: the panel is narrow, and "Bottom" is longer than "下"
+    auto *frameLayout = new QGridLayout(frames);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    auto frameBox = [&](QCheckBox *&box, const QString &name, const QString &text) {
+    auto frameBox = [&](QCheckBox *&box, const QString &name, const QString &text, int row, int column) {
         box = new QCheckBox(text, frames);
         box->setObjectName(name);
         box->setAccessibleName(Tr(u"边框"_s) + text);
-        frameLayout->addWidget(box);
+        frameLayout->addWidget(box, row, column);
     };
-    frameBox(chkFrameLeft, u"chkFrameLeft"_s, Tr(u"左"_s));
-    frameBox(chkFrameTop, u"chkFrameTop"_s, Tr(u"上"_s));
-    frameBox(chkFrameRight, u"chkFrameRight"_s, Tr(u"右"_s));
-    frameBox(chkFrameBottom, u"chkFrameBottom"_s, Tr(u"下"_s));
-    frameLayout->addStretch(1);
+    frameBox(chkFrameLeft, u"chkFrameLeft"_s, Tr(u"左"_s), 0, 0);
+    frameBox(chkFrameTop, u"chkFrameTop"_s, Tr(u"上"_s), 0, 1);
+    frameBox(chkFrameRight, u"chkFrameRight"_s, Tr(u"右"_s), 1, 0);
+    frameBox(chkFrameBottom, u"chkFrameBottom"_s, Tr(u"下"_s), 1, 1);
+    frameLayout->setColumnStretch(2, 1);
     form->addRow(Tr(u"边框："_s), frames);
 
     lblText = new QLabel(grpProperties);
