@@ -483,7 +483,7 @@ private slots:
             QVERIFY2(o.secondError.isEmpty(), qPrintable(o.secondError));
             QCOMPARE(o.secondFile.isEmpty(), !present);
         }
-        const QStringList kept = {u"Data_2016_05_01_14：31：05.bak"_s, u"Data_2016_05_01_14：32：05.bak"_s};
+        const QStringList kept = {u"Data_2016_05_01_14-31-05.bak"_s, u"Data_2016_05_01_14-32-05.bak"_s};
         QCOMPARE(QDir(first).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
         if (!present) {
             QVERIFY(!QFileInfo::exists(second));

@@ -84,7 +84,7 @@ private slots:
             return true;
         });
         QVERIFY2(dump.ok, qPrintable(dump.error));
-        QCOMPARE(dump.file, QDir(folder).filePath(u"Server_2026_12_12_18：00：05.dump"_s));
+        QCOMPARE(dump.file, QDir(folder).filePath(u"Server_2026_12_12_18-00-05.dump"_s));
         QVERIFY(calls > 0);
         QVERIFY(lastTotal > 0);
         QVERIFY(!(QFile::permissions(dump.file) & (QFile::ReadGroup | QFile::ReadOther)));

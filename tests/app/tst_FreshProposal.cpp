@@ -28,13 +28,16 @@ namespace {
 QString otherDeskSaves(const QString &dataDir)
 {
     QProcess desk;
-    desk.start(QStringLiteral(QINGHE_DESK_PROGRAM), {u"--desk"_s, dataDir, u"2"_s, u"1"_s});
+    // one save of 3 lines in the shared series; the desk saves once told to go
+    desk.start(QStringLiteral(QINGHE_DESK_PROGRAM), {u"--desk"_s, dataDir, u"2"_s, u"1"_s, u"shared"_s, u"3"_s});
+    desk.write("go\n");
+    desk.closeWriteChannel();
     if (!desk.waitForFinished(60000) || desk.exitStatus() != QProcess::NormalExit || desk.exitCode() != 0)
         return u"failed: "_s + QString::fromUtf8(desk.readAllStandardError());
-    // "S <number>" for the receipt it stored
+    // "S <number> <microseconds>" for the receipt it stored
     for (const QString &line : QString::fromUtf8(desk.readAllStandardOutput()).split(u'\n'))
         if (line.startsWith(u"S "_s))
-            return line.mid(2).trimmed();
+            return line.mid(2).section(u' ', 0, 0);
     return u"no number reported"_s;
 }
 
