@@ -277,23 +277,54 @@ QString counts(const QString &r)
     return u"(%1.Status IS NOT '作废')"_s.arg(r);
 }
 
-// Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth, when
-// `when` holds.
-QString addLinesOfReceipt(const QString &number, const QString &month, const QString &when)
+// The lists the statistics condition on by name, kept as keys of both summaries so that a
+// condition on any of them reads the summaries too.
+const QStringList &summaryLists()
 {
-    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-           "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+    static const QStringList lists = {u"PayType"_s, u"Accountant"_s, u"Recheck"_s, u"Cashier"_s};
+    return lists;
+}
+// The list columns as summary keys, from the receipt row alias r: "" for null.
+QString listKey(const QString &r)
+{
+    QStringList terms;
+    for (const QString &column : summaryLists())
+        terms << u"coalesce(%1.%2, '')"_s.arg(r, column);
+    return terms.join(u", "_s);
+}
+// Grouping by the list keys as the summaries compare them, without regard to case.
+QString listGroup(const QString &r)
+{
+    QStringList terms;
+    for (const QString &column : summaryLists())
+        terms << u"coalesce(%1.%2, '') COLLATE NOCASE"_s.arg(r, column);
+    return terms.join(u", "_s);
+}
+// The key columns of the summaries for the lists: "PayType, Accountant, Recheck, Cashier".
+QString listColumns()
+{
+    return summaryLists().join(u", "_s);
+}
+
+// Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth, when
+// `when` holds; lists (the receipt's list keys, listKey) go with them.
+QString addLinesOfReceipt(const QString &number, const QString &month, const QString &lists, const QString &when)
+{
+    return u"INSERT INTO tb_StatSaleMonth(Month, %6, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+           "SELECT %2, %7, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
            "WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4 "
-           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+           "ON CONFLICT(Month, %6, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s.arg(
-               number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when);
+               number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when, listColumns(), lists);
 }
 
 // Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth,
 // when `when` holds. A group left without lines keeps its row with exact zeros (reads skip
 // Lines = 0).
-QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &when)
+QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &lists, const QString &when)
 {
+    const QString sameLists =
+        u" AND (tb_StatSaleMonth.%1) = (%2)"_s.arg(summaryLists().join(u", tb_StatSaleMonth."_s), lists);
     return u"UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
            "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
            "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
@@ -302,42 +333,46 @@ QString removeLinesOfReceipt(const QString &number, const QString &month, const 
            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4) AS x "
            "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
            "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
-           "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s.arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when);
+           "AND tb_StatSaleMonth.Nulls = x.Nulls"_s.arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when)
+           + sameLists + u';';
 }
 
 // Adds / takes out one line (row alias r) when its receipt exists and is not void.
 QString addLine(const QString &r)
 {
-    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-           "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
-           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+    return u"INSERT INTO tb_StatSaleMonth(Month, %7, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+           "SELECT %2, %8, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
+           "ON CONFLICT(Month, %7, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s.arg(
                r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
-               counts(u"m"_s));
+               counts(u"m"_s), listColumns(), listKey(u"m"_s));
 }
 QString removeLine(const QString &r)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
            "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
            "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
-           "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
+           "WHERE (Month, %7) = (SELECT %4, %8 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
            "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s.arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
                                                                   monthOf(u"m.ReceiptDate"_s), saleKey(r),
-                                                                  counts(u"m"_s));
+                                                                  counts(u"m"_s), listColumns(), listKey(u"m"_s));
 }
 
 // Adds / takes out one receipt (row alias r) in tb_StatReceiptDay, when it is not void.
 QString addReceiptDay(const QString &r)
 {
-    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, 1, %3 WHERE %4 "
-           "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s.arg(
-               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
+    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, %5, Receipts, Total) SELECT %1, %2, %6, 1, %3 WHERE %4 "
+           "ON CONFLICT(Odd, Day, %5) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r),
+               listColumns(), listKey(r));
 }
 QString removeReceiptDay(const QString &r)
 {
     return u"UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
-           "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2 AND %4;"_s.arg(
-               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
+           "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END "
+           "WHERE Odd = %1 AND Day = %2 AND (%5) = (%6) AND %4;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r),
+               listColumns(), listKey(r));
 }
 
 // A trigger's name and the statement that makes it.
@@ -353,24 +388,43 @@ QList<std::pair<QString, QString>> summaryTriggers()
     const QString oldNO = u"old.ReceiptNO"_s, newNO = u"new.ReceiptNO"_s;
     const QString oldMonth = monthOf(u"old.ReceiptDate"_s), newMonth = monthOf(u"new.ReceiptDate"_s);
     const QString o = u"old"_s, n = u"new"_s;
+    const QString oldLists = listKey(o), newLists = listKey(n);
     return {
         trigger("tr_ReceiptMain_Insert", u"AFTER INSERT ON tb_ReceiptMain"_s,
-                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, counts(n))),
+                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, newLists, counts(n))),
         trigger("tr_ReceiptMain_Delete", u"AFTER DELETE ON tb_ReceiptMain"_s,
-                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, counts(o))),
-        trigger("tr_ReceiptMain_UpdateDay", u"AFTER UPDATE OF ReceiptDate, Total, Status ON tb_ReceiptMain"_s,
+                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, oldLists, counts(o))),
+        trigger("tr_ReceiptMain_UpdateDay",
+                u"AFTER UPDATE OF ReceiptDate, Total, Status, %1 ON tb_ReceiptMain"_s.arg(listColumns()),
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
-                u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status ON tb_ReceiptMain "
-                "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4"_s.arg(oldMonth, newMonth,
-                                                                                                counts(o), counts(n)),
-                removeLinesOfReceipt(oldNO, oldMonth, counts(o)) + addLinesOfReceipt(newNO, newMonth, counts(n))),
+                u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status, %5 ON tb_ReceiptMain "
+                "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4 OR (%6) IS NOT (%7)"_s.arg(
+                    oldMonth, newMonth, counts(o), counts(n), listColumns(), oldLists, newLists),
+                removeLinesOfReceipt(oldNO, oldMonth, oldLists, counts(o))
+                    + addLinesOfReceipt(newNO, newMonth, newLists, counts(n))),
         trigger("tr_ReceiptDetail_Insert", u"AFTER INSERT ON tb_ReceiptDetail"_s, addLine(n)),
         trigger("tr_ReceiptDetail_Delete", u"AFTER DELETE ON tb_ReceiptDetail"_s, removeLine(o)),
         trigger("tr_ReceiptDetail_Update",
                 u"AFTER UPDATE OF ReceiptNO, Major, ProductUnit, Price, Num, SubTotal ON tb_ReceiptDetail"_s,
                 removeLine(o) + addLine(n)),
     };
+}
+
+// The two summary tables, keyed by day or month and by the lists the statistics condition on.
+QStringList summaryTables()
+{
+    QString lists;
+    for (const QString &column : summaryLists())
+        lists += column + u" TEXT COLLATE NOCASE NOT NULL, "_s;
+    return {u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, %1"
+            "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day, %2)) WITHOUT ROWID"_s.arg(
+                lists, listColumns()),
+            u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, %1"
+            "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
+            "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
+            "Lines INTEGER NOT NULL, PRIMARY KEY (Month, %2, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s.arg(
+                lists, listColumns())};
 }
 
 bool upgradeTo2(QSqlDatabase &db, QString *error)
@@ -383,12 +437,7 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
     statements << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)"_s
                << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
                   "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)"_s
-               << u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
-                  "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID"_s
-               << u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
-                  "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
-                  "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
-                  "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s;
+               << summaryTables();
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -454,6 +503,80 @@ bool upgradeTo4(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// ---- Version 5: summaries by payment method and staff, the course search index ----
+
+// The course popup's indexes: the code (in the popup's order, with the content, so a search in
+// code order reads no course it does not show) and the substring index tb_ProductSearch, an FTS5
+// trigram table over code and content kept by triggers. An SQLite built without FTS5 gets no
+// substring index; the search then reads the courses themselves.
+bool addCourseSearchIndex(QSqlDatabase &db, QString *error)
+{
+    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code COLLATE NOCASE, Major)"_s, {}, error))
+        return false;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"CREATE VIRTUAL TABLE IF NOT EXISTS tb_ProductSearch USING fts5(Code, Major, "
+                        "content='tb_Product', content_rowid='ID', tokenize='trigram')"_s)) {
+            if (probe.lastError().text().contains(u"no such"_s))
+                return true;  // no FTS5 or no trigram tokenizer in this SQLite
+            if (error)
+                *error = probe.lastError().text();
+            return false;
+        }
+    }
+    const QString add = u"INSERT INTO tb_ProductSearch(rowid, Code, Major) VALUES (new.ID, new.Code, new.Major);"_s;
+    const QString remove = u"INSERT INTO tb_ProductSearch(tb_ProductSearch, rowid, Code, Major) "
+                           "VALUES ('delete', old.ID, old.Code, old.Major);"_s;
+    const QStringList statements = {
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchInsert AFTER INSERT ON tb_Product BEGIN "_s + add + u" END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchDelete AFTER DELETE ON tb_Product BEGIN "_s + remove
+            + u" END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchUpdate AFTER UPDATE ON tb_Product BEGIN "_s + remove + add
+            + u" END"_s,
+        u"INSERT INTO tb_ProductSearch(tb_ProductSearch) VALUES ('rebuild')"_s};
+    for (const QString &sql : statements)
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
+// On a server: the index on the code and, when the server lets this database have pg_trgm, the
+// trigram index over code and content. Without the extension the search reads the courses
+// themselves, with nothing shown to anyone.
+bool addServerCourseSearchIndex(QSqlDatabase &db, QString *error)
+{
+    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code, ID)"_s, {}, error)
+        || !run(db, u"SAVEPOINT course_search"_s, {}, error))
+        return false;
+    QString ignored;
+    if (run(db, u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s, {}, &ignored)
+        && run(db,
+               u"CREATE INDEX IF NOT EXISTS ix_Product_Search ON tb_Product USING gin "
+               "((coalesce(Code::text, '') || chr(1) || coalesce(Major::text, '')) gin_trgm_ops)"_s,
+               {}, &ignored))
+        return run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
+    return run(db, u"ROLLBACK TO SAVEPOINT course_search"_s, {}, error)
+           && run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
+}
+
+// The summaries gain the four lists as keys: rebuilt in their new shape with their triggers.
+bool upgradeTo5(QSqlDatabase &db, QString *error)
+{
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, u"DROP TRIGGER IF EXISTS "_s + trigger.first, {}, error))
+            return false;
+    for (const char *table : {"tb_StatReceiptDay", "tb_StatSaleMonth"})
+        if (!run(db, u"DROP TABLE IF EXISTS "_s + QLatin1String(table), {}, error))
+            return false;
+    for (const QString &sql : summaryTables())
+        if (!run(db, sql, {}, error))
+            return false;
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, trigger.second, {}, error))
+            return false;
+    return rebuildStatSummaries(db, error) && addCourseSearchIndex(db, error);
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -512,6 +635,8 @@ bool createServerTables(QSqlDatabase &db, QString *error)
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
+    if (!addServerCourseSearchIndex(db, error))
+        return false;
 
     if (!run(db, u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"_s,
              {seededAdminName(), u"管理员"_s, u"有效"_s}, error)
@@ -546,6 +671,8 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
         for (const QString &sql : version4Indexes() + auditGuard(true))
             ok = ok && run(db, sql, {}, error);
     }
+    if (ok && from != 0 && from < 5)
+        ok = addServerCourseSearchIndex(db, error);  // version 5
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -561,8 +688,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4};
-    static_assert(CurrentVersion == 4, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5};
+    static_assert(CurrentVersion == 5, "add an upgrade step for every new version");
     return all;
 }
 
@@ -596,13 +723,16 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
     const QString mDate = u"m.ReceiptDate"_s;
     const QStringList statements = {
         u"DELETE FROM tb_StatReceiptDay"_s,
-        u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
-        "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2"_s.arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s)),
+        u"INSERT INTO tb_StatReceiptDay(Odd, Day, %4, Receipts, Total) SELECT %1, %2, %5, count(*), total(Total) "
+        "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2, %6"_s.arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s),
+                                                               listColumns(), listKey(u"tb_ReceiptMain"_s),
+                                                               listGroup(u"tb_ReceiptMain"_s)),
         u"DELETE FROM tb_StatSaleMonth"_s,
-        u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-        "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-        "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %3"_s.arg(
-            monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s)),
+        u"INSERT INTO tb_StatSaleMonth(Month, %5, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+        "SELECT %1, %6, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+        "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %7, %3"_s.arg(
+            monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s), listColumns(), listKey(u"m"_s),
+            listGroup(u"m"_s)),
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))

@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 4;
+inline constexpr int CurrentVersion = 5;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
@@ -38,6 +38,10 @@ const QStringList &receiptSortColumns();
 
 // Summaries the statistics read instead of every receipt, kept by triggers inside whatever
 // transaction writes tb_ReceiptMain or tb_ReceiptDetail, and rebuildable from those tables.
+//
+// Both are keyed, besides their day or month, by the receipt's PayType, Accountant, Recheck and
+// Cashier ('' for null, compared without regard to case), so that the statistics conditioned on
+// those lists read them too.
 //
 // tb_StatReceiptDay: per day (the first ten characters of ReceiptDate) the number of receipts and
 // the sum of their totals; Odd = 1 for dates not written 'yyyy-MM-dd hh:mm:ss', for which the

@@ -3,6 +3,7 @@
 #include "db/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
+#include "statistics/StatWorker.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,9 +14,10 @@
 // the sum of the amounts) when any line matched. Quantities of different units are not added up.
 //
 // The grouped result has one row per distinct course, unit and price, however many receipts there
-// are, so it is held in memory. With no condition but the date range it is summed from the
-// per-month summary (the months inside the range) and the lines of the days of a month the range
-// cuts; with any other condition from the lines of the receipts that meet it. Amounts equal to
+// are, so it is held in memory. With no condition but the date range and the lists (payment
+// method, staff) it is summed from the per-month summary (the months inside the range) and the
+// lines of the days of a month the range cuts; with a receipt-number, student or course condition
+// from the lines of the receipts that meet it. Amounts equal to
 // the cent are ordered by course, unit and price.
 class StatSaleModel : public HeadedTableModel
 {
@@ -41,6 +43,16 @@ public:
     // the database could not be read (reported by the database layer; the model is then empty).
     int run(const StatConditions::Conditions &conditions);
     void clear();
+
+    // A run the summaries cannot answer (StatConditions::SummariesAnswer is false) reads the
+    // lines themselves, a month of receipts at a time (StatPieces), summing each month into a
+    // temporary table of db and the months at the end; it may do so on another thread through
+    // its own connection (StatWorker) and be shown here with applyRows. False when db could not
+    // be read (*error says why) or step stopped the run (error empty).
+    static bool readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, QList<Row> &out,
+                          const StatWorker::Step &step, QString *error);
+    // Shows a result; returns its number of rows.
+    int applyRows(QList<Row> rows);
 
     const QList<Row> &rows() const { return m_rows; }
     double grandTotal() const { return m_grandTotal; }
