@@ -307,24 +307,22 @@ QString listColumns()
 }
 
 // Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth, when
-// `when` holds; lists (the receipt's list keys, listKey) go with them.
-QString addLinesOfReceipt(const QString &number, const QString &month, const QString &lists, const QString &when)
+// `when` holds.
+QString addLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
-    return u"INSERT INTO tb_StatSaleMonth(Month, %6, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-           "SELECT %2, %7, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+           "SELECT %2, %3, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
            "WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4 "
-           "ON CONFLICT(Month, %6, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + excluded.Lines;"_s.arg(
-               number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when, listColumns(), lists);
+               number, month, saleKey(u"d"_s), saleGroup(u"d"_s), when);
 }
 
 // Takes the lines of the receipt numbered `number`, in month `month`, out of tb_StatSaleMonth,
 // when `when` holds. A group left without lines keeps its row with exact zeros (reads skip
 // Lines = 0).
-QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &lists, const QString &when)
+QString removeLinesOfReceipt(const QString &number, const QString &month, const QString &when)
 {
-    const QString sameLists =
-        u" AND (tb_StatSaleMonth.%1) = (%2)"_s.arg(summaryLists().join(u", tb_StatSaleMonth."_s), lists);
     return u"UPDATE tb_StatSaleMonth SET Lines = tb_StatSaleMonth.Lines - x.Lines, "
            "Num = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 ELSE tb_StatSaleMonth.Num - x.Num END, "
            "SubTotal = CASE WHEN tb_StatSaleMonth.Lines = x.Lines THEN 0 "
@@ -333,29 +331,28 @@ QString removeLinesOfReceipt(const QString &number, const QString &month, const 
            "FROM tb_ReceiptDetail d WHERE d.ReceiptNO = %1 AND %5 GROUP BY %4) AS x "
            "WHERE tb_StatSaleMonth.Month = %2 AND tb_StatSaleMonth.Major = x.Major "
            "AND tb_StatSaleMonth.ProductUnit = x.ProductUnit AND tb_StatSaleMonth.Price = x.Price "
-           "AND tb_StatSaleMonth.Nulls = x.Nulls"_s.arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when)
-           + sameLists + u';';
+           "AND tb_StatSaleMonth.Nulls = x.Nulls;"_s.arg(number, month, saleKey(u"d"_s, true), saleGroup(u"d"_s), when);
 }
 
 // Adds / takes out one line (row alias r) when its receipt exists and is not void.
 QString addLine(const QString &r)
 {
-    return u"INSERT INTO tb_StatSaleMonth(Month, %7, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-           "SELECT %2, %8, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
-           "ON CONFLICT(Month, %7, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
+    return u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+           "SELECT %2, %3, %4, %5, 1 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6 "
+           "ON CONFLICT(Month, Major, ProductUnit, Price, Nulls) DO UPDATE SET Num = Num + excluded.Num, "
            "SubTotal = SubTotal + excluded.SubTotal, Lines = Lines + 1;"_s.arg(
                r, monthOf(u"m.ReceiptDate"_s), saleKey(r), amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
-               counts(u"m"_s), listColumns(), listKey(u"m"_s));
+               counts(u"m"_s));
 }
 QString removeLine(const QString &r)
 {
     return u"UPDATE tb_StatSaleMonth SET Lines = Lines - 1, "
            "Num = CASE WHEN Lines = 1 THEN 0 ELSE Num - %2 END, "
            "SubTotal = CASE WHEN Lines = 1 THEN 0 ELSE SubTotal - %3 END "
-           "WHERE (Month, %7) = (SELECT %4, %8 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
+           "WHERE Month = (SELECT %4 FROM tb_ReceiptMain m WHERE m.ReceiptNO = %1.ReceiptNO AND %6) "
            "AND (Major, ProductUnit, Price, Nulls) = (%5);"_s.arg(r, amount(r + u".Num"_s), amount(r + u".SubTotal"_s),
                                                                   monthOf(u"m.ReceiptDate"_s), saleKey(r),
-                                                                  counts(u"m"_s), listColumns(), listKey(u"m"_s));
+                                                                  counts(u"m"_s));
 }
 
 // Adds / takes out one receipt (row alias r) in tb_StatReceiptDay, when it is not void.
@@ -388,21 +385,19 @@ QList<std::pair<QString, QString>> summaryTriggers()
     const QString oldNO = u"old.ReceiptNO"_s, newNO = u"new.ReceiptNO"_s;
     const QString oldMonth = monthOf(u"old.ReceiptDate"_s), newMonth = monthOf(u"new.ReceiptDate"_s);
     const QString o = u"old"_s, n = u"new"_s;
-    const QString oldLists = listKey(o), newLists = listKey(n);
     return {
         trigger("tr_ReceiptMain_Insert", u"AFTER INSERT ON tb_ReceiptMain"_s,
-                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, newLists, counts(n))),
+                addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptMain_Delete", u"AFTER DELETE ON tb_ReceiptMain"_s,
-                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, oldLists, counts(o))),
+                removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, counts(o))),
         trigger("tr_ReceiptMain_UpdateDay",
                 u"AFTER UPDATE OF ReceiptDate, Total, Status, %1 ON tb_ReceiptMain"_s.arg(listColumns()),
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
-                u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status, %5 ON tb_ReceiptMain "
-                "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4 OR (%6) IS NOT (%7)"_s.arg(
-                    oldMonth, newMonth, counts(o), counts(n), listColumns(), oldLists, newLists),
-                removeLinesOfReceipt(oldNO, oldMonth, oldLists, counts(o))
-                    + addLinesOfReceipt(newNO, newMonth, newLists, counts(n))),
+                u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status ON tb_ReceiptMain "
+                "WHEN old.ReceiptNO IS NOT new.ReceiptNO OR %1 IS NOT %2 OR %3 IS NOT %4"_s.arg(oldMonth, newMonth,
+                                                                                                counts(o), counts(n)),
+                removeLinesOfReceipt(oldNO, oldMonth, counts(o)) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptDetail_Insert", u"AFTER INSERT ON tb_ReceiptDetail"_s, addLine(n)),
         trigger("tr_ReceiptDetail_Delete", u"AFTER DELETE ON tb_ReceiptDetail"_s, removeLine(o)),
         trigger("tr_ReceiptDetail_Update",
@@ -411,7 +406,7 @@ QList<std::pair<QString, QString>> summaryTriggers()
     };
 }
 
-// The two summary tables, keyed by day or month and by the lists the statistics condition on.
+// The two summary tables: per day and the lists the statistics condition on; per month and course.
 QStringList summaryTables()
 {
     QString lists;
@@ -420,11 +415,10 @@ QStringList summaryTables()
     return {u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, %1"
             "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day, %2)) WITHOUT ROWID"_s.arg(
                 lists, listColumns()),
-            u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, %1"
+            u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
             "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
             "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
-            "Lines INTEGER NOT NULL, PRIMARY KEY (Month, %2, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s.arg(
-                lists, listColumns())};
+            "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s};
 }
 
 bool upgradeTo2(QSqlDatabase &db, QString *error)
@@ -728,11 +722,10 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
                                                                listColumns(), listKey(u"tb_ReceiptMain"_s),
                                                                listGroup(u"tb_ReceiptMain"_s)),
         u"DELETE FROM tb_StatSaleMonth"_s,
-        u"INSERT INTO tb_StatSaleMonth(Month, %5, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
-        "SELECT %1, %6, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
-        "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %7, %3"_s.arg(
-            monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s), listColumns(), listKey(u"m"_s),
-            listGroup(u"m"_s)),
+        u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
+        "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "
+        "JOIN tb_ReceiptMain m ON m.ReceiptNO = d.ReceiptNO WHERE %4 GROUP BY %1, %3"_s.arg(
+            monthOf(mDate), saleKey(u"d"_s), saleGroup(u"d"_s), counts(u"m"_s)),
     };
     for (const QString &sql : statements)
         if (!run(db, sql, {}, error))

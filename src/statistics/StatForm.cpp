@@ -141,7 +141,7 @@ void TfrmStatBase::btnStatClick()
             MyHelper::ShowTipMsg(problem);
             return;
         }
-        if (!StatConditions::SummariesAnswer(conditions)) {
+        if (!answersAtOnce(conditions)) {
             startBackground(conditions);
             return;
         }

@@ -30,10 +30,10 @@ class TStatConditionPanel;
 // context menu.
 //
 // A run the summaries answer is shown at once. Any other (a receipt-number, student or course
-// condition; every run on a server) reads on a thread of its own (StatWorker): the result is
-// emptied, a bar above it shows "正在统计…" with the progress and a "取消" button, and "统计"
-// waits until the run ends; the rest of the window stays usable. Cancelling, or hiding the
-// window, stops the run and leaves the result empty.
+// condition; in 销量统计 also a list condition; every run on a server) reads on a thread of its own (StatWorker): the
+// result is emptied, a bar above it shows "正在统计…" with the progress and a "取消" button, and "统计" waits until the
+// run ends; the rest of the window stays usable. Cancelling, or hiding the window, stops the run and leaves the result
+// empty.
 //
 // A window is created once and shown non-modally; closing (close box or Esc) only hides it. Each
 // showing resets the panel (remembered ticks and display mode, this month's dates, fresh lists);
@@ -102,6 +102,11 @@ protected:
     // The reading of a run the summaries cannot answer, for another thread: it keeps what it read
     // for applyBackgroundResult, which shows it once the run has ended well.
     virtual StatWorker::Work backgroundWork(const StatConditions::Conditions &conditions) = 0;
+    // True when the summaries answer the conditions, so the run is shown at once.
+    virtual bool answersAtOnce(const StatConditions::Conditions &conditions) const
+    {
+        return StatConditions::SummariesAnswer(conditions);
+    }
     virtual void applyBackgroundResult() = 0;
     // After each showing has reset the panel.
     virtual void FormShow();

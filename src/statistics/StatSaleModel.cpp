@@ -208,6 +208,11 @@ bool StatSaleModel::readPlain(QSqlDatabase &db, const StatConditions::Conditions
     return exec(q, u"delete from stat_sale_part"_s, {}, error);
 }
 
+bool StatSaleModel::answeredBySummary(const StatConditions::Conditions &conditions)
+{
+    return StatConditions::DateOnly(conditions) && StatConditions::SummariesAnswer(conditions);
+}
+
 int StatSaleModel::applyRows(QList<Row> rows)
 {
     double sum = 0;
@@ -223,7 +228,7 @@ int StatSaleModel::applyRows(QList<Row> rows)
 int StatSaleModel::run(const StatConditions::Conditions &conditions)
 {
     QList<Row> rows;
-    if (!StatConditions::SummariesAnswer(conditions)) {
+    if (!answeredBySummary(conditions)) {
         // the lines themselves, a month of receipts at a time
         QString error;
         QSqlDatabase db = ADOHelper::database();

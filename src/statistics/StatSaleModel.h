@@ -14,10 +14,9 @@
 // the sum of the amounts) when any line matched. Quantities of different units are not added up.
 //
 // The grouped result has one row per distinct course, unit and price, however many receipts there
-// are, so it is held in memory. With no condition but the date range and the lists (payment
-// method, staff) it is summed from the per-month summary (the months inside the range) and the
-// lines of the days of a month the range cuts; with a receipt-number, student or course condition
-// from the lines of the receipts that meet it. Amounts equal to
+// are, so it is held in memory. With no condition but the date range it is summed from the
+// per-month summary (the months inside the range) and the lines of the days of a month the range
+// cuts; with any other condition from the lines of the receipts that meet it. Amounts equal to
 // the cent are ordered by course, unit and price.
 class StatSaleModel : public HeadedTableModel
 {
@@ -51,6 +50,9 @@ public:
     // be read (*error says why) or step stopped the run (error empty).
     static bool readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, QList<Row> &out,
                           const StatWorker::Step &step, QString *error);
+    // True when the per-month summary answers the conditions (nothing but a date range restricts
+    // them, StatConditions::SummariesAnswer); otherwise a run reads the lines (readPlain).
+    static bool answeredBySummary(const StatConditions::Conditions &conditions);
     // Shows a result; returns its number of rows.
     int applyRows(QList<Row> rows);
 

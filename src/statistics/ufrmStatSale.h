@@ -43,6 +43,10 @@ protected:
     void clearStatistics() override;
     StatWorker::Work backgroundWork(const StatConditions::Conditions &conditions) override;
     void applyBackgroundResult() override;
+    bool answersAtOnce(const StatConditions::Conditions &conditions) const override
+    {
+        return StatSaleModel::answeredBySummary(conditions);
+    }
 
 private:
     Ui::TfrmStatSale *ui;

@@ -1240,10 +1240,9 @@ QStringList summaryRows()
         textColumn(u"select Odd || ' ' || Day || ' ' || %1 || ' ' || Receipts || ' ' || printf('%.2f', Total)"
                    " from tb_StatReceiptDay where Receipts > 0 order by Odd, Day, %1"_s.arg(lists));
     rows << textColumn(
-        u"select Month || ' ' || %1 || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
+        u"select Month || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
         " || ' ' || printf('%.4f', Num) || ' ' || printf('%.2f', SubTotal) || ' ' || Lines"
-        " from tb_StatSaleMonth where Lines > 0 order by Month, %1, lower(Major), lower(ProductUnit), Price, Nulls"_s
-            .arg(lists));
+        " from tb_StatSaleMonth where Lines > 0 order by Month, lower(Major), lower(ProductUnit), Price, Nulls"_s);
     return rows;
 }
 
