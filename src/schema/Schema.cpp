@@ -507,6 +507,10 @@ bool addCourseSearchIndex(QSqlDatabase &db, QString *error)
 {
     if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code COLLATE NOCASE, Major)"_s, {}, error))
         return false;
+    // The trigram table is left out for now: the restore's checks of a backup's shape cannot yet
+    // take a virtual table (its shadow tables and the content table it reads).
+    if (constexpr bool withTrigramTable = false; !withTrigramTable)
+        return true;
     {
         QSqlQuery probe(db);
         if (!probe.exec(u"CREATE VIRTUAL TABLE IF NOT EXISTS tb_ProductSearch USING fts5(Code, Major, "

@@ -170,7 +170,7 @@ private slots:
         if (TestSupport::onServer())
             exec(u"drop index if exists ix_Product_Search"_s);
         else
-            exec(u"drop table tb_ProductSearch"_s);
+            exec(u"drop table if exists tb_ProductSearch"_s);
         for (const QString &text : texts + QStringList{u"abc"_s, u"100%"_s})
             for (const auto &[limit, offset] : Pages)
                 QCOMPARE(found(text, limit, offset), plainScan(text, limit, offset));

@@ -294,7 +294,7 @@ private slots:
             u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
         const QString triggers = scalar(
             u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
-        QCOMPARE(triggers.count(u','), 11);  // the summaries' seven, the audit trail's two, the course search's three
+        QCOMPARE(triggers.count(u','), 8);
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             QSqlDatabase db = ADOHelper::database();
