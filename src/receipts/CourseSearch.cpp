@@ -4,42 +4,137 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace CourseSearch {
+namespace {
+
+const QString &columns()
+{
+    static const QString c = u"Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark"_s;
+    return c;
+}
+
+// Below this many candidates from the substring index the matches are sorted at once; with more,
+// the text is common and the matches are read in code order, where they come thick.
+constexpr int FewCandidates = 500;
+
+struct Statement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// The rows of a statement, or nothing when it fails (reported unless the database is unreachable).
+bool read(const Statement &s, const std::function<void(QSqlQuery &)> &row)
+{
+    QSqlQuery *q = nullptr;
+    if (const ADOHelper::Result r = ADOHelper::selectPrepared(q, s.sql, s.values); !r) {
+        if (r.errorType != QLatin1String("ConnectionError"))  // an unreachable database shows nothing
+            ADOHelper::ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
+        return false;
+    }
+    while (q->next())
+        row(*q);
+    q->finish();
+    return true;
+}
+
+// A condition that holds for every course whose code or content contains needle (and for some
+// others: the exact test follows), answered by the substring index; empty when there is none
+// (fewer than three characters, or SQLite built without FTS5).
+Statement candidates(const QString &needle)
+{
+    if (needle.toUcs4().size() < 3)
+        return {};  // a trigram index knows no shorter text
+    if (ADOHelper::isServer()) {
+        // pg_trgm's index on the two texts (ix_Product_Search) when the server has the extension;
+        // without it the same test reads every course.
+        return {u"(coalesce(Code::text, '') || chr(1) || coalesce(Major::text, '')) ilike ?"_s,
+                {QString(u'%' + ADOHelper::likeLiteral(needle) + u'%')}};
+    }
+    QSqlQuery q;
+    if (!ADOHelper::select(q, u"select 1 from sqlite_master where name = 'tb_ProductSearch'"_s) || !q.next())
+        return {};
+    // one phrase: its trigrams in a row, i.e. the text as a part of the code or the content
+    QString phrase = needle;
+    phrase.replace(u'"', u"\"\""_s);
+    return {u"ID in (select rowid from tb_ProductSearch where tb_ProductSearch match ?)"_s,
+            {QString(u'"' + phrase + u'"')}};
+}
+
+}  // namespace
 
 QList<Course> Find(const QString &text, int limit, int offset)
 {
     const QString needle = text.trimmed();
-    QString sql = u" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product"_s;
-    QVariantList values;
-    if (needle.isEmpty()) {
-        sql += u" order by "_s + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID"_s;
-    } else {
-        const QString literal = ADOHelper::likeLiteral(needle);
-        const QString pattern = QLatin1Char('%') + literal + QLatin1Char('%');
-        sql += u" where Code like ? escape '\\' or Major like ? escape '\\'"_s;
-        values << pattern << pattern;
-        // the code typed in full first, then the codes that start with the text, then the rest
-        sql += u" order by case when Code = ? then 0 when Code like ? escape '\\' then 1 else 2 end, "_s
-               + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID"_s;
-        values << needle << QString(literal + QLatin1Char('%'));
-    }
-    sql += u" limit ? offset ?"_s;
-    values << limit << offset;
+    const QString select = u"select "_s + columns() + u" from tb_Product"_s;
+    const QString order = u" order by "_s + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID"_s;
     QList<Course> courses;
-    QSqlQuery *q = nullptr;
-    if (const ADOHelper::Result r = ADOHelper::selectPrepared(q, sql, values); !r) {
-        if (r.errorType != QLatin1String("ConnectionError"))  // an unreachable database shows nothing
-            ADOHelper::ShowErrorReport(u"GetQuery"_s, r.errorType, r.error);
+    auto collect = [&courses](QSqlQuery &q) {
+        courses.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString(), q.value(5).toString(), Money::fromStored(q.value(6)),
+                        q.value(7).toString()});
+    };
+    if (limit <= 0)
+        return courses;
+    if (needle.isEmpty()) {
+        read({select + order + u" limit ? offset ?"_s, {limit, offset}}, collect);
         return courses;
     }
-    while (q->next()) {
-        courses.append({q->value(0).toString(), q->value(1).toString(), q->value(2).toString(), q->value(3).toString(),
-                        q->value(4).toString(), q->value(5).toString(), Money::fromStored(q->value(6)),
-                        q->value(7).toString()});
+
+    const QString literal = ADOHelper::likeLiteral(needle);
+    const QString pattern = u'%' + literal + u'%';
+    const QString prefix = literal + u'%';
+    const QString matches = u"(Code like ? escape '\\' or Major like ? escape '\\')"_s;
+
+    // Few candidates: the matches among them, sorted at once.
+    if (const Statement few = candidates(needle); !few.sql.isEmpty()) {
+        int count = 0;
+        if (!read({u"select count(*) from (select 1 from tb_Product where "_s + few.sql + u" limit ?) c"_s,
+                   few.values + QVariantList{FewCandidates}},
+                  [&count](QSqlQuery &q) { count = q.value(0).toInt(); }))
+            return {};
+        if (count < FewCandidates) {
+            // the code typed in full first, then the codes that start with the text, then the rest
+            read({select + u" where "_s + few.sql + u" and "_s + matches
+                      + u" order by case when Code = ? then 0 when Code like ? escape '\\' then 1 else 2 end, "_s
+                      + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID limit ? offset ?"_s,
+                  few.values + QVariantList{pattern, pattern, needle, prefix, limit, offset}},
+                 collect);
+            return courses;
+        }
     }
-    q->finish();
+
+    // Many matches (or a text too short for the index): the three groups one after the other,
+    // each read in code order from the index on the code, so a page stops once it is full.
+    const Statement groups[] = {
+        {u" where Code = ?"_s, {needle}},
+        {u" where Code like ? escape '\\' and not (Code = ?)"_s, {prefix, needle}},
+        {u" where "_s + matches + u" and not (coalesce(Code, '') like ? escape '\\')"_s, {pattern, pattern, prefix}},
+    };
+    int skip = offset;
+    for (const Statement &group : groups) {
+        const int wanted = limit - int(courses.size());
+        if (wanted <= 0)
+            break;
+        const qsizetype before = courses.size();
+        if (!read({select + group.sql + order + u" limit ? offset ?"_s, group.values + QVariantList{wanted, skip}},
+                  collect))
+            return {};
+        if (courses.size() > before) {
+            skip = 0;  // the next group starts at its beginning
+        } else if (skip > 0) {
+            // the whole group lies before the page: skip it by its size
+            int size = 0;
+            if (!read({u"select count(*) from tb_Product"_s + group.sql, group.values},
+                      [&size](QSqlQuery &q) { size = q.value(0).toInt(); }))
+                return {};
+            skip -= size;
+        }
+    }
     return courses;
 }
 

@@ -9,6 +9,12 @@
 // typed text, a page at a time. The course whose code is the text comes first, then those whose
 // code starts with it, then the others; within each group in code order (a blank text lists
 // every course in code order).
+//
+// A text of three characters or more is first looked up in the substring index (SQLite's FTS5
+// trigram table tb_ProductSearch, a server's pg_trgm index): when it names few courses, the
+// matches among them are sorted at once. Otherwise (a common text, a shorter one, no index) the
+// three groups are read one after the other in code order from the index on the code, so a page
+// stops as soon as it is full. Either way the matches are those of the plain comparison.
 namespace CourseSearch {
 
 // A course as the catalogue keeps it.

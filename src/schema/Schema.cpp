@@ -279,6 +279,35 @@ QString counts(const QString &r)
     return u"(%1.Status IS NOT '作废')"_s.arg(r);
 }
 
+// The lists the statistics condition on by name, kept as keys of both summaries so that a
+// condition on any of them reads the summaries too.
+const QStringList &summaryLists()
+{
+    static const QStringList lists = {u"PayType"_s, u"Accountant"_s, u"Recheck"_s, u"Cashier"_s};
+    return lists;
+}
+// The list columns as summary keys, from the receipt row alias r: "" for null.
+QString listKey(const QString &r)
+{
+    QStringList terms;
+    for (const QString &column : summaryLists())
+        terms << u"coalesce(%1.%2, '')"_s.arg(r, column);
+    return terms.join(u", "_s);
+}
+// Grouping by the list keys as the summaries compare them, without regard to case.
+QString listGroup(const QString &r)
+{
+    QStringList terms;
+    for (const QString &column : summaryLists())
+        terms << u"coalesce(%1.%2, '') COLLATE NOCASE"_s.arg(r, column);
+    return terms.join(u", "_s);
+}
+// The key columns of the summaries for the lists: "PayType, Accountant, Recheck, Cashier".
+QString listColumns()
+{
+    return summaryLists().join(u", "_s);
+}
+
 // Adds the lines of the receipt numbered `number`, in month `month`, to tb_StatSaleMonth, when
 // `when` holds.
 QString addLinesOfReceipt(const QString &number, const QString &month, const QString &when)
@@ -331,15 +360,18 @@ QString removeLine(const QString &r)
 // Adds / takes out one receipt (row alias r) in tb_StatReceiptDay, when it is not void.
 QString addReceiptDay(const QString &r)
 {
-    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, 1, %3 WHERE %4 "
-           "ON CONFLICT(Odd, Day) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s.arg(
-               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
+    return u"INSERT INTO tb_StatReceiptDay(Odd, Day, %5, Receipts, Total) SELECT %1, %2, %6, 1, %3 WHERE %4 "
+           "ON CONFLICT(Odd, Day, %5) DO UPDATE SET Receipts = Receipts + 1, Total = Total + excluded.Total;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r),
+               listColumns(), listKey(r));
 }
 QString removeReceiptDay(const QString &r)
 {
     return u"UPDATE tb_StatReceiptDay SET Receipts = Receipts - 1, "
-           "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END WHERE Odd = %1 AND Day = %2 AND %4;"_s.arg(
-               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r));
+           "Total = CASE WHEN Receipts = 1 THEN 0 ELSE Total - %3 END "
+           "WHERE Odd = %1 AND Day = %2 AND (%5) = (%6) AND %4;"_s.arg(
+               oddDate(r + u".ReceiptDate"_s), dayOf(r + u".ReceiptDate"_s), amount(r + u".Total"_s), counts(r),
+               listColumns(), listKey(r));
 }
 
 // A trigger's name and the statement that makes it.
@@ -360,7 +392,8 @@ QList<std::pair<QString, QString>> summaryTriggers()
                 addReceiptDay(n) + addLinesOfReceipt(newNO, newMonth, counts(n))),
         trigger("tr_ReceiptMain_Delete", u"AFTER DELETE ON tb_ReceiptMain"_s,
                 removeReceiptDay(o) + removeLinesOfReceipt(oldNO, oldMonth, counts(o))),
-        trigger("tr_ReceiptMain_UpdateDay", u"AFTER UPDATE OF ReceiptDate, Total, Status ON tb_ReceiptMain"_s,
+        trigger("tr_ReceiptMain_UpdateDay",
+                u"AFTER UPDATE OF ReceiptDate, Total, Status, %1 ON tb_ReceiptMain"_s.arg(listColumns()),
                 removeReceiptDay(o) + addReceiptDay(n)),
         trigger("tr_ReceiptMain_UpdateSale",
                 u"AFTER UPDATE OF ReceiptNO, ReceiptDate, Status ON tb_ReceiptMain "
@@ -375,6 +408,21 @@ QList<std::pair<QString, QString>> summaryTriggers()
     };
 }
 
+// The two summary tables: per day and the lists the statistics condition on; per month and course.
+QStringList summaryTables()
+{
+    QString lists;
+    for (const QString &column : summaryLists())
+        lists += column + u" TEXT COLLATE NOCASE NOT NULL, "_s;
+    return {u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, %1"
+            "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day, %2)) WITHOUT ROWID"_s.arg(
+                lists, listColumns()),
+            u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
+            "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
+            "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
+            "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s};
+}
+
 bool upgradeTo2(QSqlDatabase &db, QString *error)
 {
     // The date index gains the number, so the statistics list (by date, then number) and a sort
@@ -385,12 +433,7 @@ bool upgradeTo2(QSqlDatabase &db, QString *error)
     statements << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentName ON tb_Student(StudentName COLLATE NOCASE)"_s
                << u"CREATE INDEX IF NOT EXISTS ix_Student_StudentNO_StudentName "
                   "ON tb_Student(StudentNO COLLATE NOCASE, StudentName COLLATE NOCASE)"_s
-               << u"CREATE TABLE IF NOT EXISTS tb_StatReceiptDay (Odd INTEGER NOT NULL, Day TEXT NOT NULL, "
-                  "Receipts INTEGER NOT NULL, Total REAL NOT NULL, PRIMARY KEY (Odd, Day)) WITHOUT ROWID"_s
-               << u"CREATE TABLE IF NOT EXISTS tb_StatSaleMonth (Month TEXT NOT NULL, "
-                  "Major TEXT COLLATE NOCASE NOT NULL, ProductUnit TEXT COLLATE NOCASE NOT NULL, "
-                  "Price REAL NOT NULL, Nulls INTEGER NOT NULL, Num REAL NOT NULL, SubTotal REAL NOT NULL, "
-                  "Lines INTEGER NOT NULL, PRIMARY KEY (Month, Major, ProductUnit, Price, Nulls)) WITHOUT ROWID"_s;
+               << summaryTables();
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -475,6 +518,84 @@ bool upgradeTo5(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// ---- Version 6: summaries by payment method and staff, the course search index ----
+
+// The course popup's indexes: the code (in the popup's order, with the content, so a search in
+// code order reads no course it does not show) and the substring index tb_ProductSearch, an FTS5
+// trigram table over code and content kept by triggers. An SQLite built without FTS5 gets no
+// substring index; the search then reads the courses themselves.
+bool addCourseSearchIndex(QSqlDatabase &db, QString *error)
+{
+    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code COLLATE NOCASE, Major)"_s, {}, error))
+        return false;
+    // The trigram table is left out for now: the restore's checks of a backup's shape cannot yet
+    // take a virtual table (its shadow tables and the content table it reads).
+    if (constexpr bool withTrigramTable = false; !withTrigramTable)
+        return true;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"CREATE VIRTUAL TABLE IF NOT EXISTS tb_ProductSearch USING fts5(Code, Major, "
+                        "content='tb_Product', content_rowid='ID', tokenize='trigram')"_s)) {
+            if (probe.lastError().text().contains(u"no such"_s))
+                return true;  // no FTS5 or no trigram tokenizer in this SQLite
+            if (error)
+                *error = probe.lastError().text();
+            return false;
+        }
+    }
+    const QString add = u"INSERT INTO tb_ProductSearch(rowid, Code, Major) VALUES (new.ID, new.Code, new.Major);"_s;
+    const QString remove = u"INSERT INTO tb_ProductSearch(tb_ProductSearch, rowid, Code, Major) "
+                           "VALUES ('delete', old.ID, old.Code, old.Major);"_s;
+    const QStringList statements = {
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchInsert AFTER INSERT ON tb_Product BEGIN "_s + add + u" END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchDelete AFTER DELETE ON tb_Product BEGIN "_s + remove
+            + u" END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchUpdate AFTER UPDATE ON tb_Product BEGIN "_s + remove + add
+            + u" END"_s,
+        u"INSERT INTO tb_ProductSearch(tb_ProductSearch) VALUES ('rebuild')"_s};
+    for (const QString &sql : statements)
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
+// On a server: the index on the code and, when the server lets this database have pg_trgm, the
+// trigram index over code and content. Without the extension the search reads the courses
+// themselves, with nothing shown to anyone.
+bool addServerCourseSearchIndex(QSqlDatabase &db, QString *error)
+{
+    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code, ID)"_s, {}, error)
+        || !run(db, u"SAVEPOINT course_search"_s, {}, error))
+        return false;
+    QString ignored;
+    if (run(db, u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s, {}, &ignored)
+        && run(db,
+               u"CREATE INDEX IF NOT EXISTS ix_Product_Search ON tb_Product USING gin "
+               "((coalesce(Code::text, '') || chr(1) || coalesce(Major::text, '')) gin_trgm_ops)"_s,
+               {}, &ignored))
+        return run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
+    return run(db, u"ROLLBACK TO SAVEPOINT course_search"_s, {}, error)
+           && run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
+}
+
+// The summaries gain the four lists as keys: rebuilt in their new shape with their triggers.
+bool upgradeTo6(QSqlDatabase &db, QString *error)
+{
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, u"DROP TRIGGER IF EXISTS "_s + trigger.first, {}, error))
+            return false;
+    for (const char *table : {"tb_StatReceiptDay", "tb_StatSaleMonth"})
+        if (!run(db, u"DROP TABLE IF EXISTS "_s + QLatin1String(table), {}, error))
+            return false;
+    for (const QString &sql : summaryTables())
+        if (!run(db, sql, {}, error))
+            return false;
+    for (const auto &trigger : summaryTriggers())
+        if (!run(db, trigger.second, {}, error))
+            return false;
+    return rebuildStatSummaries(db, error) && addCourseSearchIndex(db, error);
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -533,6 +654,8 @@ bool createServerTables(QSqlDatabase &db, QString *error)
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
+    if (!addServerCourseSearchIndex(db, error))
+        return false;
 
     if (!run(db, u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"_s,
              {seededAdminName(), u"管理员"_s, u"有效"_s}, error)
@@ -573,6 +696,8 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
         for (const QString &sql : version5Indexes())
             ok = ok && run(db, sql, {}, error);
     }
+    if (ok && from != 0 && from < 6)
+        ok = addServerCourseSearchIndex(db, error);  // version 6
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -588,8 +713,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5};
-    static_assert(CurrentVersion == 5, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5, upgradeTo6};
+    static_assert(CurrentVersion == 6, "add an upgrade step for every new version");
     return all;
 }
 
@@ -623,8 +748,10 @@ bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
     const QString mDate = u"m.ReceiptDate"_s;
     const QStringList statements = {
         u"DELETE FROM tb_StatReceiptDay"_s,
-        u"INSERT INTO tb_StatReceiptDay(Odd, Day, Receipts, Total) SELECT %1, %2, count(*), total(Total) "
-        "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2"_s.arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s)),
+        u"INSERT INTO tb_StatReceiptDay(Odd, Day, %4, Receipts, Total) SELECT %1, %2, %5, count(*), total(Total) "
+        "FROM tb_ReceiptMain WHERE %3 GROUP BY 1, 2, %6"_s.arg(oddDate(date), dayOf(date), counts(u"tb_ReceiptMain"_s),
+                                                               listColumns(), listKey(u"tb_ReceiptMain"_s),
+                                                               listGroup(u"tb_ReceiptMain"_s)),
         u"DELETE FROM tb_StatSaleMonth"_s,
         u"INSERT INTO tb_StatSaleMonth(Month, Major, ProductUnit, Price, Nulls, Num, SubTotal, Lines) "
         "SELECT %1, %2, total(d.Num), total(d.SubTotal), count(*) FROM tb_ReceiptDetail d "

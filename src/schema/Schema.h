@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 5;
+inline constexpr int CurrentVersion = 6;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
@@ -38,6 +38,11 @@ const QStringList &receiptSortColumns();
 
 // Summaries the statistics read instead of every receipt, kept by triggers inside whatever
 // transaction writes tb_ReceiptMain or tb_ReceiptDetail, and rebuildable from those tables.
+//
+// The per-day one is keyed, besides its day, by the receipt's PayType, Accountant, Recheck and
+// Cashier ('' for null, compared without regard to case), so that the receipt statistics
+// conditioned on those lists read it too. (The per-month one is not: with every combination of
+// four lists per month and course it grows to millions of rows, slower to read than the lines.)
 //
 // tb_StatReceiptDay: per day (the first ten characters of ReceiptDate) the number of receipts and
 // the sum of their totals; Odd = 1 for dates not written 'yyyy-MM-dd hh:mm:ss', for which the

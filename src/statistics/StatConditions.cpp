@@ -60,22 +60,57 @@ std::pair<QString, QString> DateRange(const QDate &from, const QDate &to)
     return {from.toString(format) + u" 00:00:00"_s, to.toString(format) + u" 23:59:59"_s};
 }
 
+bool ListsOnly(const Conditions &conditions)
+{
+    return conditions.receiptNO.trimmed().isEmpty() && conditions.student.trimmed().isEmpty()
+           && conditions.course.trimmed().isEmpty();
+}
+
 bool DateOnly(const Conditions &conditions)
 {
-    return conditions.receiptNO.trimmed().isEmpty() && conditions.payType.isEmpty() && conditions.accountant.isEmpty()
-           && conditions.recheck.isEmpty() && conditions.cashier.isEmpty() && conditions.student.trimmed().isEmpty()
-           && conditions.course.trimmed().isEmpty();
+    return ListsOnly(conditions) && conditions.payType.isEmpty() && conditions.accountant.isEmpty()
+           && conditions.recheck.isEmpty() && conditions.cashier.isEmpty();
+}
+
+namespace {
+
+// The four lists: column and the condition's name.
+QList<std::pair<QString, QString>> lists(const Conditions &conditions)
+{
+    return {{u"PayType"_s, conditions.payType},
+            {u"Accountant"_s, conditions.accountant},
+            {u"Recheck"_s, conditions.recheck},
+            {u"Cashier"_s, conditions.cashier}};
+}
+
+}  // namespace
+
+Filter ListFilter(const Conditions &conditions, const QString &alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+    QStringList terms;
+    Filter filter;
+    for (const auto &[column, value] : lists(conditions)) {
+        if (value.isEmpty())
+            continue;
+        terms << prefix + column + u" = ?"_s;
+        filter.values << value;
+    }
+    filter.where = terms.join(u" and "_s);
+    return filter;
 }
 
 bool SummariesAnswer(const Conditions &conditions)
 {
-    if (!DateOnly(conditions) || ADOHelper::isServer())
+    if (!ListsOnly(conditions) || ADOHelper::isServer())
         return false;  // a server keeps no summaries
+    if (!conditions.byDate)
+        return true;
     QSqlQuery q;
     if (!ADOHelper::select(q, u"select exists(select 1 from tb_StatReceiptDay where Odd = 1 and Receipts > 0)"_s)
         || !q.next())
         return false;
-    return !conditions.byDate || !q.value(0).toBool();
+    return !q.value(0).toBool();
 }
 
 QString NotVoid(const QString &alias)
@@ -98,15 +133,9 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias, const Q
         terms << prefix + u"ReceiptNO like ? escape '\\'"_s;
         filter.values << QString(u'%' + ADOHelper::likeLiteral(number) + u'%');
     }
-    const std::pair<QString, const QString *> names[] = {{u"PayType"_s, &conditions.payType},
-                                                         {u"Accountant"_s, &conditions.accountant},
-                                                         {u"Recheck"_s, &conditions.recheck},
-                                                         {u"Cashier"_s, &conditions.cashier}};
-    for (const auto &[column, value] : names) {
-        if (value->isEmpty())
-            continue;
-        terms << prefix + column + u" = ?"_s;
-        filter.values << *value;
+    if (const Filter named = ListFilter(conditions, alias); !named.where.isEmpty()) {
+        terms << named.where;
+        filter.values << named.values;
     }
     if (const QString student = conditions.student.trimmed(); !student.isEmpty()) {
         terms << u"("_s + prefix + u"StudentNO like ? escape '\\' or "_s + prefix

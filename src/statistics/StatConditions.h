@@ -62,12 +62,20 @@ Filter ReceiptFilter(const Conditions &conditions, const QString &alias = QStrin
 
 // True when nothing but the date range (if ticked) restricts the selection.
 bool DateOnly(const Conditions &conditions);
+// True when nothing but the date range and the four lists (payment method, accountant, rechecker,
+// cashier) restrict the selection: the conditions the summaries are keyed by.
+bool ListsOnly(const Conditions &conditions);
+
+// The terms for the four lists ("PayType = ?" …, each with alias), joined by " and ", with the
+// values they bind; empty when no list restricts.
+Filter ListFilter(const Conditions &conditions, const QString &alias = QString());
 
 // True when the statistics summaries (per day and per month, Schema::StatReceiptDayTable and
-// Schema::StatSaleMonthTable) answer the conditions exactly: nothing but the date range restricts,
-// and, when the range is ticked, every stored date is written 'yyyy-MM-dd hh:mm:ss', so that the
-// day of a receipt decides whether the range holds it. False also when the database cannot be
-// read (the plain computation then reports it).
+// Schema::StatSaleMonthTable) answer the conditions exactly: nothing but the date range and the
+// lists restrict (ListsOnly), and, when the range is ticked, every stored date is written
+// 'yyyy-MM-dd hh:mm:ss', so that the day of a receipt decides whether the range holds it. False
+// on a server (it keeps no summaries) and when the database cannot be read (the plain
+// computation then reports it).
 bool SummariesAnswer(const Conditions &conditions);
 
 // The inclusive text range of ReceiptDate for two days, in the stored form, as the receipt

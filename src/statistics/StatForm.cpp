@@ -1,5 +1,6 @@
 #include "statistics/StatForm.h"
 
+#include "db/ADOHelper.h"
 #include "exports/XlsxExport.h"
 #include "statistics/StatChart.h"
 #include "statistics/StatConditionPanel.h"
@@ -9,14 +10,18 @@
 #include "widgets/WindowHelper.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QChartView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QImage>
 #include <QImageWriter>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -36,7 +41,14 @@ TfrmStatBase::TfrmStatBase(QWidget *parent)
     WindowHelper::CloseOnEscape(this);
 }
 
-TfrmStatBase::~TfrmStatBase() = default;
+TfrmStatBase::~TfrmStatBase()
+{
+    // a run under way stops before the window it reports to goes
+    if (m_worker) {
+        m_worker->disconnect(this);
+        delete m_worker;
+    }
+}
 
 void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChartView *chart,
                              const QString &saveDialogName)
@@ -74,6 +86,29 @@ void TfrmStatBase::setUpStat(TStatConditionPanel *panel, QTableView *grid, QChar
     m_chart->addAction(saveChart);
     m_chart->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    // The bar of a run off the user-interface thread, above the result, hidden until one starts.
+    m_worker = new StatWorker(this);
+    m_progress = new QWidget(m_grid->parentWidget());
+    m_progress->setObjectName(u"pnlStatProgress"_s);
+    auto *bar = new QHBoxLayout(m_progress);
+    bar->setContentsMargins(0, 0, 0, 4);
+    bar->addWidget(new QLabel(Tr(u"正在统计…"_s), m_progress));
+    m_progressBar = new QProgressBar(m_progress);
+    m_progressBar->setObjectName(u"pbStat"_s);
+    bar->addWidget(m_progressBar, 1);
+    btnCancelStat = new QPushButton(Tr(u"取消"_s), m_progress);
+    btnCancelStat->setObjectName(u"btnCancelStat"_s);
+    bar->addWidget(btnCancelStat);
+    m_progress->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(m_grid->parentWidget()->layout()))
+        layout->insertWidget(layout->indexOf(m_grid), m_progress);
+    connect(btnCancelStat, &QPushButton::clicked, m_worker, &StatWorker::cancel);
+    connect(m_worker, &StatWorker::progress, this, [this](int done, int total) {
+        m_progressBar->setRange(0, total);
+        m_progressBar->setValue(done);
+    });
+    connect(m_worker, &StatWorker::finished, this, &TfrmStatBase::backgroundFinished);
+
     connect(m_panel->btnStat, &QPushButton::clicked, this, &TfrmStatBase::btnStatClick);
     connect(m_panel->btnExportExcel, &QPushButton::clicked, this, &TfrmStatBase::btnExportExcelClick);
     connect(m_panel->btnExportDoc, &QPushButton::clicked, this, &TfrmStatBase::btnExportDocClick);
@@ -106,10 +141,48 @@ void TfrmStatBase::btnStatClick()
             MyHelper::ShowTipMsg(problem);
             return;
         }
+        if (!answersAtOnce(conditions)) {
+            startBackground(conditions);
+            return;
+        }
         runStatistics(conditions);
         if (m_panel->showStyle() != StatConditions::Figures)
             refreshChart();
     });
+}
+
+void TfrmStatBase::startBackground(const StatConditions::Conditions &conditions)
+{
+    // the figures shown belong to other conditions
+    clearStatistics();
+    refreshChart();
+    m_progressBar->setRange(0, 0);  // busy until the first month is read
+    m_progress->show();
+    m_panel->btnStat->setEnabled(false);
+    m_worker->start(backgroundWork(conditions));
+}
+
+void TfrmStatBase::backgroundFinished(bool ok, bool cancelled, const QString &error)
+{
+    m_progress->hide();
+    m_panel->btnStat->setEnabled(true);
+    if (!ok) {
+        if (!cancelled)
+            ADOHelper::ShowErrorReport(u"GetQuery"_s, u"StatementError"_s, error);
+        return;
+    }
+    RunGuarded([this] {
+        applyBackgroundResult();
+        if (m_panel->showStyle() != StatConditions::Figures)
+            refreshChart();
+    });
+}
+
+void TfrmStatBase::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_worker->isRunning())
+        m_worker->cancel();  // nobody is left to read the result
 }
 
 void TfrmStatBase::cbShowStyleChange(int style)

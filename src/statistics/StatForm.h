@@ -3,6 +3,7 @@
 #include "exports/GridExport.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
+#include "statistics/StatWorker.h"
 
 #include <QDate>
 #include <QDialog>
@@ -16,7 +17,9 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QHideEvent;
 class QShowEvent;
 class QTableView;
 class TStatConditionPanel;
@@ -25,6 +28,12 @@ class TStatConditionPanel;
 // the switch between the figures grid and the chart, the exports of the grid (the Word document
 // and the HTML page with the chart above the table) and the chart saved as a picture from its
 // context menu.
+//
+// A run the summaries answer is shown at once. Any other (a receipt-number, student or course
+// condition; in 销量统计 also a list condition; every run on a server) reads on a thread of its own (StatWorker): the
+// result is emptied, a bar above it shows "正在统计…" with the progress and a "取消" button, and "统计" waits until the
+// run ends; the rest of the window stays usable. Cancelling, or hiding the window, stops the run and leaves the result
+// empty.
 //
 // A window is created once and shown non-modally; closing (close box or Esc) only hides it. Each
 // showing resets the panel (remembered ticks and display mode, this month's dates, fresh lists);
@@ -49,6 +58,10 @@ public:
     static constexpr QSize ExportChartSize{960, 440};
 
     TStatConditionPanel *conditionPanel() const { return m_panel; }
+    // The run off the user-interface thread, its bar and its button "取消".
+    StatWorker *statWorker() const { return m_worker; }
+    QWidget *statProgress() const { return m_progress; }
+    QPushButton *btnCancelStat = nullptr;
 
     // The condition panel's controls, by their design names (set by setUpStat).
     TStatConditionPanel *gbCondition = nullptr;
@@ -86,10 +99,20 @@ protected:
     virtual StatChartData chartData() const = 0;
     // Empties the result (a run refused for its conditions leaves no figures of other conditions).
     virtual void clearStatistics() = 0;
+    // The reading of a run the summaries cannot answer, for another thread: it keeps what it read
+    // for applyBackgroundResult, which shows it once the run has ended well.
+    virtual StatWorker::Work backgroundWork(const StatConditions::Conditions &conditions) = 0;
+    // True when the summaries answer the conditions, so the run is shown at once.
+    virtual bool answersAtOnce(const StatConditions::Conditions &conditions) const
+    {
+        return StatConditions::SummariesAnswer(conditions);
+    }
+    virtual void applyBackgroundResult() = 0;
     // After each showing has reset the panel.
     virtual void FormShow();
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     void btnStatClick();
     void cbShowStyleChange(int style);
@@ -100,6 +123,8 @@ protected:
     void saveChartClick();
 
 private:
+    void startBackground(const StatConditions::Conditions &conditions);
+    void backgroundFinished(bool ok, bool cancelled, const QString &error);
     void exportGrid(GridExport::Format format);
     GridExport::Picture exportChart() const;
     void refreshChart();
@@ -111,4 +136,7 @@ private:
     QChartView *m_chart = nullptr;
     QString m_saveDialogName;
     QString m_exportDir;
+    StatWorker *m_worker = nullptr;
+    QWidget *m_progress = nullptr;
+    QProgressBar *m_progressBar = nullptr;
 };

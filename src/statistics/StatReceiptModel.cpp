@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -25,12 +26,7 @@ const QString &pageColumns()
 }
 
 // One day of the chart: its label (the first ten characters of ReceiptDate), receipts, sum.
-struct Day
-{
-    QString label;
-    qint64 receipts = 0;
-    double total = 0;
-};
+using Day = StatReceiptModel::DayTotal;
 
 // The per-day sums from the summary kept beside the receipts: the days in range, or every day.
 bool readDaysFromSummary(const StatConditions::Conditions &conditions, QList<Day> &out)
@@ -40,6 +36,10 @@ bool readDaysFromSummary(const StatConditions::Conditions &conditions, QList<Day
     if (conditions.byDate) {
         sql += u" and Odd = 0 and Day between ? and ?"_s;
         values << conditions.from.toString(u"yyyy-MM-dd"_s) << conditions.to.toString(u"yyyy-MM-dd"_s);
+    }
+    if (const StatConditions::Filter lists = StatConditions::ListFilter(conditions); !lists.where.isEmpty()) {
+        sql += u" and "_s + lists.where;
+        values << lists.values;
     }
     sql += u" group by Day order by Day"_s;
     QSqlQuery q;
@@ -151,46 +151,95 @@ void StatReceiptModel::clear()
     endResetModel();
 }
 
-int StatReceiptModel::run(const StatConditions::Conditions &conditions)
+bool StatReceiptModel::readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, Plain &out,
+                                 const StatWorker::Step &step, QString *error)
 {
     const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
-    // The list order: by date, then number.
-    const QString order = u" order by m.ReceiptDate asc, m.ReceiptNO asc"_s;
-
-    QList<Day> days;
-    QVector<qint64> ids;
-    qint64 count = 0;
-    const bool summarised = StatConditions::SummariesAnswer(conditions);
-    if (summarised) {
-        // Count, sum and chart from the per-day summary; the rows a page at a time from the
-        // index on (ReceiptDate, ReceiptNO).
-        if (!readDaysFromSummary(conditions, days)) {
-            clear();
-            return -1;
+    QString range;
+    QVariantList rangeValues;
+    if (conditions.byDate) {
+        const auto [from, to] = StatConditions::DateRange(conditions.from, conditions.to);
+        range = u" where m.ReceiptDate between ? and ?"_s;
+        rangeValues << from << to;
+    }
+    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, u"m"_s, range, rangeValues, error);
+    if (pieces.isEmpty())
+        return false;
+    QMap<QString, Day> perDay;
+    out.ids.clear();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        // the receipts of one month that meet the conditions, in list order
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString sql = u"select m.rowid, substr(m.ReceiptDate, 1, 10), m.Total from tb_ReceiptMain m"_s
+                            + filter.where + u" and "_s + pieces.at(i).where
+                            + u" order by m.ReceiptDate asc, m.ReceiptNO asc"_s;
+        bool read = q.prepare(sql);
+        for (const QVariant &v : filter.values + pieces.at(i).values)
+            q.addBindValue(v);
+        read = read && q.exec();
+        if (!read) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
         }
-        for (const Day &d : std::as_const(days))
-            count += d.receipts;
-    } else {
-        // One pass over the receipts that meet the conditions, in list order.
-        QSqlQuery q;
-        ADOHelper::GetQuery(
-            q, u"select m.rowid, substr(m.ReceiptDate, 1, 10), m.Total from tb_ReceiptMain m"_s + filter.where + order,
-            filter.values);
-        if (!q.isActive()) {
-            clear();
-            return -1;
-        }
-        QMap<QString, Day> perDay;
         while (q.next()) {
-            ids.append(q.value(0).toLongLong());
+            out.ids.append(q.value(0).toLongLong());
             Day &d = perDay[q.value(1).toString()];
             ++d.receipts;
             d.total += q.value(2).toDouble();
         }
-        for (auto it = perDay.cbegin(); it != perDay.cend(); ++it)
-            days.append({it.key(), it->receipts, it->total});
-        count = ids.size();
+        if (!step(int(i + 1), int(pieces.size())))
+            return false;
     }
+    out.days.clear();
+    for (auto it = perDay.cbegin(); it != perDay.cend(); ++it)
+        out.days.append({it.key(), it->receipts, it->total});
+    return true;
+}
+
+int StatReceiptModel::applyPlain(Plain plain)
+{
+    double sum = 0;
+    for (const Day &d : std::as_const(plain.days))
+        sum += d.total;
+    StatChartData chart = chartOf(plain.days, MaxChartDays, MaxChartWeeks);
+    beginResetModel();
+    const bool any = !plain.ids.isEmpty();
+    m_rows.reset(std::move(plain.ids));
+    m_grandTotal = any ? sum : 0;
+    m_chart = any ? std::move(chart) : StatChartData();
+    endResetModel();
+    return m_rows.size();
+}
+
+int StatReceiptModel::run(const StatConditions::Conditions &conditions)
+{
+    if (!StatConditions::SummariesAnswer(conditions)) {
+        // the receipts themselves, a month at a time
+        Plain plain;
+        QString error;
+        QSqlDatabase db = ADOHelper::database();
+        if (!readPlain(
+                db, conditions, plain, [](int, int) { return true; }, &error)) {
+            ADOHelper::ShowErrorReport(u"GetQuery"_s, u"StatementError"_s, error);
+            clear();
+            return -1;
+        }
+        return applyPlain(std::move(plain));
+    }
+    const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
+
+    // Count, sum and chart from the per-day summary; the rows a page at a time from the index on
+    // (ReceiptDate, ReceiptNO).
+    QList<Day> days;
+    qint64 count = 0;
+    if (!readDaysFromSummary(conditions, days)) {
+        clear();
+        return -1;
+    }
+    for (const Day &d : std::as_const(days))
+        count += d.receipts;
 
     double sum = 0;
     for (const Day &d : std::as_const(days))
@@ -198,7 +247,7 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
     StatChartData chart = chartOf(days, MaxChartDays, MaxChartWeeks);
 
     beginResetModel();
-    if (summarised) {
+    {
         // A page after the one read last continues from its last row (an export reads them all
         // in order); any other page counts its way in from the start of the index.
         struct Cursor
@@ -207,10 +256,11 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
             QVariant date, number;  // the order key of its last row
         };
         auto cursor = std::make_shared<Cursor>();
-        const StatConditions::Filter f = filter;  // nothing but the date range, if any
+        const StatConditions::Filter f = filter;  // nothing but the date range and the lists
+        const StatConditions::Filter lists = StatConditions::ListFilter(conditions, u"m"_s);
         const QString last =
             conditions.byDate ? StatConditions::DateRange(conditions.from, conditions.to).second : QString();
-        m_rows.reset(int(count), [f, last, cursor](int first, int n) {
+        m_rows.reset(int(count), [f, lists, last, cursor](int first, int n) {
             QString sql = u"select m.rowid, m.ReceiptDate, m.ReceiptNO from tb_ReceiptMain m"_s;
             QVariantList values;
             if (first == cursor->next && !cursor->date.isNull() && !cursor->number.isNull()) {
@@ -218,9 +268,14 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
                 sql += last.isEmpty() ? u" where"_s : u" where m.ReceiptDate <= ? and"_s;
                 if (!last.isEmpty())
                     values << last;
-                sql += u" (m.ReceiptDate, m.ReceiptNO) > (?, ?) and "_s + StatConditions::NotVoid(u"m"_s)
-                       + u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ?"_s;
-                values << cursor->date << cursor->number << n;
+                sql += u" (m.ReceiptDate, m.ReceiptNO) > (?, ?) and "_s + StatConditions::NotVoid(u"m"_s);
+                values << cursor->date << cursor->number;
+                if (!lists.where.isEmpty()) {
+                    sql += u" and "_s + lists.where;
+                    values << lists.values;
+                }
+                sql += u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ?"_s;
+                values << n;
             } else {
                 sql += f.where + u" order by m.ReceiptDate asc, m.ReceiptNO asc limit ? offset ?"_s;
                 values << f.values << n << first;
@@ -238,8 +293,6 @@ int StatReceiptModel::run(const StatConditions::Conditions &conditions)
             cursor->next = page.isEmpty() ? -1 : first + int(page.size());
             return page;
         });
-    } else {
-        m_rows.reset(std::move(ids));
     }
     m_grandTotal = count > 0 ? sum : 0;
     m_chart = count > 0 ? std::move(chart) : StatChartData();

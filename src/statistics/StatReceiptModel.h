@@ -5,6 +5,7 @@
 #include "statistics/StatConditions.h"
 
 #include "db/RowIdPages.h"
+#include "statistics/StatWorker.h"
 
 #include <QHash>
 #include <QStringList>
@@ -21,9 +22,10 @@
 // there are more than MaxChartWeeks weeks), the count and the sum are read with the run, so the
 // chart and the grid always show the same selection.
 //
-// With no condition but the date range, a run reads the per-day summary (one row per day) and
-// the rows' ids a page at a time from the index on (ReceiptDate, ReceiptNO); with any other
-// condition it reads the matching receipts once, in list order.
+// With no condition but the date range and the lists (payment method, staff), a run reads the
+// per-day summary and the rows' ids a page at a time from the index on (ReceiptDate, ReceiptNO);
+// with a receipt-number, student or course condition it reads the matching receipts once, in
+// list order.
 class StatReceiptModel : public HeadedTableModel
 {
     Q_OBJECT
@@ -50,6 +52,26 @@ public:
     // read (reported by the database layer; the model is then empty).
     int run(const StatConditions::Conditions &conditions);
     void clear();
+
+    // A run the summaries cannot answer (StatConditions::SummariesAnswer is false) reads the
+    // receipts themselves, a month at a time (StatPieces), into a Plain result; it may do so on
+    // another thread through its own connection (StatWorker) and be shown here with applyPlain.
+    struct DayTotal
+    {
+        QString label;  // the first ten characters of ReceiptDate
+        qint64 receipts = 0;
+        double total = 0;
+    };
+    struct Plain
+    {
+        QVector<qint64> ids;   // in list order
+        QList<DayTotal> days;  // by label
+    };
+    // False when db could not be read (*error says why) or step stopped the run (error empty).
+    static bool readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, Plain &out,
+                          const StatWorker::Step &step, QString *error);
+    // Shows a plain result; returns the number of receipts.
+    int applyPlain(Plain plain);
 
     int receiptCount() const { return m_rows.size(); }
     double grandTotal() const { return m_grandTotal; }

@@ -6,6 +6,7 @@
 #include "text/LanguageText.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -54,11 +55,15 @@ void StatSaleModel::clear()
 namespace {
 
 // The grouped result, largest amount first (as shown, in cents), then by course, unit and price.
-QString resultOrder(const QString &major, const QString &unit, const QString &price, const QString &amount)
+// On a server (citext columns) null values are put first as SQLite puts them; on SQLite texts are
+// compared without regard to case as the columns are. server tells the engine, so that a worker
+// thread's statement needs nothing of the program's own connection.
+QString resultOrder(const QString &major, const QString &unit, const QString &price, const QString &amount, bool server)
 {
-    const QString nulls = ADOHelper::nullsOrderClause(true);
-    return u" order by round(%1, 2) desc, "_s.arg(amount) + ADOHelper::caseBlindOrder(major) + nulls + u", "_s
-           + ADOHelper::caseBlindOrder(unit) + nulls + u", "_s + price + nulls;
+    const QString nulls = server ? u" NULLS FIRST"_s : QString();
+    const QString caseBlind = server ? QString() : u" collate nocase"_s;
+    return u" order by round(%1, 2) desc, "_s.arg(amount) + major + caseBlind + nulls + u", "_s + unit + caseBlind
+           + nulls + u", "_s + price + nulls;
 }
 
 // A line's quantity as sold: a line at a negative price gives money back (a refund), so its
@@ -68,8 +73,9 @@ QString signedQuantity(const QString &num, const QString &price)
     return u"(case when %2 < 0 then -(%1) else %1 end)"_s.arg(num, price);
 }
 
-// The lines of the receipts dated in a stretch of whole days, as rows of the summary's shape.
-QString linesOfDays()
+// The lines of the receipts dated in a stretch of whole days (and on the lists, lists: terms on
+// "m"), as rows of the summary's shape.
+QString linesOfDays(const QString &lists)
 {
     return u"select coalesce(d.Major, '') as Major, coalesce(d.ProductUnit, '') as ProductUnit,"
            " coalesce(d.Price, 0) as Price, (d.Major is null) + 2 * (d.ProductUnit is null) + 4 * (d.Price is null) as "
@@ -77,7 +83,7 @@ QString linesOfDays()
            " d.Num as Num, d.SubTotal as SubTotal"
            " from tb_ReceiptMain m cross join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"
            " where m.ReceiptDate between ? and ? and "_s
-           + StatConditions::NotVoid(u"m"_s);
+           + StatConditions::NotVoid(u"m"_s) + (lists.isEmpty() ? QString() : u" and "_s + lists);
 }
 
 // The statement over the per-month summary for the conditions (nothing but a date range): the
@@ -86,22 +92,27 @@ std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditio
 {
     QStringList parts;
     QVariantList values;
+    const StatConditions::Filter lists = StatConditions::ListFilter(c);
+    const StatConditions::Filter receiptLists = StatConditions::ListFilter(c, u"m"_s);
     const QString months =
-        u"select Major, ProductUnit, Price, Nulls, Num, SubTotal from tb_StatSaleMonth where Lines > 0"_s;
+        u"select Major, ProductUnit, Price, Nulls, Num, SubTotal from tb_StatSaleMonth where Lines > 0"_s
+        + (lists.where.isEmpty() ? QString() : u" and "_s + lists.where);
     if (!c.byDate) {
         parts << months;
+        values << lists.values;
     } else {
         const QDate firstWhole = c.from.day() == 1 ? c.from : QDate(c.from.year(), c.from.month(), 1).addMonths(1);
         const QDate afterWhole =
             c.to.day() == c.to.daysInMonth() ? c.to.addDays(1) : QDate(c.to.year(), c.to.month(), 1);
         auto days = [&](const QDate &a, const QDate &b) {
             const auto [from, to] = StatConditions::DateRange(a, b);
-            parts << linesOfDays();
-            values << from << to;
+            parts << linesOfDays(receiptLists.where);
+            values << from << to << receiptLists.values;
         };
         if (firstWhole < afterWhole) {
             parts << months + u" and Month between ? and ?"_s;
-            values << firstWhole.toString(u"yyyy-MM"_s) << afterWhole.addDays(-1).toString(u"yyyy-MM"_s);
+            values << lists.values << firstWhole.toString(u"yyyy-MM"_s)
+                   << afterWhole.addDays(-1).toString(u"yyyy-MM"_s);
             if (c.from < firstWhole)
                 days(c.from, firstWhole.addDays(-1));
             if (afterWhole <= c.to)
@@ -117,47 +128,128 @@ std::pair<QString, QVariantList> summaryStatement(const StatConditions::Conditio
                             major, unit, price, signedQuantity(u"Num"_s, u"Price"_s))
                         + parts.join(u" union all "_s) + u")"_s
                         + u" group by Major collate nocase, ProductUnit collate nocase, abs(Price), Nulls"_s
-                        + resultOrder(major, unit, price, u"total(SubTotal)"_s);
+                        + resultOrder(major, unit, price, u"total(SubTotal)"_s, false);
     return {sql, values};
 }
 
 }  // namespace
 
+namespace {
+
+// Runs sql with values on db; false with *error set when it fails.
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
+{
+    q.setForwardOnly(true);
+    bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
+    if (!values.isEmpty() && ok) {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+StatSaleModel::Row rowOf(const QSqlQuery &q)
+{
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
+            q.value(4).toDouble()};
+}
+
+}  // namespace
+
+bool StatSaleModel::readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, QList<Row> &out,
+                              const StatWorker::Step &step, QString *error)
+{
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    QString range;
+    QVariantList rangeValues;
+    if (conditions.byDate) {
+        const auto [from, to] = StatConditions::DateRange(conditions.from, conditions.to);
+        range = u" where m.ReceiptDate between ? and ?"_s;
+        rangeValues << from << to;
+    }
+    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, u"m"_s, range, rangeValues, error);
+    if (pieces.isEmpty())
+        return false;
+    // The sums of each month, grouped as the lines' own columns compare (without regard to case).
+    QSqlQuery q(db);
+    if (!exec(q,
+              server ? u"create temp table if not exists stat_sale_part (Major citext, ProductUnit citext,"
+                       " Price numeric(15,2), Num double precision, SubTotal numeric(15,2))"_s
+                     : u"create temp table if not exists stat_sale_part (Major text collate nocase,"
+                       " ProductUnit text collate nocase, Price real, Num real, SubTotal real)"_s,
+              {}, error)
+        || !exec(q, u"delete from stat_sale_part"_s, {}, error))
+        return false;
+    const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s, u"d"_s);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString sql =
+            u"insert into stat_sale_part select d.Major, d.ProductUnit, abs(d.Price), coalesce(sum(%1), 0),"
+            " coalesce(sum(d.SubTotal), 0) from tb_ReceiptMain m "_s.arg(signedQuantity(u"d.Num"_s, u"d.Price"_s))
+            + (server ? u"join"_s : u"cross join"_s) + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
+            + filter.where + u" and "_s + pieces.at(i).where + u" group by d.Major, d.ProductUnit, abs(d.Price)"_s;
+        if (!exec(q, sql, filter.values + pieces.at(i).values, error))
+            return false;
+        if (!step(int(i + 1), int(pieces.size())))
+            return false;
+    }
+    if (!exec(q,
+              u"select Major, ProductUnit, Price, coalesce(sum(Num), 0), coalesce(sum(SubTotal), 0)"
+              " from stat_sale_part group by Major, ProductUnit, Price"_s
+                  + resultOrder(u"Major"_s, u"ProductUnit"_s, u"Price"_s, u"coalesce(sum(SubTotal), 0)"_s, server),
+              {}, error))
+        return false;
+    out.clear();
+    while (q.next())
+        out.append(rowOf(q));
+    q.finish();
+    return exec(q, u"delete from stat_sale_part"_s, {}, error);
+}
+
+bool StatSaleModel::answeredBySummary(const StatConditions::Conditions &conditions)
+{
+    return StatConditions::DateOnly(conditions) && StatConditions::SummariesAnswer(conditions);
+}
+
+int StatSaleModel::applyRows(QList<Row> rows)
+{
+    double sum = 0;
+    for (const Row &r : std::as_const(rows))
+        sum += r.subTotal;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_grandTotal = sum;
+    endResetModel();
+    return int(m_rows.size());
+}
+
 int StatSaleModel::run(const StatConditions::Conditions &conditions)
 {
-    QString sql;
-    QVariantList values;
-    if (StatConditions::SummariesAnswer(conditions)) {
-        std::tie(sql, values) = summaryStatement(conditions);
-    } else {
-        // The lines of the receipts that meet the conditions, found from the receipts.
-        const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s, u"d"_s);
-        sql = u"select d.Major, d.ProductUnit, abs(d.Price), coalesce(sum(%1), 0), coalesce(sum(d.SubTotal), 0)"
-              " from tb_ReceiptMain m "_s.arg(signedQuantity(u"d.Num"_s, u"d.Price"_s))
-              + ADOHelper::orderedJoin() + u" tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s + filter.where
-              + u" group by d.Major, d.ProductUnit, abs(d.Price)"_s
-              + resultOrder(u"d.Major"_s, u"d.ProductUnit"_s, u"abs(d.Price)"_s, u"coalesce(sum(d.SubTotal), 0)"_s);
-        values = filter.values;
+    QList<Row> rows;
+    if (!answeredBySummary(conditions)) {
+        // the lines themselves, a month of receipts at a time
+        QString error;
+        QSqlDatabase db = ADOHelper::database();
+        if (!readPlain(
+                db, conditions, rows, [](int, int) { return true; }, &error)) {
+            ADOHelper::ShowErrorReport(u"GetQuery"_s, u"StatementError"_s, error);
+            clear();
+            return -1;
+        }
+        return applyRows(std::move(rows));
     }
+    const auto [sql, values] = summaryStatement(conditions);
     QSqlQuery q;
     ADOHelper::GetQuery(q, sql, values);
     if (!q.isActive()) {
         clear();
         return -1;
     }
-    QList<Row> rows;
-    double sum = 0;
-    while (q.next()) {
-        Row r{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
-              q.value(4).toDouble()};
-        sum += r.subTotal;
-        rows.append(std::move(r));
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_grandTotal = sum;
-    endResetModel();
-    return int(m_rows.size());
+    while (q.next())
+        rows.append(rowOf(q));
+    return applyRows(std::move(rows));
 }
 
 StatChartData StatSaleModel::chartData() const

@@ -3,6 +3,7 @@
 #include "db/HeadedTableModel.h"
 #include "statistics/StatChartData.h"
 #include "statistics/StatConditions.h"
+#include "statistics/StatWorker.h"
 
 #include <QList>
 #include <QStringList>
@@ -41,6 +42,19 @@ public:
     // the database could not be read (reported by the database layer; the model is then empty).
     int run(const StatConditions::Conditions &conditions);
     void clear();
+
+    // A run the summaries cannot answer (StatConditions::SummariesAnswer is false) reads the
+    // lines themselves, a month of receipts at a time (StatPieces), summing each month into a
+    // temporary table of db and the months at the end; it may do so on another thread through
+    // its own connection (StatWorker) and be shown here with applyRows. False when db could not
+    // be read (*error says why) or step stopped the run (error empty).
+    static bool readPlain(QSqlDatabase &db, const StatConditions::Conditions &conditions, QList<Row> &out,
+                          const StatWorker::Step &step, QString *error);
+    // True when the per-month summary answers the conditions (nothing but a date range restricts
+    // them, StatConditions::SummariesAnswer); otherwise a run reads the lines (readPlain).
+    static bool answeredBySummary(const StatConditions::Conditions &conditions);
+    // Shows a result; returns its number of rows.
+    int applyRows(QList<Row> rows);
 
     const QList<Row> &rows() const { return m_rows; }
     double grandTotal() const { return m_grandTotal; }

@@ -93,6 +93,23 @@ void TfrmStatReceipt::clearStatistics()
     clearLines();
 }
 
+StatWorker::Work TfrmStatReceipt::backgroundWork(const StatConditions::Conditions &conditions)
+{
+    auto result = std::make_shared<StatReceiptModel::Plain>();
+    m_pending = result;
+    return [result, conditions](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+        return StatReceiptModel::readPlain(db, conditions, *result, step, error);
+    };
+}
+
+void TfrmStatReceipt::applyBackgroundResult()
+{
+    if (m_pending)
+        m_model->applyPlain(std::move(*m_pending));
+    m_pending.reset();
+    clearLines();
+}
+
 void TfrmStatReceipt::sgMainClick(const QModelIndex &index)
 {
     if (!index.isValid())

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "statistics/StatForm.h"
+#include "statistics/StatReceiptModel.h"
+
+#include <memory>
 
 class QChartView;
 class QCheckBox;
@@ -14,7 +17,6 @@ class QSplitter;
 class QTableView;
 class QTableWidget;
 class QToolButton;
-class StatReceiptModel;
 
 namespace Ui {
 class TfrmStatReceipt;
@@ -48,6 +50,8 @@ protected:
     bool runStatistics(const StatConditions::Conditions &conditions) override;
     StatChartData chartData() const override;
     void clearStatistics() override;
+    StatWorker::Work backgroundWork(const StatConditions::Conditions &conditions) override;
+    void applyBackgroundResult() override;
 
 private:
     void sgMainClick(const QModelIndex &index);
@@ -55,5 +59,6 @@ private:
     void clearLines();
 
     Ui::TfrmStatReceipt *ui;
+    std::shared_ptr<StatReceiptModel::Plain> m_pending;  // what the run off the user-interface thread reads
     StatReceiptModel *m_model;
 };

@@ -51,3 +51,19 @@ void TfrmStatSale::clearStatistics()
 {
     m_model->clear();
 }
+
+StatWorker::Work TfrmStatSale::backgroundWork(const StatConditions::Conditions &conditions)
+{
+    auto result = std::make_shared<QList<StatSaleModel::Row>>();
+    m_pending = result;
+    return [result, conditions](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+        return StatSaleModel::readPlain(db, conditions, *result, step, error);
+    };
+}
+
+void TfrmStatSale::applyBackgroundResult()
+{
+    if (m_pending)
+        m_model->applyRows(std::move(*m_pending));
+    m_pending.reset();
+}

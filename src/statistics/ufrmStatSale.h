@@ -1,6 +1,9 @@
 #pragma once
 
 #include "statistics/StatForm.h"
+#include "statistics/StatSaleModel.h"
+
+#include <memory>
 
 class QChartView;
 class QCheckBox;
@@ -10,7 +13,6 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class StatSaleModel;
 
 namespace Ui {
 class TfrmStatSale;
@@ -39,8 +41,15 @@ protected:
     bool runStatistics(const StatConditions::Conditions &conditions) override;
     StatChartData chartData() const override;
     void clearStatistics() override;
+    StatWorker::Work backgroundWork(const StatConditions::Conditions &conditions) override;
+    void applyBackgroundResult() override;
+    bool answersAtOnce(const StatConditions::Conditions &conditions) const override
+    {
+        return StatSaleModel::answeredBySummary(conditions);
+    }
 
 private:
     Ui::TfrmStatSale *ui;
+    std::shared_ptr<QList<StatSaleModel::Row>> m_pending;  // what the run off the user-interface thread reads
     StatSaleModel *m_model;
 };

@@ -41,6 +41,7 @@
 #include <QPieSlice>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedBarSeries>
 #include <QTableView>
@@ -150,6 +151,14 @@ void insertFixture()
     // Oldest first: the newest name is what the lists select first.
     for (const QString &name : {u"O'Brien 100%"_s, u"王会计"_s})
         QVERIFY(ADOHelper::exec(u"insert into tb_Accountant(Name) values (?)"_s, {name}));
+}
+
+// Presses "统计" and waits until the run has ended (a run the summaries cannot answer reads on
+// another thread; "统计" is pressable again once it has ended).
+void clickStat(QPushButton *stat)
+{
+    QTest::mouseClick(stat, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(stat->isEnabled(), 60000);
 }
 
 // The texts of one column of a model, every row.
@@ -488,7 +497,7 @@ private slots:
         w.today = [] { return Today; };
         w.show();
         apply(w.gbCondition, setting);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
 
         const QAbstractItemModel *model = w.sgMain->model();
         if (numbers.isEmpty()) {
@@ -508,7 +517,7 @@ private slots:
         TfrmStatReceipt w;
         w.show();
         apply(w.gbCondition, ConditionSet{{}, u"QH_0515"_s, {}, {}});
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         const QAbstractItemModel *m = w.sgMain->model();
         QStringList row;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -529,7 +538,7 @@ private slots:
         TfrmStatReceipt w;
         w.show();
         apply(w.gbCondition, ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         QCOMPARE(m_sink->messages.size(), 1);
         QCOMPARE(m_sink->messages.at(0).caption, u"提示"_s);
         QCOMPARE(w.sgMain->model()->rowCount(), 0);
@@ -552,7 +561,7 @@ private slots:
         TfrmStatReceipt w;
         w.show();
         apply(w.gbCondition, ConditionSet{{}, number, {}, {}});
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         QCOMPARE(w.sgMain->model()->rowCount(), 0);
         if (message.isEmpty()) {
             QVERIFY(m_sink->messages.isEmpty());
@@ -569,7 +578,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         apply(w.gbCondition, May);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
 
         auto clickRow = [&w](int row) {
             const QRect cell = w.sgMain->visualRect(w.sgMain->model()->index(row, 1));
@@ -638,7 +647,7 @@ private slots:
         TfrmStatSale w;
         w.show();
         apply(w.gbCondition, setting);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         const QAbstractItemModel *m = w.sg1->model();
         QList<QStringList> shown;
         for (int r = 0; r < m->rowCount(); ++r) {
@@ -706,7 +715,7 @@ private slots:
         w->show();
         TStatConditionPanel *panel = w->conditionPanel();
         apply(panel, May);
-        QTest::mouseClick(panel->btnStat, Qt::LeftButton);
+        clickStat(panel->btnStat);
         panel->cbShowStyle->setCurrentText(style);
 
         auto *view = w->findChild<QChartView *>(u"dbcht1"_s);
@@ -779,7 +788,7 @@ private slots:
         };
         w->show();
         apply(w->conditionPanel(), May);
-        QTest::mouseClick(w->conditionPanel()->btnStat, Qt::LeftButton);
+        clickStat(w->conditionPanel()->btnStat);
         QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
 
         QCOMPARE(proposed, (sales ? u"销量统计"_s : u"收据统计"_s) + u"(统计时间2016年05月01日)"_s);
@@ -875,7 +884,7 @@ private slots:
         w.chooseExportFile = [&](const QString &, GridExport::Format) { return path; };
         w.show();
         apply(w.gbCondition, May);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         w.sgMain->setColumnWidth(StatReceiptModel::ColReceiptNO, 10);
 
         path = out.filePath(u"r.xlsx"_s);
@@ -936,7 +945,7 @@ private slots:
         w.chooseExportFile = [&](const QString &, GridExport::Format) { return path; };
         w.show();
         apply(w.gbCondition, May);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         QTest::mouseClick(suffix == u"docx" ? w.btnExportDoc : w.btnExportHtml, Qt::LeftButton);
         QByteArray png;
         if (suffix == u"docx") {
@@ -963,7 +972,7 @@ private slots:
         TfrmStatReceipt w;
         w.show();
         apply(w.gbCondition, May);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         w.cbShowStyle->setCurrentText(u"条型图表"_s);
         auto *bars = qobject_cast<QStackedBarSeries *>(w.dbcht1->chart()->series().value(0));
         QVERIFY(bars && bars->count() == 3);
@@ -972,7 +981,7 @@ private slots:
                           w.sgMain->visualRect(w.sgMain->currentIndex()).center());
 
         apply(w.gbCondition, ConditionSet{{{QDate(2016, 5, 31), QDate(2016, 5, 1)}}, {}, {}, {}});
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         QCOMPARE(m_sink->messages.size(), 1);
         QCOMPARE(w.sgMain->model()->rowCount(), 0);
         QCOMPARE(w.sgDetail->rowCount(), 0);
@@ -1066,7 +1075,7 @@ private slots:
         };
         w.show();
         apply(w.gbCondition, May);
-        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        clickStat(w.btnStat);
         w.cbShowStyle->setCurrentText(u"饼型图表"_s);
         auto *save = w.dbcht1->findChild<QAction *>(u"actSaveChart"_s);
         QVERIFY(save && w.dbcht1->actions().contains(save));
@@ -1225,8 +1234,11 @@ QStringList modelReceipts(const Conditions &c)
 // The rows of both summaries, as the triggers left them or as a rebuild makes them.
 QStringList summaryRows()
 {
-    QStringList rows = textColumn(u"select Odd || ' ' || Day || ' ' || Receipts || ' ' || printf('%.2f', Total)"
-                                  " from tb_StatReceiptDay where Receipts > 0 order by Odd, Day"_s);
+    const QString lists =
+        u"lower(PayType) || ' ' || lower(Accountant) || ' ' || lower(Recheck) || ' ' || lower(Cashier)"_s;
+    QStringList rows =
+        textColumn(u"select Odd || ' ' || Day || ' ' || %1 || ' ' || Receipts || ' ' || printf('%.2f', Total)"
+                   " from tb_StatReceiptDay where Receipts > 0 order by Odd, Day, %1"_s.arg(lists));
     rows << textColumn(
         u"select Month || ' ' || lower(Major) || ' ' || lower(ProductUnit) || ' ' || Price || ' ' || Nulls"
         " || ' ' || printf('%.4f', Num) || ' ' || printf('%.2f', SubTotal) || ' ' || Lines"
@@ -1336,6 +1348,17 @@ private slots:
         Conditions number = dated(QDate(2015, 1, 1), QDate(2016, 12, 31));
         number.receiptNO = u"1606"_s;
         QTest::newRow("number part and dates") << number;
+        Conditions payInRange = dated(QDate(2015, 11, 4), QDate(2016, 5, 20));
+        payInRange.payType = u"微信"_s;
+        QTest::newRow("payment method, parts of months") << payInRange;
+        Conditions accountant = dated(QDate(2016, 4, 1), QDate(2016, 5, 31));
+        accountant.accountant = u"o'brien 100%"_s;
+        QTest::newRow("accountant in other letters, two months") << accountant;
+        Conditions everyList = dated(QDate(2016, 5, 1), QDate(2016, 5, 31));
+        everyList.payType = u"现金"_s;
+        everyList.accountant = u"王会计"_s;
+        everyList.recheck = u"nobody"_s;
+        QTest::newRow("a list nobody is on") << everyList;
     }
     void sameAsPlainComputation()
     {
@@ -1401,9 +1424,275 @@ private:
     std::unique_ptr<RecordingSink> m_sink;
 };
 
+// ---- Every condition against the plain join, on both engines ----
+
+namespace {
+
+// The sales as compared with the plain join: the rows as saleText, in the model's order and in
+// a fixed order (the plain join's own order of equal amounts differs between the engines).
+QStringList sortedSales(const QList<StatSaleModel::Row> &rows)
+{
+    QStringList out;
+    for (const StatSaleModel::Row &r : rows)
+        out << saleText(r.major, r.productUnit, r.price, r.num, r.subTotal);
+    out.sort();
+    return out;
+}
+
+QStringList plainJoinSales(const Conditions &c)
+{
+    const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s, u"d"_s);
+    QSqlQuery q;
+    QStringList rows;
+    if (!ADOHelper::select(q,
+                           u"select d.Major, d.ProductUnit, abs(d.Price),"
+                           " coalesce(sum(case when d.Price < 0 then -d.Num else d.Num end), 0),"
+                           " coalesce(sum(d.SubTotal), 0) from tb_ReceiptMain m"
+                           " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO"_s
+                               + f.where + u" group by d.Major, d.ProductUnit, abs(d.Price)"_s,
+                           f.values))
+        return {u"<query failed>"_s};
+    while (q.next())
+        rows << saleText(q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
+                         q.value(4).toDouble());
+    rows.sort();
+    return rows;
+}
+
+// The receipts as compared: the numbers in list order, then the sum.
+QStringList plainJoinReceipts(const Conditions &c)
+{
+    const StatConditions::Filter f = StatConditions::ReceiptFilter(c, u"m"_s);
+    QStringList out = textColumn(
+        u"select m.ReceiptNO from tb_ReceiptMain m"_s + f.where + u" order by m.ReceiptDate, m.ReceiptNO"_s, f.values);
+    out << GlobalHelper::MoneyText(
+        textColumn(u"select coalesce(sum(m.Total), 0) from tb_ReceiptMain m"_s + f.where, f.values)
+            .value(0)
+            .toDouble());
+    return out;
+}
+
+QStringList receiptsOf(const StatReceiptModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.receiptCount(); ++row)
+        out << model.receiptNO(row);
+    out << GlobalHelper::MoneyText(model.grandTotal());
+    return out;
+}
+
+// The chart holds the whole result: its values add up to the total.
+QString chartSum(const StatChartData &chart)
+{
+    double sum = 0;
+    for (const StatChartPoint &p : chart)
+        sum += p.value;
+    return GlobalHelper::MoneyText(sum);
+}
+
+Conditions withLists(Conditions c, const QString &payType, const QString &accountant = {}, const QString &recheck = {},
+                     const QString &cashier = {})
+{
+    c.payType = payType;
+    c.accountant = accountant;
+    c.recheck = recheck;
+    c.cashier = cashier;
+    return c;
+}
+
+// Runs work as the windows do, on another thread over a connection of its own; false when it
+// did not end well.
+bool runOnWorker(const StatWorker::Work &work)
+{
+    StatWorker worker;
+    QSignalSpy done(&worker, &StatWorker::finished);
+    worker.start(work);
+    if (!done.wait(60000) || done.constFirst().at(0).toBool() != true) {
+        qWarning() << "worker:" << (done.isEmpty() ? QVariantList() : done.constFirst());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Receipts of two and a half years saved, edited, voided, refunded and deleted through the store,
+// with two payment methods (one spelt in two cases), staff, students and courses: whatever the
+// conditions, the statistics (from the summaries, or read a month at a time on the window's thread
+// or on a worker thread) give what the plain join of receipts and lines gives.
+class TestStatPlainJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_data = std::make_unique<TempDataDir>();
+        QVERIFY(m_data->isValid());
+        m_sink = std::make_unique<RecordingSink>();
+        CurrentUserName = u"admin"_s;
+        TestSupport::UseNumbering(u"PJ"_s, u"001"_s);
+        const QList<ReceiptLine> courses = {
+            TestSupport::Line(u"P1"_s, u"钢琴课"_s, 2, 100, u"课时"_s),
+            TestSupport::Line(u"p2"_s, u"Piano"_s, 1, 80.5, u"课时"_s),
+            TestSupport::Line(u"B1"_s, u"教材"_s, 1, 30, u"本"_s),
+            TestSupport::Line(u"D1"_s, u"舞蹈 '芭蕾' 100%"_s, 1, 300, u"月"_s),
+        };
+        const QString payTypes[] = {u"现金"_s, u"微信"_s, u"Cash"_s, u"cash"_s};
+        const QString accountants[] = {u"王会计"_s, u"O'Brien 100%"_s};
+        const QString rechecks[] = {u"周复核"_s, u"吴复核"_s};
+        const QString cashiers[] = {u"孙出纳"_s, u"钱出纳"_s};
+        const std::pair<QString, QString> students[] = {
+            {u"S01"_s, u"张三"_s}, {u"S02"_s, u"李四"_s}, {u"s_3"_s, u"Amy 100%"_s}};
+        for (int i = 0; i < 40; ++i) {
+            QList<ReceiptLine> lines;
+            for (int l = 0; l <= i % 3; ++l)
+                lines << courses.at((i + l) % courses.size());
+            const auto &[number, name] = students[i % 3];
+            Receipt r = TestSupport::MakeReceipt(u"PJ%1"_s.arg(i, 3, 10, QLatin1Char('0')),
+                                                 QDateTime(QDate(2024, 1, 10).addDays(i * 23), QTime(9 + i % 10, 30)),
+                                                 number, name, lines);
+            r.payType = payTypes[i % 4];
+            r.accountant = accountants[i % 2];
+            r.recheck = rechecks[(i / 2) % 2];
+            r.cashier = cashiers[(i / 3) % 2];
+            QVERIFY(ReceiptStore::SaveNewReceipt(r));
+        }
+        // edited: another payment method, cashier, day and lines
+        std::optional<Receipt> edited = ReceiptStore::LoadReceipt(u"PJ005"_s);
+        QVERIFY(edited);
+        edited->payType = u"微信"_s;
+        edited->cashier = u"钱出纳"_s;
+        edited->receiptDate = QDateTime(QDate(2024, 6, 30), QTime(23, 59, 59));
+        edited->lines.append(TestSupport::Line(u"B1"_s, u"教材"_s, 3, 30, u"本"_s));
+        *edited = TestSupport::Recomputed(*edited);
+        QVERIFY(ReceiptStore::ReplaceReceipt(u"PJ005"_s, *edited));
+        QVERIFY(ReceiptVoid::VoidReceipt(u"PJ007"_s, u"重复录入"_s));
+        std::optional<Receipt> refunded = ReceiptStore::LoadReceipt(u"PJ010"_s);
+        QVERIFY(refunded);
+        const auto refund = ReceiptRefund::RefundOfLine(refunded->lines.first(), TestSupport::Yuan(10), 1);
+        QVERIFY(refund);
+        QVERIFY(ReceiptRefund::SaveRefund(u"PJ010"_s, {*refund}, u"退学"_s, u"PJR010"_s,
+                                          QDateTime(QDate(2024, 10, 1), QTime(10, 0))));
+        QVERIFY(ReceiptStore::DeleteReceipt(u"PJ011"_s));
+    }
+    void cleanupTestCase()
+    {
+        m_sink.reset();
+        m_data.reset();
+    }
+
+    void sameAsPlainJoin_data()
+    {
+        QTest::addColumn<Conditions>("conditions");
+        const Conditions all;
+        const Conditions day = dated(QDate(2024, 6, 30), QDate(2024, 6, 30));
+        const Conditions month = dated(QDate(2024, 6, 1), QDate(2024, 6, 30));
+        const Conditions year = dated(QDate(2024, 1, 1), QDate(2024, 12, 31));
+        const Conditions cut = dated(QDate(2024, 2, 10), QDate(2025, 3, 20));
+        QTest::newRow("all") << all;
+        QTest::newRow("a day") << day;
+        QTest::newRow("a month") << month;
+        QTest::newRow("a year") << year;
+        QTest::newRow("months cut at both ends") << cut;
+        QTest::newRow("payment method, all years") << withLists(all, u"现金"_s);
+        QTest::newRow("payment method in two cases, a year") << withLists(year, u"CASH"_s);
+        QTest::newRow("payment method, a day") << withLists(day, u"微信"_s);
+        QTest::newRow("payment method, a month") << withLists(month, u"微信"_s);
+        QTest::newRow("cashier, cut months") << withLists(cut, {}, {}, {}, u"钱出纳"_s);
+        QTest::newRow("accountant with quote and percent") << withLists(all, {}, u"O'Brien 100%"_s);
+        QTest::newRow("every list ticked") << withLists(year, u"现金"_s, u"王会计"_s, u"周复核"_s, u"孙出纳"_s);
+        QTest::newRow("a name nobody has") << withLists(all, u"支付宝"_s);
+        Conditions student = year;
+        student.student = u"张三"_s;
+        QTest::newRow("student, a year") << student;
+        Conditions studentNO = withLists(all, u"cash"_s);
+        studentNO.student = u"S_3"_s;
+        QTest::newRow("student number with '_', payment method, all years") << studentNO;
+        Conditions course = withLists(all, {}, {}, {}, u"孙出纳"_s);
+        course.course = u"piano"_s;
+        QTest::newRow("course in other letters, cashier") << course;
+        Conditions percent;
+        percent.course = u"100%"_s;
+        QTest::newRow("course with percent") << percent;
+        Conditions number = cut;
+        number.receiptNO = u"j01"_s;
+        QTest::newRow("receipt number part, cut months") << number;
+    }
+    void sameAsPlainJoin()
+    {
+        QFETCH(Conditions, conditions);
+        const QStringList receipts = plainJoinReceipts(conditions);
+        const QStringList sales = plainJoinSales(conditions);
+
+        // on the window's thread
+        StatReceiptModel receiptModel;
+        QVERIFY(receiptModel.run(conditions) >= 0);
+        QCOMPARE(receiptsOf(receiptModel), receipts);
+        if (receiptModel.receiptCount() > 0)
+            QCOMPARE(chartSum(receiptModel.chartData()), receipts.constLast());
+        StatSaleModel saleModel;
+        QVERIFY(saleModel.run(conditions) >= 0);
+        QCOMPARE(sortedSales(saleModel.rows()), sales);
+        for (qsizetype i = 1; i < saleModel.rows().size(); ++i)  // largest amount first
+            QVERIFY(std::round(saleModel.rows().at(i - 1).subTotal * 100)
+                    >= std::round(saleModel.rows().at(i).subTotal * 100));
+
+        // on a worker thread, over a connection of its own
+        StatReceiptModel::Plain plain;
+        QVERIFY(runOnWorker([&](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+            return StatReceiptModel::readPlain(db, conditions, plain, step, error);
+        }));
+        StatReceiptModel fromWorker;
+        fromWorker.applyPlain(plain);
+        QCOMPARE(receiptsOf(fromWorker), receipts);
+        QList<StatSaleModel::Row> rows;
+        QVERIFY(runOnWorker([&](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+            return StatSaleModel::readPlain(db, conditions, rows, step, error);
+        }));
+        QCOMPARE(sortedSales(rows), sales);
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+    // A report stopped half way shows nothing and leaves the window as it was: "统计" works again
+    // and gives the full result.
+    void cancelledRunLeavesTheWindowUsable()
+    {
+        TfrmStatSale w;
+        w.show();
+        apply(w.gbCondition, ConditionSet{{}, {}, {}, {}, u"张三"_s, {}});
+        w.chkRecheck->setChecked(false);
+        w.chkCashier->setChecked(false);
+        QVERIFY(!w.statProgress()->isVisible());
+        QTest::mouseClick(w.btnStat, Qt::LeftButton);
+        QVERIFY(w.statWorker()->isRunning());
+        QVERIFY(w.statProgress()->isVisible());
+        QVERIFY(!w.btnStat->isEnabled());
+        QVERIFY(w.chkPayType->isEnabled() && w.gbCondition->edtStudent->isEnabled());  // the rest stays usable
+        QTest::mouseClick(w.btnCancelStat, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.btnStat->isEnabled(), 60000);
+        QVERIFY(!w.statWorker()->isRunning());
+        QVERIFY(!w.statProgress()->isVisible());
+        QCOMPARE(w.sg1->model()->rowCount(), 0);
+        QVERIFY(m_sink->messages.isEmpty());
+
+        clickStat(w.btnStat);
+        Conditions student;
+        student.student = u"张三"_s;
+        QCOMPARE(sortedSales(w.model()->rows()), plainJoinSales(student));
+        QVERIFY(w.sg1->model()->rowCount() > 1);
+        QVERIFY(m_sink->messages.isEmpty());
+    }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
+    std::unique_ptr<RecordingSink> m_sink;
+};
+
 QINGHE_TEST_CLASS(TestStatConditions)
 QINGHE_TEST_CLASS(TestStatResults)
 QINGHE_TEST_CLASS(TestStatOutput)
 QINGHE_TEST_CLASS(TestStatSummaries)
+QINGHE_TEST_CLASS(TestStatPlainJoin)
 
 #include "tst_Statistics.moc"
