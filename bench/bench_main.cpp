@@ -13,7 +13,8 @@
 //              postgresql: a private cluster the benchmark starts (bench/bench_cluster.sh: an
 //              unprivileged owner, a loopback port, fsync on) and removes at the end, the data
 //              loaded with COPY, the schema made by the program, then VACUUM ANALYZE
-// With QINGHE_BENCH_KEEP set, the temporary Data folder is left in place for inspection.
+// With QINGHE_BENCH_KEEP set, the temporary Data folder is left in place for inspection; with
+// QINGHE_BENCH_BUILD_ONLY set, the benchmark stops after building the data (to time the building).
 //
 // One line per figure:
 //   <figure>: <value> ms; reference <value> ms (<what the reference is>); ratio <r>; goal <op> <g>; met|MISSED
@@ -1284,13 +1285,15 @@ void measure(const BenchData::Sizes &sizes, bool server)
         if (!BenchData::fill(*sink, sizes, today, &facts))
             std::printf("filling failed: %s\n", qUtf8Printable(sink->error));
     });
-    std::printf("== %s, %s shape: %lld receipts from %s to %s, %lld lines (1 to %d per receipt), %lld refunds, %lld "
+    std::printf("== %s, %s shape: %lld receipts from %s to %s, %lld lines (at most %d per receipt), %lld refunds, %lld "
                 "void, %d students, %d courses, %lld audit rows, %lld daily closes; built in %.1f s\n",
                 server ? "postgresql" : "sqlite", BenchData::shapeName(sizes.shape), facts.receipts,
                 qUtf8Printable(facts.firstDay.toString(Qt::ISODate)), qUtf8Printable(today.toString(Qt::ISODate)),
                 facts.lines, facts.maxLines, facts.refunds, facts.voids, sizes.students, sizes.courses, facts.auditRows,
                 facts.closes, fillMs / 1000);
     std::fflush(stdout);
+    if (!qEnvironmentVariableIsEmpty("QINGHE_BENCH_BUILD_ONLY"))
+        return;  // timing the building of the data alone
 
     IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreCustom"_s, QString::fromLatin1(BenchData::Prefix));
     IniHelper::WriteIniString(u"Main"_s, u"ReceiptNOPreDate"_s, u"-1"_s);
