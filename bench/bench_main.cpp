@@ -13,6 +13,8 @@
 //              postgresql: a private cluster the benchmark starts (bench/bench_cluster.sh: an
 //              unprivileged owner, a loopback port, fsync on) and removes at the end, the data
 //              loaded with COPY, the schema made by the program, then VACUUM ANALYZE
+// A group of figures that hangs (one figure over 60 s; QINGHE_BENCH_GIVE_UP_S sets the limit, 0 for
+// none) prints its remaining figures as skipped and missed.
 // With QINGHE_BENCH_KEEP set, the temporary Data folder is left in place for inspection; with
 // QINGHE_BENCH_BUILD_ONLY set, the benchmark stops after building the data (to time the building).
 //
@@ -151,6 +153,51 @@ void report(const QString &figure, double ms, double referenceMs, const QString 
                 met ? "met" : "MISSED");
     std::fflush(stdout);
 }
+
+// A group of figures (the history screens, the history sorts) is given up once one of its figures
+// took longer than this: its remaining figures are printed as skipped and missed, so that a path
+// that hangs does not keep the benchmark running for hours. 60 s unless QINGHE_BENCH_GIVE_UP_S
+// says otherwise (0: never give up).
+struct GiveUp
+{
+    QString slowFigure;
+    double slowMs = 0;
+
+    static double limitMs()
+    {
+        static const double limit = qEnvironmentVariableIsSet("QINGHE_BENCH_GIVE_UP_S")
+                                        ? qEnvironmentVariable("QINGHE_BENCH_GIVE_UP_S").toDouble() * 1000
+                                        : 60000;
+        return limit;
+    }
+    // Notes how long a figure of the group took.
+    void took(const QString &figure, double ms)
+    {
+        if (slowFigure.isEmpty() && limitMs() > 0 && ms > limitMs()) {
+            slowFigure = figure;
+            slowMs = ms;
+        }
+    }
+    // True (after printing the figure as skipped) when the group was given up.
+    bool skipped(const QString &figure, const QString &reference, const Goal &goal)
+    {
+        if (slowFigure.isEmpty())
+            return false;
+        ++figureCount;
+        ++missedCount;
+        QStringList goals;
+        if (goal.ms > 0)
+            goals << u"< %1 ms"_s.arg(goal.ms, 0, 'f', 0);
+        if (goal.ratio > 0)
+            goals << u"ratio <= %1"_s.arg(goal.ratio, 0, 'f', 1);
+        std::printf(
+            "%s: skipped; reference skipped (%s); ratio -; goal %s; MISSED (given up after \"%s\" took %.1f s)\n",
+            qUtf8Printable(figure), qUtf8Printable(reference), qUtf8Printable(goals.join(u" and "_s)),
+            qUtf8Printable(slowFigure), slowMs / 1000);
+        std::fflush(stdout);
+        return true;
+    }
+};
 
 void note(const QString &text)
 {
@@ -852,8 +899,13 @@ void historyFigures(Reference &ref, const QDate &today)
     } states[] = {{ReceiptHistoryModel::AnyStatus, "all states", ""},
                   {ReceiptHistoryModel::ValidOnly, "valid", "coalesce(Status, '') <> ?"},
                   {ReceiptHistoryModel::VoidOnly, "void", "Status = ?"}};
+    GiveUp screens;
     for (const auto &d : dates) {
         for (const auto &s : states) {
+            const QString figure =
+                u"history first screen, %1, %2"_s.arg(QString::fromLatin1(d.name), QString::fromLatin1(s.name));
+            if (screens.skipped(figure, pageText, {100}))
+                continue;
             page->cbbListFilter->setCurrentIndex(d.filter);
             page->cbbStatusFilter->setCurrentIndex(s.status);
             int rows = 0;
@@ -874,10 +926,8 @@ void historyFigures(Reference &ref, const QDate &today)
             }
             const QByteArray where = conditions.isEmpty() ? QByteArray() : " where " + conditions.join(" and ");
             const double refMs = timed([&] { referencePage(where, values, "ReceiptNO desc", 0); });
-            report(u"history first screen, %1, %2 (%3 rows)"_s
-                       .arg(QString::fromLatin1(d.name), QString::fromLatin1(s.name))
-                       .arg(rows),
-                   ms, refMs, pageText, {100});
+            report(figure + u" (%1 rows)"_s.arg(rows), ms, refMs, pageText, {100});
+            screens.took(figure, ms);
         }
     }
     view->setUpdatesEnabled(true);
@@ -892,10 +942,16 @@ void historyFigures(Reference &ref, const QDate &today)
     const int rows = page->LoadHistory();
     screen();
     const QStringList headings = ReceiptHistoryModel::headers();
+    GiveUp sorts;
     for (int column = 0; column < ReceiptHistoryModel::ColumnCount; ++column) {
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             const QString name = u"history sorted by %1 %2"_s.arg(
                 headings.at(column), order == Qt::AscendingOrder ? u"ascending"_s : u"descending"_s);
+            if (sorts.skipped(name + u", first screen"_s, pageText, {100})) {
+                sorts.skipped(name + u", jump to the last screen"_s, pageText, {100});
+                sorts.skipped(name + u", jump to the middle"_s, pageText, {100});
+                continue;
+            }
             const QByteArray by = historyOrder(column, order);
             const double sortMs = timed([&] {
                 view->sortByColumn(column, order);
@@ -903,6 +959,7 @@ void historyFigures(Reference &ref, const QDate &today)
             });
             const double sortRef = timed([&] { referencePage({}, {}, by, 0); });
             report(name + u", first screen (%1 rows)"_s.arg(rows), sortMs, sortRef, pageText, {100});
+            sorts.took(name + u", first screen"_s, sortMs);
 
             int top = 0;
             const double lastMs = elapsedMs([&] {
@@ -911,6 +968,7 @@ void historyFigures(Reference &ref, const QDate &today)
             });
             const double lastRef = timed([&] { referencePage({}, {}, by, top); });
             report(name + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
+            sorts.took(name + u", jump to the last screen"_s, lastMs);
 
             const double middleMs = elapsedMs([&] {
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
@@ -918,6 +976,7 @@ void historyFigures(Reference &ref, const QDate &today)
             });
             const double middleRef = timed([&] { referencePage({}, {}, by, top); });
             report(name + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
+            sorts.took(name + u", jump to the middle"_s, middleMs);
             view->scrollToTop();
         }
     }
