@@ -67,8 +67,10 @@
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -752,6 +754,28 @@ int freePort()
     return port;
 }
 
+// The folder of the running cluster, for a stop on Ctrl-C or a kill (fixed buffers: read by the
+// signal handler).
+char runningClusterDir[256] = {};
+
+#ifdef Q_OS_UNIX
+extern "C" void stopClusterAndExit(int signal)
+{
+    if (runningClusterDir[0]) {
+        // only async-signal-safe calls here
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(QINGHE_BENCH_CLUSTER_SCRIPT, QINGHE_BENCH_CLUSTER_SCRIPT, "stop", runningClusterDir,
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+    ::_exit(128 + signal);
+}
+#endif
+
 // A cluster started by bench_cluster.sh in a folder under /tmp (its unprivileged owner can reach
 // it there), removed again when this object goes.
 class Cluster
@@ -762,6 +786,12 @@ public:
     bool start(QString *error)
     {
         m_dir = u"/tmp/qinghe-bench-pg-%1"_s.arg(QCoreApplication::applicationPid());
+        qstrncpy(runningClusterDir, m_dir.toLocal8Bit().constData(), sizeof runningClusterDir);
+#ifdef Q_OS_UNIX
+        std::signal(SIGINT, stopClusterAndExit);
+        std::signal(SIGTERM, stopClusterAndExit);
+        std::signal(SIGHUP, stopClusterAndExit);
+#endif
         if (!script({u"start"_s, m_dir, QString::number(freePort())}, error))
             return false;
         m_started = true;
@@ -778,6 +808,7 @@ public:
         if (m_started)
             script({u"stop"_s, m_dir}, nullptr);
         m_started = false;
+        runningClusterDir[0] = 0;
     }
     QByteArray conninfo() const
     {
