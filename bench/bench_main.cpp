@@ -13,8 +13,9 @@
 //              postgresql: a private cluster the benchmark starts (bench/bench_cluster.sh: an
 //              unprivileged owner, a loopback port, fsync on) and removes at the end, the data
 //              loaded with COPY, the schema made by the program, then VACUUM ANALYZE
-// A group of figures that hangs (one figure over 60 s; QINGHE_BENCH_GIVE_UP_S sets the limit, 0 for
-// none) prints its remaining figures as skipped and missed.
+// A group of figures that hangs (a figure over 60 s skips the rest of its sorted column, three skip
+// every sort left; QINGHE_BENCH_GIVE_UP_S sets the limit, 0 for none) prints its remaining figures
+// as skipped and missed.
 // With QINGHE_BENCH_KEEP set, the temporary Data folder is left in place for inspection; with
 // QINGHE_BENCH_BUILD_ONLY set, the benchmark stops after building the data (to time the building).
 //
@@ -156,13 +157,15 @@ void report(const QString &figure, double ms, double referenceMs, const QString 
     std::fflush(stdout);
 }
 
-// A group of figures (the history screens, the history sorts) is given up once one of its figures
-// took longer than this: its remaining figures are printed as skipped and missed, so that a path
-// that hangs does not keep the benchmark running for hours. 60 s unless QINGHE_BENCH_GIVE_UP_S
-// says otherwise (0: never give up).
+// A group of figures (the history screens, one sorted column, all sorted columns) is given up once
+// one (for all sorted columns: three) of its figures took longer than this: its remaining figures
+// are printed as skipped and missed, so that a path that hangs does not keep the benchmark running
+// for hours. 60 s unless QINGHE_BENCH_GIVE_UP_S says otherwise (0: never give up).
 struct GiveUp
 {
-    QString slowFigure;
+    int strikes = 1;  // how many figures over the limit give the group up
+    int slow = 0;
+    QString slowFigure;  // the last figure over the limit
     double slowMs = 0;
 
     static double limitMs()
@@ -175,7 +178,8 @@ struct GiveUp
     // Notes how long a figure of the group took.
     void took(const QString &figure, double ms)
     {
-        if (slowFigure.isEmpty() && limitMs() > 0 && ms > limitMs()) {
+        if (limitMs() > 0 && ms > limitMs()) {
+            ++slow;
             slowFigure = figure;
             slowMs = ms;
         }
@@ -183,7 +187,7 @@ struct GiveUp
     // True (after printing the figure as skipped) when the group was given up.
     bool skipped(const QString &figure, const QString &reference, const Goal &goal)
     {
-        if (slowFigure.isEmpty())
+        if (slow < strikes)
             return false;
         ++figureCount;
         ++missedCount;
@@ -973,14 +977,16 @@ void historyFigures(Reference &ref, const QDate &today)
     const int rows = page->LoadHistory();
     screen();
     const QStringList headings = ReceiptHistoryModel::headers();
-    GiveUp sorts;
+    GiveUp sorts{3};
     for (int column = 0; column < ReceiptHistoryModel::ColumnCount; ++column) {
+        GiveUp thisColumn;
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             const QString name = u"history sorted by %1 %2"_s.arg(
                 headings.at(column), order == Qt::AscendingOrder ? u"ascending"_s : u"descending"_s);
-            if (sorts.skipped(name + u", first screen"_s, pageText, {100})) {
-                sorts.skipped(name + u", jump to the last screen"_s, pageText, {100});
-                sorts.skipped(name + u", jump to the middle"_s, pageText, {100});
+            GiveUp &given = sorts.slow >= sorts.strikes ? sorts : thisColumn;
+            if (given.skipped(name + u", first screen"_s, pageText, {100})) {
+                given.skipped(name + u", jump to the last screen"_s, pageText, {100});
+                given.skipped(name + u", jump to the middle"_s, pageText, {100});
                 continue;
             }
             const QByteArray by = historyOrder(column, order);
@@ -991,6 +997,7 @@ void historyFigures(Reference &ref, const QDate &today)
             const double sortRef = timed([&] { referencePage({}, {}, by, 0); });
             report(name + u", first screen (%1 rows)"_s.arg(rows), sortMs, sortRef, pageText, {100});
             sorts.took(name + u", first screen"_s, sortMs);
+            thisColumn.took(name + u", first screen"_s, sortMs);
 
             int top = 0;
             const double lastMs = elapsedMs([&] {
@@ -1000,6 +1007,7 @@ void historyFigures(Reference &ref, const QDate &today)
             const double lastRef = timed([&] { referencePage({}, {}, by, top); });
             report(name + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
             sorts.took(name + u", jump to the last screen"_s, lastMs);
+            thisColumn.took(name + u", jump to the last screen"_s, lastMs);
 
             const double middleMs = elapsedMs([&] {
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
@@ -1008,6 +1016,7 @@ void historyFigures(Reference &ref, const QDate &today)
             const double middleRef = timed([&] { referencePage({}, {}, by, top); });
             report(name + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
             sorts.took(name + u", jump to the middle"_s, middleMs);
+            thisColumn.took(name + u", jump to the middle"_s, middleMs);
             view->scrollToTop();
         }
     }
