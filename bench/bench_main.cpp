@@ -852,14 +852,15 @@ QByteArray historyColumn(int column)
 }
 
 // The order of the list for a sorted column, as the program defines it: the column, nulls as an
-// ascending sort puts them, equal values by number, newest first.
+// ascending sort puts them, equal values by number in the direction of the sort.
 QByteArray historyOrder(int column, Qt::SortOrder order)
 {
     const bool ascending = order == Qt::AscendingOrder;
     const QByteArray direction = ascending ? " asc" : " desc";
     if (column <= ReceiptHistoryModel::ColReceiptNO)
         return "ReceiptNO" + direction;
-    return historyColumn(column) + direction + ADOHelper::nullsOrderClause(ascending).toUtf8() + ", ReceiptNO desc";
+    return historyColumn(column) + direction + ADOHelper::nullsOrderClause(ascending).toUtf8() + ", ReceiptNO"
+           + direction;
 }
 
 void historyFigures(Reference &ref, const QDate &today)
