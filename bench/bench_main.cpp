@@ -1160,6 +1160,8 @@ void statisticsFigures(Reference &ref, const BenchData::Sizes &sizes, const QDat
                         });
                         what = u"the matching receipts read once in list order, plus the first page"_s;
                     }
+                    if (!StatConditions::SummariesAnswer(c))
+                        what += u"; the window runs this off the UI thread, with progress and cancel"_s;
                     report(figure + u" (%1 receipts), first screen and chart"_s.arg(rows), ms, refMs, what, {300});
                 } else {
                     StatSaleModel model;
@@ -1213,6 +1215,8 @@ void statisticsFigures(Reference &ref, const BenchData::Sizes &sizes, const QDat
                         refMs = timed([&] { ref.read(sql, values); });
                         what = u"the join of the matching receipts with their lines, grouped"_s;
                     }
+                    if (!StatSaleModel::answeredBySummary(c))
+                        what += u"; the window runs this off the UI thread, with progress and cancel"_s;
                     report(figure + u" (%1 rows), first screen and chart"_s.arg(rows), ms, refMs, what, {300});
                 }
             }
