@@ -155,14 +155,7 @@ bool StatReceiptModel::readPlain(QSqlDatabase &db, const StatConditions::Conditi
                                  const StatWorker::Step &step, QString *error)
 {
     const StatConditions::Filter filter = StatConditions::ReceiptFilter(conditions, u"m"_s);
-    QString range;
-    QVariantList rangeValues;
-    if (conditions.byDate) {
-        const auto [from, to] = StatConditions::DateRange(conditions.from, conditions.to);
-        range = u" where m.ReceiptDate between ? and ?"_s;
-        rangeValues << from << to;
-    }
-    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, u"m"_s, range, rangeValues, error);
+    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, conditions, error);
     if (pieces.isEmpty())
         return false;
     QMap<QString, Day> perDay;

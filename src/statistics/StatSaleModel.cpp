@@ -163,14 +163,7 @@ bool StatSaleModel::readPlain(QSqlDatabase &db, const StatConditions::Conditions
                               const StatWorker::Step &step, QString *error)
 {
     const bool server = db.driverName() == QLatin1String("QPSQL");
-    QString range;
-    QVariantList rangeValues;
-    if (conditions.byDate) {
-        const auto [from, to] = StatConditions::DateRange(conditions.from, conditions.to);
-        range = u" where m.ReceiptDate between ? and ?"_s;
-        rangeValues << from << to;
-    }
-    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, u"m"_s, range, rangeValues, error);
+    const QList<StatPieces::Piece> pieces = StatPieces::ByMonth(db, conditions, error);
     if (pieces.isEmpty())
         return false;
     // The sums of each month, grouped as the lines' own columns compare (without regard to case).

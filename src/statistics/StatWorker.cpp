@@ -164,4 +164,16 @@ QList<Piece> ByMonth(QSqlDatabase &db, const QString &alias, const QString &wher
     return pieces;
 }
 
+QList<Piece> ByMonth(QSqlDatabase &db, const StatConditions::Conditions &conditions, QString *error)
+{
+    QString range;
+    QVariantList rangeValues;
+    if (conditions.byDate) {
+        const auto [from, to] = StatConditions::DateRange(conditions.from, conditions.to);
+        range = u" where m.ReceiptDate between ? and ?"_s;
+        rangeValues << from << to;
+    }
+    return ByMonth(db, u"m"_s, range, rangeValues, error);
+}
+
 }  // namespace StatPieces

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statistics/StatConditions.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
@@ -77,5 +79,7 @@ struct Piece
 // as the whole in that order. One piece when the dates are not written yyyy-MM-dd.
 QList<Piece> ByMonth(QSqlDatabase &db, const QString &alias, const QString &where, const QVariantList &values,
                      QString *error);
+// The pieces of the receipts (known as "m") in the date range of conditions, or of all of them.
+QList<Piece> ByMonth(QSqlDatabase &db, const StatConditions::Conditions &conditions, QString *error);
 
 }  // namespace StatPieces
