@@ -31,6 +31,7 @@
 #include "db/ADOHelper.h"
 #include "db/ServerLogin.h"
 #include "domain/StudentRecord.h"
+#include "masterdata/MasterDataImport.h"
 #include "masterdata/StudentRegister.h"
 #include "money/GlobalHelper.h"
 #include "receipts/CourseSearch.h"
@@ -337,7 +338,7 @@ public:
         }
         PGresult *r = PQexecPrepared(m_conn, it->second.constData(), int(params.size()), params.data(), lengths.data(),
                                      nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) {
             std::printf("  reference failed: %s [%s]\n", PQerrorMessage(m_conn), sql.constData());
             PQclear(r);
             return -1;
@@ -1308,6 +1309,80 @@ void dayCloseFigure(Reference &ref, const QDate &today)
            ms, refMs, u"the day's closes, its receipts through the date index, the saves since the last close"_s, {});
 }
 
+// A school's student list brought in from a spreadsheet: the file read, every row judged against the
+// register, the new ones written in one transaction. The reference reads the register's number and
+// name pairs, splits the same file into fields and inserts the same rows in one transaction.
+void importFigure(Reference &ref, const QString &folder)
+{
+    constexpr int Count = 10000;
+    auto csvOf = [](const char *numberPrefix) {
+        QByteArray csv = MasterDataImport::FieldCaptions(MasterDataImport::Kind::Students).join(u',').toUtf8() + '\n';
+        for (int i = 0; i < Count; ++i) {
+            const BenchData::Student s = BenchData::student(i);
+            QStringList fields;
+            for (int f = 0; f < GlobalHelper::StudentFieldCount; ++f)
+                fields << QString();
+            fields[0] = QString::fromLatin1(numberPrefix) + QString::number(i);
+            fields[1] = u"新生"_s + QString::fromStdString(s.name);
+            fields[2] = QString::fromStdString(s.phone);
+            fields[GlobalHelper::StudentFieldCount - 1] = u"1200.00"_s;
+            csv += fields.join(u',').toUtf8() + '\n';
+        }
+        return csv;
+    };
+    const QString path = folder + u"/students.csv"_s;
+    if (QFile file(path); !file.open(QIODevice::WriteOnly) || file.write(csvOf("IMP")) < 0) {
+        std::printf("  cannot write %s\n", qUtf8Printable(path));
+        return;
+    }
+    int written = 0;
+    QString error;
+    const double ms = timed([&] {
+        const Checked<MasterDataImport::Table> table = MasterDataImport::ReadTable(path);
+        if (!table) {
+            error = table.error;
+            return;
+        }
+        const MasterDataImport::Plan plan = MasterDataImport::Prepare(MasterDataImport::Kind::Students, *table);
+        const Checked<int> applied = MasterDataImport::Apply(plan, path);
+        if (applied)
+            written = *applied;
+        else
+            error = applied.error;
+    });
+    const QByteArray referenceCsv = csvOf("REF");
+    QByteArray insert =
+        "insert into tb_Student (" + GlobalHelper::StudentColumns().join(u", "_s).toUtf8() + ") values (";
+    for (int f = 0; f < GlobalHelper::StudentFieldCount; ++f)
+        insert += f == 0 ? "?" : ", ?";
+    insert += ")";
+    const double refMs = timed([&] {
+        QSet<QByteArray> registered;
+        ref.read("select StudentNO, StudentName from tb_Student", {},
+                 [&](const RawRow &r) { registered.insert(r.values[0] + '\x1f' + r.values[1]); });
+        ref.read("begin");
+        const QList<QByteArray> lines = referenceCsv.split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            QList<QByteArray> values = lines.at(i).split(',');
+            if (registered.contains(values.at(0) + '\x1f' + values.at(1)))
+                continue;
+            for (QByteArray &v : values)
+                if (v.isEmpty())
+                    v = QByteArray("");  // empty text, not null, as the program stores it
+            ref.read(insert, values);
+        }
+        ref.read("commit");
+    });
+    report(
+        u"import of %1 students from a CSV file (MasterDataImport ReadTable, Prepare, Apply), %2 written%3"_s.arg(Count)
+            .arg(written)
+            .arg(error.isEmpty() ? QString() : u", failed: "_s + error),
+        ms, refMs, u"the register's pairs read, the same file split, the same rows inserted in one transaction"_s,
+        {10000, 1.5});
+}
+
 // ---- One run ----
 
 QString counterTextOf(qint64 counter)
@@ -1544,6 +1619,10 @@ void measure(const BenchData::Sizes &sizes, bool server)
                saveReference, {50, 0});
         note(u"stored as %1"_s.arg(stored));
     }
+
+    if (!ref)  // the SQLite reference was closed with its connection to add the taken numbers
+        ref = std::make_unique<SqliteReference>(raw);
+    importFigure(*ref, dir.path());
 }
 
 }  // namespace

@@ -268,28 +268,38 @@ QString courseKey(const ProductHelper::ProductRecord &c)
         .toCaseFolded();
 }
 
-// The registered number + name pairs, or the courses, keyed as above.
-std::optional<QSet<QString>> registeredKeys(Kind kind, QString *error)
+// The registered number + name pairs whose number is one of numbers, or the courses whose code is
+// one of them, keyed as above: read through the number (code) index a few hundred at a time, so
+// that a list of new students costs the same on a register of a thousand and of half a million.
+std::optional<QSet<QString>> registeredKeys(Kind kind, const QSet<QString> &numbers, QString *error)
 {
-    QSqlQuery query;
-    const QString sql = kind == Kind::Students
-                            ? u" select StudentNO, StudentName from tb_Student "_s
-                            : u" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark "
-                              u" from tb_Product "_s;
-    if (const ADOHelper::Result r = ADOHelper::select(query, sql); !r) {
-        *error = r.error;
-        return std::nullopt;
-    }
+    constexpr qsizetype Chunk = 400;
+    const QString select = kind == Kind::Students
+                               ? u" select StudentNO, StudentName from tb_Student where StudentNO in (%1) "_s
+                               : u" select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark "
+                                 u" from tb_Product where Code in (%1) "_s;
+    const QStringList all(numbers.cbegin(), numbers.cend());
     QSet<QString> keys;
-    while (query.next()) {
-        if (kind == Kind::Students) {
-            keys.insert(studentKey(query.value(0).toString(), query.value(1).toString()));
-        } else {
-            const ProductHelper::ProductRecord c{query.value(0).toString(),         query.value(1).toString(),
-                                                 query.value(2).toString(),         query.value(3).toString(),
-                                                 query.value(4).toString(),         query.value(5).toString(),
-                                                 Money::fromStored(query.value(6)), query.value(7).toString()};
-            keys.insert(courseKey(c));
+    for (qsizetype start = 0; start < all.size(); start += Chunk) {
+        const QStringList part = all.mid(start, Chunk);
+        QStringList marks(part.size(), u"?"_s);
+        QSqlQuery query;
+        if (const ADOHelper::Result r =
+                ADOHelper::select(query, select.arg(marks.join(u", "_s)), QVariantList(part.cbegin(), part.cend()));
+            !r) {
+            *error = r.error;
+            return std::nullopt;
+        }
+        while (query.next()) {
+            if (kind == Kind::Students) {
+                keys.insert(studentKey(query.value(0).toString(), query.value(1).toString()));
+            } else {
+                const ProductHelper::ProductRecord c{query.value(0).toString(),         query.value(1).toString(),
+                                                     query.value(2).toString(),         query.value(3).toString(),
+                                                     query.value(4).toString(),         query.value(5).toString(),
+                                                     Money::fromStored(query.value(6)), query.value(7).toString()};
+                keys.insert(courseKey(c));
+            }
         }
     }
     return keys;
@@ -548,8 +558,11 @@ Plan Prepare(Kind kind, const Table &table)
                                             : Tr(u"文件的第一行没有【课程编号】或【上课内容】列，无法导入。"_s);
         return plan;
     }
+    QSet<QString> numbers;  // the first field: a student's number, a course's code
+    for (const QStringList &cells : table.rows)
+        numbers.insert(cell(cells, plan.columnOfField.at(0)));
     QString error;
-    const std::optional<QSet<QString>> registered = registeredKeys(kind, &error);
+    const std::optional<QSet<QString>> registered = registeredKeys(kind, numbers, &error);
     if (!registered) {
         plan.error = Tr(u"无法读取%1：%2"_s).arg(kindName(kind), error);
         return plan;
@@ -580,8 +593,12 @@ Checked<int> Apply(const Plan &plan, const QString &fileName)
         written = 0;
         registeredMeanwhile = 0;
         // judged again inside the transaction: another desk may have added some meanwhile
+        QSet<QString> numbers;
+        for (const RowPlan &row : plan.rows)
+            if (row.verdict == Verdict::New)
+                numbers.insert(plan.kind == Kind::Students ? row.student.studentNO : row.course.code);
         QString error;
-        const std::optional<QSet<QString>> registered = registeredKeys(plan.kind, &error);
+        const std::optional<QSet<QString>> registered = registeredKeys(plan.kind, numbers, &error);
         if (!registered) {
             ADOHelper::Result failed;
             failed.errorType = u"StatementError"_s;
