@@ -1310,8 +1310,10 @@ void dayCloseFigure(Reference &ref, const QDate &today)
 }
 
 // A school's student list brought in from a spreadsheet: the file read, every row judged against the
-// register, the new ones written in one transaction. The reference reads the register's number and
-// name pairs, splits the same file into fields and inserts the same rows in one transaction.
+// register, the new ones written in one transaction. The reference splits the same file into
+// fields, reads the register's number and name pairs of the file's numbers and inserts the same
+// rows in one transaction; it does not judge the rows (amounts, storable texts), so the goal is
+// the time a school waits (seconds), not a ratio.
 void importFigure(Reference &ref, const QString &folder)
 {
     constexpr int Count = 10000;
@@ -1330,6 +1332,7 @@ void importFigure(Reference &ref, const QString &folder)
         }
         return csv;
     };
+    // each side runs once: a second run would find every row registered
     const QString path = folder + u"/students.csv"_s;
     if (QFile file(path); !file.open(QIODevice::WriteOnly) || file.write(csvOf("IMP")) < 0) {
         std::printf("  cannot write %s\n", qUtf8Printable(path));
@@ -1337,7 +1340,7 @@ void importFigure(Reference &ref, const QString &folder)
     }
     int written = 0;
     QString error;
-    const double ms = timed([&] {
+    const double ms = elapsedMs([&] {
         const Checked<MasterDataImport::Table> table = MasterDataImport::ReadTable(path);
         if (!table) {
             error = table.error;
@@ -1356,12 +1359,23 @@ void importFigure(Reference &ref, const QString &folder)
     for (int f = 0; f < GlobalHelper::StudentFieldCount; ++f)
         insert += f == 0 ? "?" : ", ?";
     insert += ")";
-    const double refMs = timed([&] {
-        QSet<QByteArray> registered;
-        ref.read("select StudentNO, StudentName from tb_Student", {},
-                 [&](const RawRow &r) { registered.insert(r.values[0] + '\x1f' + r.values[1]); });
-        ref.read("begin");
+    const double refMs = elapsedMs([&] {
         const QList<QByteArray> lines = referenceCsv.split('\n');
+        QSet<QByteArray> registered;
+        QList<QByteArray> numbers;
+        for (qsizetype i = 1; i <= lines.size(); ++i) {
+            if (i < lines.size() && !lines.at(i).isEmpty())
+                numbers << lines.at(i).left(lines.at(i).indexOf(','));
+            if (numbers.size() == 400 || (i == lines.size() && !numbers.isEmpty())) {
+                QByteArray marks = "?";
+                for (qsizetype n = 1; n < numbers.size(); ++n)
+                    marks += ", ?";
+                ref.read("select StudentNO, StudentName from tb_Student where StudentNO in (" + marks + ")", numbers,
+                         [&](const RawRow &r) { registered.insert(r.values[0] + '\x1f' + r.values[1]); });
+                numbers.clear();
+            }
+        }
+        ref.read("begin");
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (lines.at(i).isEmpty())
                 continue;
@@ -1379,7 +1393,8 @@ void importFigure(Reference &ref, const QString &folder)
         u"import of %1 students from a CSV file (MasterDataImport ReadTable, Prepare, Apply), %2 written%3"_s.arg(Count)
             .arg(written)
             .arg(error.isEmpty() ? QString() : u", failed: "_s + error),
-        ms, refMs, u"the register's pairs read, the same file split, the same rows inserted in one transaction"_s,
+        ms, refMs,
+        u"the same file split, the register's pairs of its numbers read 400 at a time, the same rows inserted in one transaction"_s,
         {10000, 1.5});
 }
 
