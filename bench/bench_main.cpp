@@ -1128,8 +1128,9 @@ void statisticsFigures(Reference &ref, const BenchData::Sizes &sizes, const QDat
                         (void)model.chartData();
                         firstScreen(model);
                     });
-                    if (summarised) {
-                        // the per-day summary (count, sum, chart) and the first page from the date index
+                    if (StatConditions::SummariesAnswer(c)) {
+                        // the per-day summary (count, sum, chart) and the first page from the date index, or
+                        // with a list condition from that list's (value, date) index
                         QByteArray days =
                             "select Day, sum(Receipts), sum(Total) from tb_StatReceiptDay where Receipts > 0";
                         QByteArray where = " where " + notVoid;
@@ -1142,12 +1143,20 @@ void statisticsFigures(Reference &ref, const BenchData::Sizes &sizes, const QDat
                             where = " where m.ReceiptDate between ? and ? and " + notVoid;
                             values << from.toUtf8() << to.toUtf8();
                         }
+                        if (const StatConditions::Filter lists = StatConditions::ListFilter(c);
+                            !lists.where.isEmpty()) {
+                            days += " and " + lists.where.toUtf8();
+                            dayValues << utf8(lists.values);
+                            where += " and " + StatConditions::ListFilter(c, u"m"_s).where.toUtf8();
+                            values << utf8(lists.values);
+                        }
                         refMs = timed([&] {
                             ref.read(days + " group by Day order by Day", dayValues);
                             ref.read("select " + pageColumns + " from tb_ReceiptMain m" + where + listOrder + page,
                                      values);
                         });
-                        what = u"per-day summary read plus the first page through the date index"_s;
+                        what =
+                            u"per-day summary read plus the first page through the date index, or the list's (value, date) index"_s;
                     } else {
                         const StatConditions::Filter filter = StatConditions::ReceiptFilter(c, u"m"_s);
                         const QList<QByteArray> values = utf8(filter.values);

@@ -596,6 +596,29 @@ bool upgradeTo6(QSqlDatabase &db, QString *error)
     return rebuildStatSummaries(db, error) && addCourseSearchIndex(db, error);
 }
 
+// ---- Version 7: the statistics' lists by date ----
+
+// A payment method, 会计, 复核 or 出纳 condition reads the matching receipts of a date range in
+// list order (date, number) through one index, on both engines: without it the planner reads every
+// receipt of that method (a fifth of all) and sorts them, for a single day as for five years.
+QStringList version7Indexes()
+{
+    QStringList statements;
+    for (const char *column : {"PayType", "Accountant", "Recheck", "Cashier"})
+        statements
+            << u"CREATE INDEX IF NOT EXISTS ix_ReceiptMain_%1_Date ON tb_ReceiptMain(%1, ReceiptDate, ReceiptNO)"_s.arg(
+                   QLatin1String(column));
+    return statements;
+}
+
+bool upgradeTo7(QSqlDatabase &db, QString *error)
+{
+    for (const QString &sql : version7Indexes())
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -650,7 +673,7 @@ bool createServerTables(QSqlDatabase &db, QString *error)
                << u"CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)"_s
                << u"CREATE TABLE qinghe_schema (Version integer NOT NULL)"_s
                << u"INSERT INTO qinghe_schema(Version) VALUES (0)"_s;
-    statements << version4Indexes() << version5Indexes() << auditGuard(true);
+    statements << version4Indexes() << version5Indexes() << version7Indexes() << auditGuard(true);
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -698,6 +721,9 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
     }
     if (ok && from != 0 && from < 6)
         ok = addServerCourseSearchIndex(db, error);  // version 6
+    if (ok && from != 0 && from < 7)
+        for (const QString &sql : version7Indexes())  // version 7
+            ok = ok && run(db, sql, {}, error);
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -713,8 +739,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5, upgradeTo6};
-    static_assert(CurrentVersion == 6, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5, upgradeTo6, upgradeTo7};
+    static_assert(CurrentVersion == 7, "add an upgrade step for every new version");
     return all;
 }
 
