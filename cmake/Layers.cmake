@@ -9,8 +9,9 @@
 #    include folder and src/ would otherwise find them.
 # 2. Calls: a static library links only the objects a program uses, so a call upward from an
 #    unused object goes unnoticed. qinghe-layer-core links every core object with nothing but Qt
-#    Core, Qt Sql and libsodium, and qinghe-layer-report every report object with the core and Qt
-#    Gui: an undefined reference to a higher layer fails the link.
+#    Core, Qt Sql, libsodium and SQLite (the backups' online copy), and qinghe-layer-report every
+#    report object with the core and Qt Gui: an undefined reference to a higher layer fails the
+#    link.
 
 set(qinghe_qt_headers "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}")
 

@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -29,33 +32,51 @@ Outcome failure(const QString &error)
     return {false, QString(), error};
 }
 
-// Copies the database file source into target (missing or empty) through a connection of its
-// own, read-only: it sees the last committed state whatever the shared connection is doing (a
-// statement in progress there would make VACUUM refuse). Returns the error text, empty on success.
-QString vacuumInto(const QString &source, const QString &target)
+// Copies the database file source into target (missing or empty) with SQLite's online backup
+// API, through a read-only connection of its own inside one read transaction (see Backup), a
+// thousand pages at a time; progress (may be null) learns how far it is and can stop it. Returns
+// the error text, empty on success; *cancelled tells a stop asked for through progress.
+QString onlineCopy(const QString &source, const QString &target, Progress *progress, bool *cancelled)
 {
-    QString error;
-    const QString name = u"qinghe-backup-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"_s);
-        db.setDatabaseName(QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded) + u"?mode=ro"_s);
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            if (!query.prepare(u"VACUUM INTO ?"_s)) {
-                error = query.lastError().text();
-            } else {
-                query.addBindValue(target);
-                if (!query.exec())
-                    error = query.lastError().text();
-            }
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    auto closeBoth = qScopeGuard([&] {
+        sqlite3_close(to);
+        sqlite3_close(from);
+    });
+    auto errorOf = [](sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : Tr(u"内存不足"_s); };
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return errorOf(from);
+    sqlite3_busy_timeout(from, 3000);
+    // the read transaction: begun, and made real by a read, until the copy is done
+    if (sqlite3_exec(from, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return errorOf(from);
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return errorOf(to);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return errorOf(to);
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (progress && progress->cancel.load()) {
+            *cancelled = true;
+            break;
         }
-        db.close();
+        rc = sqlite3_backup_step(backup, 1000);
+        if (progress) {
+            progress->pages = sqlite3_backup_pagecount(backup);
+            progress->done = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(20);
     }
-    QSqlDatabase::removeDatabase(name);
-    return error;
+    sqlite3_backup_finish(backup);
+    if (*cancelled)
+        return Tr(u"备份已取消。"_s);
+    if (rc != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(rc)) + u"："_s + errorOf(to);
+    sqlite3_exec(from, "COMMIT", nullptr, nullptr, nullptr);
+    return {};
 }
 
 }  // namespace
@@ -145,7 +166,7 @@ QString copyBytes(const QString &source, const QString &target)
 
 // Writes a copy of the database into folder under fileName (see Backup). With bytesIfNeeded, a
 // database SQLite cannot copy (a damaged one) is copied byte for byte instead.
-Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded);
+Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded, Progress *progress = nullptr);
 
 Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
 {
@@ -155,7 +176,7 @@ Outcome backupAs(const QString &folder, const QString &fileName, bool bytesIfNee
 }
 
 // backupAs without asking the shared connection which kind it is: for any thread.
-Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded)
+Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeeded, Progress *progress)
 {
     if (folder.trimmed().isEmpty())
         return failure(Tr(u"没有设置备份目录。"_s));
@@ -170,8 +191,7 @@ Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeede
     if (!QFileInfo(AppPaths::databaseFile()).isFile())
         return failure(Tr(u"数据库文件不存在：%1"_s).arg(QDir::toNativeSeparators(AppPaths::databaseFile())));
 
-    // VACUUM INTO writes into a file that is missing or empty. An empty file made here first
-    // carries the owner-only permissions before any data goes in.
+    // An empty file made here first carries the owner-only permissions before any data goes in.
     const QString temp = dir.filePath(u".Data_"_s + QUuid::createUuid().toString(QUuid::Id128) + u".part"_s);
     {
         QFile file(temp);
@@ -180,7 +200,14 @@ Outcome copyAs(const QString &folder, const QString &fileName, bool bytesIfNeede
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    QString error = vacuumInto(AppPaths::databaseFile(), temp);
+    bool cancelled = false;
+    QString error = onlineCopy(AppPaths::databaseFile(), temp, progress, &cancelled);
+    if (cancelled) {
+        QFile::remove(temp);
+        Outcome stopped = failure(error);
+        stopped.cancelled = true;
+        return stopped;
+    }
     if (!error.isEmpty() && bytesIfNeeded) {
         const QString copyError = copyBytes(AppPaths::databaseFile(), temp);
         error = copyError.isEmpty() ? QString() : error + u"；"_s + copyError;
@@ -210,9 +237,9 @@ QString ServerKindMessage()
 namespace {
 
 // Backup without the check of the kind: for any thread.
-Outcome backupHere(const QString &folder, const QDateTime &when)
+Outcome backupHere(const QString &folder, const QDateTime &when, Progress *progress)
 {
-    Outcome outcome = copyAs(folder, BackupFileName(when), false);
+    Outcome outcome = copyAs(folder, BackupFileName(when), false, progress);
     // The desk's signing key goes beside it, owner-only from the start, never over a file.
     QFile key(ReceiptSignature::keyFile());
     if (!outcome.ok || !key.exists())
@@ -257,17 +284,17 @@ QString copyToFolder(const QString &file, const QString &folder)
 
 }  // namespace
 
-Outcome Backup(const QString &folder, const QDateTime &when)
+Outcome Backup(const QString &folder, const QDateTime &when, Progress *progress)
 {
     if (ADOHelper::isServer())
         return failure(ServerKindMessage());
-    return backupHere(folder, when);
+    return backupHere(folder, when, progress);
 }
 
 Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const QDateTime &when,
-                      const Retention &retention)
+                      const Retention &retention, Progress *progress)
 {
-    Outcome outcome = backupHere(folder, when);
+    Outcome outcome = backupHere(folder, when, progress);
     if (!outcome.ok)
         return outcome;
     PruneBackups(folder, when, retention);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <atomic>
+
 // Backup copies of the database (Data/Data.db) in the backup folder, without any window.
 namespace DatabaseBackup {
 
@@ -37,6 +39,16 @@ QString LongTimeText(const QTime &time);
 // the server is backed up and restored with pg_dump and pg_restore (ServerBackup).
 QString ServerKindMessage();
 
+// How far a backup has come, written by the thread that makes it and read by the window that
+// waits: the database pages copied of all its pages. Setting cancel stops the copy at its next
+// step; nothing of it stays in the folder.
+struct Progress
+{
+    std::atomic<qint64> pages{0};
+    std::atomic<qint64> done{0};
+    std::atomic<bool> cancel{false};
+};
+
 struct Outcome
 {
     bool ok = false;
@@ -46,13 +58,16 @@ struct Outcome
     // backup itself stands)
     QString secondFile;
     QString secondError;
+    bool cancelled = false;  // stopped through Progress::cancel; error says so
 };
 
 // Writes a consistent copy of the database into folder under BackupFileName(when). The folder
 // is created when missing (one level: its parent must exist). An existing file of that name is
-// never overwritten: the backup fails instead. SQLite makes the copy (VACUUM INTO) through a
-// read-only connection of its own, so it holds the last committed state even while the shared
-// connection has a statement or a transaction open. It is written into a temporary file of the
+// never overwritten: the backup fails instead. SQLite's online backup API makes the copy, page by
+// page, through a read-only connection of its own that holds one read transaction for the whole
+// copy: it is the last committed state even while the shared connection has a statement or a
+// transaction open, and no commit elsewhere makes it start over (other writers wait, as they
+// would for any reader). It is written into a temporary file of the
 // folder, which gets the backup's name only when complete, so the folder never holds a
 // half-written backup under that name. The backup is readable by its owner only, and so is a
 // folder made for it.
@@ -60,7 +75,7 @@ struct Outcome
 // there is one, is copied beside the backup under the same base name with ".key"
 // ("Data_<time>.key"), also readable by its owner only; the backup fails (the database copy stays)
 // when that copy cannot be written.
-Outcome Backup(const QString &folder, const QDateTime &when);
+Outcome Backup(const QString &folder, const QDateTime &when, Progress *progress = nullptr);
 
 // "Data_" + when as "yyyy_MM_dd_HH-mm-ss" + "_还原前.bak": the copy of the database a restore
 // keeps before it replaces the database. It ends in ".bak" and lies among the backups, so the
@@ -101,7 +116,7 @@ QString SecondBackupDir();
 // and its key copied there too (through temporary names, never over a file) and that folder
 // pruned the same way. A second folder that is missing is skipped silently.
 Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const QDateTime &when,
-                      const Retention &retention);
+                      const Retention &retention, Progress *progress = nullptr);
 
 // The retention as a sentence for the backup window.
 QString RetentionText(const Retention &retention);

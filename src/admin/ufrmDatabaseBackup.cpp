@@ -55,10 +55,9 @@ DatabaseBackup::Outcome BackupWithProgress(QWidget *parent, const QString &capti
     const DatabaseBackup::Retention retention = DatabaseBackup::CurrentRetention();
     const qint64 live = std::max<qint64>(1, QFileInfo(AppPaths::databaseFile()).size());
 
-    QProgressDialog dialog(caption, QString(), 0, 100, parent);
+    QProgressDialog dialog(caption, Tr(u"取消"_s), 0, 100, parent);
     dialog.setObjectName(u"frmBackupProgress"_s);
     dialog.setWindowTitle(Tr(u"备份数据"_s));
-    dialog.setCancelButton(nullptr);  // the copy cannot be stopped half-way; it takes seconds
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
@@ -66,17 +65,23 @@ DatabaseBackup::Outcome BackupWithProgress(QWidget *parent, const QString &capti
     dialog.setValue(0);
     dialog.show();  // at once: the wait is what the window says while it closes
 
+    DatabaseBackup::Progress progress;
     DatabaseBackup::Outcome outcome;
     QThread *worker =
-        QThread::create([&] { outcome = DatabaseBackup::BackupAndKeep(folder, second, when, retention); });
+        QThread::create([&] { outcome = DatabaseBackup::BackupAndKeep(folder, second, when, retention, &progress); });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    // how far: the partial file against the live database (the copy is at most as large), then the
-    // copy in the second folder
+    // 取消 stops the copy of the database at its next step (nothing stays in the folder); the copy
+    // into the second folder, once begun, is short and runs to its end
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
+        progress.cancel = true;
+        dialog.setLabelText(Tr(u"正在取消备份…"_s));
+    });
+    // how far: the pages copied, then the copy in the second folder against the live database
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-        if (const qint64 first = partialSize(folder); first >= 0)
-            dialog.setValue(int(std::min<qint64>(89, first * 90 / live)));
+        if (const qint64 pages = progress.pages.load(); pages > 0 && progress.done.load() < pages)
+            dialog.setValue(int(progress.done.load() * 90 / pages));
         else if (const qint64 other = second.isEmpty() ? -1 : partialSize(second); other >= 0)
             dialog.setValue(90 + int(std::min<qint64>(9, other * 10 / live)));
     });
@@ -243,6 +248,11 @@ void TfrmDatabaseBackup::btnBackupClick()
         return;
     }
     const DatabaseBackup::Outcome outcome = BackupWithProgress(this, Tr(u"正在备份数据，请稍候…"_s), when);
+    if (outcome.cancelled) {
+        lblMsg->setText(outcome.error);
+        lblMsg->setToolTip(QString());
+        return;
+    }
     lblMsg->setText(DatabaseBackup::BackupMessage(outcome.ok, when.time()));
     // The line has room for the result only; the reason of a failure is a hover away.
     lblMsg->setToolTip(

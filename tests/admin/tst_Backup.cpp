@@ -176,6 +176,30 @@ private slots:
         QVERIFY(sink.messages.isEmpty());
     }
 
+    // A cancelled backup says so and leaves nothing in the folder, not even its partial file; the
+    // next one is whole.
+    void cancelledBackupLeavesNothing()
+    {
+        TempDataDir data;
+        addReceipt(u"KEPT"_s);
+        QTemporaryDir root;
+        DatabaseBackup::Progress progress;
+        progress.cancel = true;
+        const DatabaseBackup::Outcome stopped = DatabaseBackup::Backup(root.path(), MayDay, &progress);
+        QVERIFY(!stopped.ok);
+        QVERIFY(stopped.cancelled);
+        QVERIFY(!stopped.error.isEmpty());
+        QVERIFY(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        DatabaseBackup::Progress next;
+        const DatabaseBackup::Outcome done = DatabaseBackup::Backup(root.path(), MayDay, &next);
+        QVERIFY2(done.ok, qPrintable(done.error));
+        QVERIFY(next.pages > 0);
+        QCOMPARE(next.done.load(), next.pages.load());
+        QCOMPARE(columnOf(done.file, u"PRAGMA integrity_check"_s), QVariantList{u"ok"_s});
+        QVERIFY(columnOf(done.file, u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"KEPT"_s));
+    }
+
     // Without a setting, the first backup goes into the default folder in the home folder.
     void firstBackupCreatesDefaultFolder()
     {
