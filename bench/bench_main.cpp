@@ -25,6 +25,8 @@
 // on its line. Nothing here is asserted; the test suite never runs it.
 
 #include "BenchData.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/ServerBackup.h"
 #include "audit/AuditTrail.h"
 
 #include "dayclose/DayClose.h"
@@ -1403,8 +1405,60 @@ void importFigure(Reference &ref, const QString &folder)
             .arg(written)
             .arg(error.isEmpty() ? QString() : u", failed: "_s + error),
         ms, refMs,
-        u"the same file split, the register's pairs of its numbers read 400 at a time, the same rows inserted in one transaction"_s,
-        {10000, 1.5});
+        u"the same file split, the register's pairs of its numbers read 400 at a time, the same rows inserted in one "
+        u"transaction; no row judged"_s,
+        {10000, 0});
+}
+
+// The backup a desk makes when it closes (and 备份 in the backup window), run on a thread of its own
+// with progress and cancel: on SQLite the online backup of the whole file, on a server pg_dump -Fc.
+// The reference makes the same copy directly: sqlite3_backup in one step into a new file, or
+// pg_dump -Fc of the same database into a file.
+void backupFigure(bool server, const QString &folder, const QByteArray &conninfo)
+{
+    const QString programFolder = folder + u"/backups"_s;
+    const QString referenceFile = folder + u"/reference.backup"_s;
+    const QDateTime when = QDateTime::currentDateTime();
+    QString stored;
+    double ms = 0, refMs = 0;
+    QString what;
+    if (!server) {
+        DatabaseBackup::Progress progress;
+        ms = elapsedMs([&] {
+            const DatabaseBackup::Outcome o = DatabaseBackup::Backup(programFolder, when, &progress);
+            stored = o.ok ? u"%1 MB"_s.arg(QFileInfo(o.file).size() >> 20) : u"failed: "_s + o.error;
+        });
+        refMs = elapsedMs([&] {
+            sqlite3 *from = nullptr, *to = nullptr;
+            sqlite3_open_v2(QFile::encodeName(AppPaths::databaseFile()).constData(), &from, SQLITE_OPEN_READONLY,
+                            nullptr);
+            sqlite3_open_v2(QFile::encodeName(referenceFile).constData(), &to,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main")) {
+                sqlite3_backup_step(b, -1);
+                sqlite3_backup_finish(b);
+            }
+            sqlite3_close(to);
+            sqlite3_close(from);
+        });
+        what = u"sqlite3_backup of the same file in one step into a new file"_s;
+    } else {
+        ms = elapsedMs([&] {
+            const ServerBackup::Outcome o = ServerBackup::Dump(programFolder, when);
+            stored = o.ok ? u"%1 MB"_s.arg(QFileInfo(o.file).size() >> 20) : u"failed: "_s + o.error;
+        });
+        refMs = elapsedMs([&] {
+            QProcess dump;
+            dump.start(ServerBackup::ClientProgram(u"pg_dump"_s),
+                       {u"-Fc"_s, u"-f"_s, referenceFile, u"-d"_s, QString::fromUtf8(conninfo)});
+            dump.waitForFinished(-1);
+        });
+        what = u"pg_dump -Fc of the same database into a file"_s;
+    }
+    QFile::remove(referenceFile);
+    report(u"backup of the whole database (%1), %2; the window runs this off the UI thread, with progress and cancel"_s
+               .arg(server ? u"ServerBackup::Dump"_s : u"DatabaseBackup::Backup"_s, stored),
+           ms, refMs, what, {0, 1.5});
 }
 
 // ---- One run ----
@@ -1647,6 +1701,12 @@ void measure(const BenchData::Sizes &sizes, bool server)
     if (!ref)  // the SQLite reference was closed with its connection to add the taken numbers
         ref = std::make_unique<SqliteReference>(raw);
     importFigure(*ref, dir.path());
+    QByteArray conninfo;
+#ifdef QINGHE_BENCH_LIBPQ
+    if (server)
+        conninfo = cluster.conninfo();
+#endif
+    backupFigure(server, dir.path(), conninfo);
 }
 
 }  // namespace
