@@ -15,9 +15,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QStyle>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -45,8 +49,19 @@ TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget *parent)
 
     chooseFile = [this](const QString &start) {
         // a server is restored from its dumps, the local database from its copies
-        return QFileDialog::getOpenFileName(this, Tr(u"选择备份文件"_s), start,
-                                            ADOHelper::isServer() ? u"dump (*.dump)"_s : u"bak (*.bak)"_s);
+        QFileDialog dialog(this, Tr(u"选择备份文件"_s), start,
+                           ADOHelper::isServer() ? u"dump (*.dump)"_s : u"bak (*.bak)"_s);
+        dialog.setObjectName(u"dlgChooseBackup"_s);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        // Qt's own dialog (where the desktop offers none): wide enough for a backup's whole name
+        // ("Data_2026_12_13_12-07-26_还原前.bak") and its date in either language, newest first
+        dialog.resize(std::max(dialog.width(), 900), std::max(dialog.height(), 480));
+        if (auto *view = dialog.findChild<QTreeView *>()) {
+            view->header()->resizeSection(0, 420);
+            view->sortByColumn(3, Qt::DescendingOrder);
+        }
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     endProgram = [] {
