@@ -15,6 +15,7 @@ enum class Right {
     Templates,      // editing and saving receipt templates
     PrintSettings,  // 打印设置
     AuditLog,       // 操作日志 and 校验
+    SigningKey,     // 导出签名密钥, 导入签名密钥
 };
 
 // True when the signed-in user may use right.

@@ -154,6 +154,8 @@ private slots:
         const bool administrator = power == RoleAdministrator();
         const std::pair<QString, QString> items[] = {
             {u"mniAuditLog"_s, u"只有管理员才能查看操作日志。"_s},
+            {u"mniExportSigningKey"_s, u"只有管理员才能导出或导入签名密钥。"_s},
+            {u"mniImportSigningKey"_s, u"只有管理员才能导出或导入签名密钥。"_s},
             {u"mniReceiptNO"_s, u"只有管理员才能修改收据编号。"_s},
             {u"mniTemplate"_s, u"只有管理员才能修改模板。"_s},
             {u"mniPrintSetting"_s, u"只有管理员才能修改打印设置。"_s},
