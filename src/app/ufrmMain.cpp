@@ -441,6 +441,7 @@ void TfrmMain::OfferRights()
     // as well.
     using Rights::Right;
     const std::pair<QAction *, Right> items[] = {
+        {mniSystem->findChild<QAction *>(u"mniRestoreDatabase"_s), Right::Restore},
         {mniSystem->findChild<QAction *>(u"mniAuditLog"_s), Right::AuditLog},
         {mniSystem->findChild<QAction *>(u"mniExportSigningKey"_s), Right::SigningKey},
         {mniSystem->findChild<QAction *>(u"mniImportSigningKey"_s), Right::SigningKey},
