@@ -236,26 +236,12 @@ QString ServerKindMessage()
 
 namespace {
 
-// Backup without the check of the kind: for any thread.
+// Backup without the check of the kind: for any thread. The desk's signing key is never copied
+// beside it: whoever holds the backup folder would sign receipts as the school (导出签名密钥
+// writes it encrypted instead).
 Outcome backupHere(const QString &folder, const QDateTime &when, Progress *progress)
 {
-    Outcome outcome = copyAs(folder, BackupFileName(when), false, progress);
-    // The desk's signing key goes beside it, owner-only from the start, never over a file.
-    QFile key(ReceiptSignature::keyFile());
-    if (!outcome.ok || !key.exists())
-        return outcome;
-    const QString copy = QFileInfo(outcome.file).path() + u'/' + QFileInfo(outcome.file).completeBaseName() + u".key"_s;
-    QFile target(copy);
-    const bool copied = key.open(QIODevice::ReadOnly)
-                        && target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
-                        && target.write(key.readAll()) >= 0 && target.flush();
-    if (!copied) {
-        if (target.isOpen())
-            target.remove();
-        return failure(Tr(u"数据已备份到 %1，但无法把签名密钥复制到 %2"_s)
-                           .arg(QDir::toNativeSeparators(outcome.file), QDir::toNativeSeparators(copy)));
-    }
-    return outcome;
+    return copyAs(folder, BackupFileName(when), false, progress);
 }
 
 // Copies file (new in the second folder) through a temporary name it takes when complete,
@@ -301,10 +287,7 @@ Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const 
     // a USB disk or a share that is not there today is no failure: the backup stands in the first folder
     if (secondFolder.trimmed().isEmpty() || !QFileInfo(secondFolder).isDir())
         return outcome;
-    QString error = copyToFolder(outcome.file, secondFolder);
-    const QString key = QFileInfo(outcome.file).path() + u'/' + QFileInfo(outcome.file).completeBaseName() + u".key"_s;
-    if (error.isEmpty() && QFileInfo::exists(key))
-        error = copyToFolder(key, secondFolder);
+    const QString error = copyToFolder(outcome.file, secondFolder);
     if (!error.isEmpty()) {
         outcome.secondError = Tr(u"备份已写入 %1，但无法复制到第二个备份目录 %2：%3"_s)
                                   .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(secondFolder), error);

@@ -71,10 +71,8 @@ struct Outcome
 // folder, which gets the backup's name only when complete, so the folder never holds a
 // half-written backup under that name. The backup is readable by its owner only, and so is a
 // folder made for it.
-// The desk's receipt signing key (Data/SigningKey.key, see signing/ReceiptSignature.h), when
-// there is one, is copied beside the backup under the same base name with ".key"
-// ("Data_<time>.key"), also readable by its owner only; the backup fails (the database copy stays)
-// when that copy cannot be written.
+// The desk's receipt signing key (Data/SigningKey.key) is not copied: a backup never holds a
+// secret key (see signing/SigningKeyTransfer.h for moving a key to another computer).
 Outcome Backup(const QString &folder, const QDateTime &when, Progress *progress = nullptr);
 
 // "Data_" + when as "yyyy_MM_dd_HH-mm-ss" + "_还原前.bak": the copy of the database a restore
@@ -103,8 +101,8 @@ Retention CurrentRetention();
 // Other files, safety copies of a restore among them, are never named. Newest first per kind.
 QStringList BackupsToRemove(const QStringList &fileNames, const QDateTime &now, const Retention &retention);
 
-// Removes from folder the backups BackupsToRemove names, each with its signing-key copy
-// ("Data_<time>.key"). The number of backups removed.
+// Removes from folder the backups BackupsToRemove names, each with the signing-key copy older
+// versions wrote beside it ("Data_<time>.key"). The number of backups removed.
 int PruneBackups(const QString &folder, const QDateTime &now, const Retention &retention);
 
 // The second backup folder of the settings (Settings::BackupSecondPath); empty when none.
@@ -113,7 +111,7 @@ QString SecondBackupDir();
 // What a backup on closing does, safe to run on a thread of its own while the window waits (the
 // caller makes sure the database is the SQLite file): Backup into folder, PruneBackups there,
 // then, when secondFolder is set and present (a USB disk plugged in, a share mounted), the backup
-// and its key copied there too (through temporary names, never over a file) and that folder
+// copied there too (through temporary names, never over a file) and that folder
 // pruned the same way. A second folder that is missing is skipped silently.
 Outcome BackupAndKeep(const QString &folder, const QString &secondFolder, const QDateTime &when,
                       const Retention &retention, Progress *progress = nullptr);

@@ -7,6 +7,7 @@
 #include "schema/Schema.h"
 #include "session/Session.h"
 #include "settings/AppPaths.h"
+#include "signing/SigningKeyTransfer.h"
 #include "text/LanguageText.h"
 
 #include <QDateTime>
@@ -447,7 +448,7 @@ Outcome Restore(const QString &backupFile)
         removeWithJournal(temp);
         return failure(Tr(u"无法替换数据库文件：%1"_s).arg(QString::fromLocal8Bit(ec.message())));
     }
-    return {true, QString()};
+    return {true, QString(), SigningKeyTransfer::AfterRestoreNote()};
 }
 
 }  // namespace DatabaseRestore

@@ -10,6 +10,9 @@ struct Outcome
 {
     bool ok = false;
     QString error;  // why not, a sentence for the user; empty when ok
+    // After success: what the desk's signing key means for the restored data
+    // (SigningKeyTransfer::AfterRestoreNote); empty when nothing needs doing.
+    QString keyNote;
 };
 
 // Why file cannot be read as a backup before its content is looked at: it does not exist, is a

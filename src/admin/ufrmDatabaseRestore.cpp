@@ -6,6 +6,7 @@
 #include "admin/ufrmDatabaseBackup.h"
 #include "db/ADOHelper.h"
 #include "session/Session.h"
+#include "signing/SigningKeyTransfer.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmDatabaseRestore.h"
@@ -116,7 +117,7 @@ void TfrmDatabaseRestore::btnRestoreClick()
         // pg_restore works in a process of its own; the window shows how far it got
         QProgressDialog progress(Tr(u"正在还原数据库服务器（先备份服务器当前的数据）…"_s), Tr(u"取消"_s), 0, 0, this);
         const ServerBackup::Outcome restored = ServerBackup::Restore(path, ProgressIn(progress));
-        outcome = {restored.ok, restored.error};
+        outcome = {restored.ok, restored.error, restored.ok ? SigningKeyTransfer::AfterRestoreNote() : QString()};
     } else {
         outcome = DatabaseRestore::Restore(path);
     }
@@ -127,8 +128,9 @@ void TfrmDatabaseRestore::btnRestoreClick()
     }
     // Nothing more may be done on the replaced database from this run.
     btnRestore->setEnabled(false);
-    MyHelper::ShowTipMsg(server ? Tr(u"提示：还原数据成功，请重新运行程序！其他前台也请重新运行程序。"_s)
-                                : Tr(u"提示：还原数据成功，请重新运行程序！"_s));
+    const QString done = server ? Tr(u"提示：还原数据成功，请重新运行程序！其他前台也请重新运行程序。"_s)
+                                : Tr(u"提示：还原数据成功，请重新运行程序！"_s);
+    MyHelper::ShowTipMsg(outcome.keyNote.isEmpty() ? done : done + u"\r\r"_s + outcome.keyNote);
     emit restored();
     endProgram();
 }

@@ -26,6 +26,7 @@
 #include "session/Rights.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
+#include "signing/ufrmSigningKey.h"
 #include "signing/ufrmVerifyReceipt.h"
 #include "statistics/ufrmStatReceipt.h"
 #include "statistics/ufrmStatSale.h"
@@ -105,6 +106,8 @@ void TfrmMain::buildMenus()
                          {"mniBackupDatabase", 2, u"备份数据", &TfrmDatabaseBackup::staticMetaObject},
                          {"mniRestoreDatabase", 3, u"还原数据", &TfrmDatabaseRestore::staticMetaObject},
                          {"mniOpenBackupFolder", 4, u"备份目录", nullptr},
+                         {"mniExportSigningKey", 7, u"导出签名密钥", nullptr},
+                         {"mniImportSigningKey", 8, u"导入签名密钥", nullptr},
                          {"mniTranslate", 5, u"自定义文字", &TfrmTranslate::staticMetaObject},
                          {"mniAuditLog", 6, u"操作日志", &TfrmAuditLog::staticMetaObject}});
     connect(mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
@@ -184,10 +187,12 @@ QWidget *TfrmMain::windowNamed(const QString &className) const
 
 void TfrmMain::mniSystemClick(QAction *item)
 {
-    if (item->data().toInt() == 4)  // 备份目录 opens a folder, not a window
-        OpenBackupFolder(&QDesktopServices::openUrl);
-    else
-        m_windows.showFor(item);
+    switch (item->data().toInt()) {
+    case 4: OpenBackupFolder(&QDesktopServices::openUrl); break;  // 备份目录 opens a folder, not a window
+    case 7: SigningKeyWindows::ExportKey(this); break;
+    case 8: SigningKeyWindows::ImportKey(this); break;
+    default: m_windows.showFor(item); break;
+    }
 }
 
 void TfrmMain::mniBaseDataClick(QAction *item)
@@ -436,7 +441,10 @@ void TfrmMain::OfferRights()
     // as well.
     using Rights::Right;
     const std::pair<QAction *, Right> items[] = {
+        {mniSystem->findChild<QAction *>(u"mniRestoreDatabase"_s), Right::Restore},
         {mniSystem->findChild<QAction *>(u"mniAuditLog"_s), Right::AuditLog},
+        {mniSystem->findChild<QAction *>(u"mniExportSigningKey"_s), Right::SigningKey},
+        {mniSystem->findChild<QAction *>(u"mniImportSigningKey"_s), Right::SigningKey},
         {mniBaseData->findChild<QAction *>(u"mniReceiptNO"_s), Right::Numbering},
         {mniTemplate, Right::Templates},
         {mniPrintSetting, Right::PrintSettings},

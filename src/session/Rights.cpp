@@ -25,6 +25,8 @@ QString Refusal(Right right)
     case Right::Templates: return Tr(u"只有管理员才能修改模板。"_s);
     case Right::PrintSettings: return Tr(u"只有管理员才能修改打印设置。"_s);
     case Right::AuditLog: return Tr(u"只有管理员才能查看操作日志。"_s);
+    case Right::SigningKey: return Tr(u"只有管理员才能导出或导入签名密钥。"_s);
+    case Right::Restore: return Tr(u"只有管理员才能还原数据。"_s);
     }
     return Tr(u"只有管理员才能这样做。"_s);
 }

@@ -15,6 +15,8 @@ enum class Right {
     Templates,      // editing and saving receipt templates
     PrintSettings,  // 打印设置
     AuditLog,       // 操作日志 and 校验
+    SigningKey,     // 导出签名密钥, 导入签名密钥
+    Restore,        // 还原数据 (the restore window refuses as well)
 };
 
 // True when the signed-in user may use right.

@@ -126,11 +126,28 @@ bool ensureKey(QString *error)
         return false;
     }
     const QByteArray own = ownPublicKey();
-    if (own.isEmpty() || registeredKeys().contains(own))
-        return true;
+    return own.isEmpty() || registerPublicKey(own, error);
+}
+
+bool registerPublicKey(const QByteArray &publicKey, QString *error)
+{
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    QSqlQuery q;
+    const auto read = ADOHelper::select(q, u"select PublicKey from tb_SigningKey"_s);
+    if (!read) {
+        if (error)
+            *error = read.error;
+        return false;
+    }
+    while (q.next()) {
+        if (QByteArray::fromBase64(q.value(0).toString().trimmed().toLatin1()) == publicKey)
+            return true;
+    }
+    q.finish();
     const auto added = ADOHelper::exec(
         u"insert into tb_SigningKey(PublicKey, CreatedTime) values(?, ?)"_s,
-        {QString::fromLatin1(own.toBase64()), QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s)});
+        {QString::fromLatin1(publicKey.toBase64()), QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s)});
     if (!added && error)
         *error = added.error;
     return bool(added);
@@ -139,6 +156,26 @@ bool ensureKey(QString *error)
 QByteArray ownPublicKey()
 {
     return publicKeyOf(readSecretKey());
+}
+
+QByteArray ownSecretKey()
+{
+    return readSecretKey();
+}
+
+QByteArray checkedPublicKey(const QByteArray &secretKey)
+{
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES || !sodiumReady())
+        return {};
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_ed25519_sk_to_seed(seed, reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    crypto_sign_seed_keypair(pk, sk, seed);
+    const bool same = sodium_memcmp(sk, secretKey.constData(), sizeof sk) == 0;
+    sodium_memzero(seed, sizeof seed);
+    sodium_memzero(sk, sizeof sk);
+    return same ? QByteArray(reinterpret_cast<const char *>(pk), sizeof pk) : QByteArray();
 }
 
 QList<QByteArray> registeredKeys()

@@ -45,6 +45,19 @@ bool ensureKey(QString *error = nullptr);
 // The desk's public key (32 bytes), empty when the key file is missing or unreadable.
 QByteArray ownPublicKey();
 
+// The desk's secret key (64 bytes), empty when the key file is missing or damaged. The caller
+// wipes it (sodium_memzero) when done with it.
+QByteArray ownSecretKey();
+
+// The public key of a 64-byte secret key after checking the key as a whole: the key pair made
+// again from its seed must give the same 64 bytes (libsodium keeps the public key in the second
+// half). Empty for anything else.
+QByteArray checkedPublicKey(const QByteArray &secretKey);
+
+// Registers publicKey (32 bytes) in tb_SigningKey unless it is there already. False, with error
+// saying why, when it cannot be read or written.
+bool registerPublicKey(const QByteArray &publicKey, QString *error = nullptr);
+
 // The public keys registered in tb_SigningKey (32 bytes each); empty when they cannot be read.
 QList<QByteArray> registeredKeys();
 

@@ -407,12 +407,6 @@ private slots:
         QVERIFY2(backup.ok, qPrintable(backup.error));
         QCOMPARE(mode(root.filePath(u"backups"_s)), folder);
         QCOMPARE(mode(backup.file), file);
-        // the signing key beside it, under the same base name
-        const QString key = backup.file.chopped(4) + u".key"_s;
-        QCOMPARE(mode(key), file);
-        QFile copied(key), original(ReceiptSignature::keyFile());
-        QVERIFY(copied.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-        QCOMPARE(copied.readAll(), original.readAll());
     }
 #endif
 
@@ -480,7 +474,7 @@ private slots:
                  (QStringList{u"Data_2026_12_12_11：00：00.bak"_s, u"Server_2026_12_09_11：00：00.dump"_s}));
     }
 
-    // A second folder (a USB disk, a share) gets the backup and its key when it is there, pruned
+    // A second folder (a USB disk, a share) gets the backup when it is there, pruned
     // the same way; when it is not there the backup stands in the first folder alone.
     void secondFolderGetsACopyWhenPresent_data()
     {
@@ -516,9 +510,52 @@ private slots:
         QCOMPARE(QDir(second).entryList({u"*.bak"_s}, QDir::Files | QDir::Hidden), kept);
         QCOMPARE(columnOf(QDir(second).filePath(kept.constLast()), u"select ReceiptNO from tb_ReceiptMain"_s),
                  QVariantList{u"USB1"_s});
-        // the signing key goes along, and nothing half-copied stays
+        // nothing half-copied stays
         QCOMPARE(QDir(second).entryList(QDir::Files | QDir::Hidden), QDir(first).entryList(QDir::Files | QDir::Hidden));
         QVERIFY(!(QFile::permissions(QDir(second).filePath(kept.constLast())) & (QFile::ReadGroup | QFile::ReadOther)));
+    }
+
+    // No backup holds the desk's signing key, in either folder: whoever has the backups must not
+    // be able to sign receipts as the school. A key copy an older version left beside a backup
+    // stays until that backup is pruned.
+    void backupWritesNoKeyFile()
+    {
+        if (onServer())
+            QSKIP("copies of the local database");
+        TempDataDir data;
+        QTemporaryDir root;
+        const QString first = root.filePath(u"first"_s);
+        const QString second = root.filePath(u"usb"_s);
+        QVERIFY(QDir().mkdir(first));
+        QVERIFY(QDir().mkdir(second));
+        QVERIFY(ReceiptSignature::ensureKey());
+        const QByteArray secret = ReceiptSignature::ownSecretKey();
+        QCOMPARE(secret.size(), 64);
+        const QString oldKey = QDir(first).filePath(u"Data_2016_04_30_10-00-00.key"_s);
+        {
+            QFile old(oldKey);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QFile bak(QDir(first).filePath(u"Data_2016_04_30_10-00-00.bak"_s));
+            QVERIFY(bak.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(DatabaseBackup::Backup(first, MayDay).ok);
+        const DatabaseBackup::Outcome kept =
+            DatabaseBackup::BackupAndKeep(first, second, MayDay.addSecs(60), DatabaseBackup::Retention{10, 0, 0});
+        QVERIFY2(kept.ok && kept.secondError.isEmpty(), qPrintable(kept.error + kept.secondError));
+        QCOMPARE(QDir(first).entryList({u"*.key"_s}, QDir::Files | QDir::Hidden),
+                 QStringList{u"Data_2016_04_30_10-00-00.key"_s});
+        QCOMPARE(QDir(second).entryList({u"*.key"_s}, QDir::Files | QDir::Hidden), QStringList());
+        for (const QString &folder : {first, second}) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                QFile f(QDir(folder).filePath(name));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray bytes = f.readAll();
+                QVERIFY2(!bytes.contains(secret.toBase64()) && !bytes.contains(secret.left(32)), qPrintable(name));
+            }
+        }
+        // pruned with its backup, as before
+        QCOMPARE(DatabaseBackup::PruneBackups(first, MayDay.addSecs(60), DatabaseBackup::Retention{2, 0, 0}), 1);
+        QVERIFY(!QFileInfo::exists(oldKey));
     }
 
     // The retention numbers and the second folder are set in the backup window and written at once.

@@ -6,6 +6,7 @@
 #include "db/ADOHelper.h"
 #include "schema/Schema.h"
 #include "settings/AppPaths.h"
+#include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
@@ -36,6 +37,7 @@ QString makeBackup(const QString &folder)
 {
     for (int i = 1; i <= 40; ++i)
         addReceipt(u"B%1"_s.arg(i, 4, 10, QLatin1Char('0')));
+    ReceiptSignature::ensureKey();  // the desk's key, registered as at every start of the program
     const DatabaseBackup::Outcome outcome =
         DatabaseBackup::Backup(folder, QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)));
     return outcome.ok ? outcome.file : QString();
@@ -301,7 +303,14 @@ private slots:
             QCOMPARE(dataEntries().filter(u"Data.db"_s), QStringList{u"Data.db"_s});
             return;
         }
-        QCOMPARE(sink.messages.at(1).text, u"提示：还原数据成功，请重新运行程序！"_s);
+        // the file of an older program knows no key of this desk, which has none either: the user
+        // is told what to do about it
+        const auto restoredMessage = [&kind](const QString &text) {
+            const QString done = u"提示：还原数据成功，请重新运行程序！"_s;
+            return kind == u"legacy"_s ? text.startsWith(done + u"\r\r"_s) && text.contains(u"导入签名密钥"_s)
+                                       : text == done;
+        };
+        QVERIFY2(restoredMessage(sink.messages.at(1).text), qPrintable(sink.messages.at(1).text));
         QCOMPARE(r.ended, 1);
         QSqlDatabase db = ADOHelper::database();
         QVERIFY2(db.isOpen(), qPrintable(ADOHelper::connectionError()));
@@ -332,7 +341,7 @@ private slots:
         RestoreWindow again;
         again.w.edtPath->setText(safety);
         QTest::mouseClick(again.w.btnRestore, Qt::LeftButton);
-        QCOMPARE(sink.messages.constLast().text, u"提示：还原数据成功，请重新运行程序！"_s);
+        QVERIFY2(restoredMessage(sink.messages.constLast().text), qPrintable(sink.messages.constLast().text));
         QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
     }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,6 +155,9 @@ private slots:
         const bool administrator = power == RoleAdministrator();
         const std::pair<QString, QString> items[] = {
             {u"mniAuditLog"_s, u"只有管理员才能查看操作日志。"_s},
+            {u"mniExportSigningKey"_s, u"只有管理员才能导出或导入签名密钥。"_s},
+            {u"mniRestoreDatabase"_s, u"只有管理员才能还原数据。"_s},
+            {u"mniImportSigningKey"_s, u"只有管理员才能导出或导入签名密钥。"_s},
             {u"mniReceiptNO"_s, u"只有管理员才能修改收据编号。"_s},
             {u"mniTemplate"_s, u"只有管理员才能修改模板。"_s},
             {u"mniPrintSetting"_s, u"只有管理员才能修改打印设置。"_s},
@@ -167,6 +171,26 @@ private slots:
             QCOMPARE(item->isEnabled(), administrator);
             QCOMPARE(item->toolTip(), administrator ? item->text() : refusal);
         }
+        // and greyed in the skin, not just unusable: the darkest text pixel of a disabled item is
+        // lighter than that of an item anybody may use
+        auto darkest = [&main](QAction *action) {
+            const QImage image = main.mniSystem->grab(main.mniSystem->actionGeometry(action)).toImage();
+            int least = 255 * 3;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    least = std::min(least, c.red() + c.green() + c.blue());
+                }
+            return least;
+        };
+        main.mniSystem->popup(main.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(main.mniSystem));
+        const int open = darkest(item(&main, "mniBackupDatabase"));
+        const int closed = darkest(item(&main, "mniAuditLog"));
+        main.mniSystem->hide();
+        QVERIFY2(administrator ? std::abs(closed - open) < 30 : closed > open + 60,
+                 qPrintable(u"%1 %2"_s.arg(open).arg(closed)));
+
         const std::pair<QString, QString> buttons[] = {
             {u"btnVoidReceipt"_s, u"只有管理员才能作废收据。"_s},
             {u"btnRefund"_s, u"只有管理员才能退费。"_s},

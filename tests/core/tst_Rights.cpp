@@ -9,10 +9,15 @@
 #include "receipts/ReceiptVoid.h"
 #include "session/Rights.h"
 #include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "signing/ReceiptSignature.h"
+#include "signing/SigningKeyTransfer.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -64,6 +69,15 @@ const std::map<QString, std::function<QString()>> &actions()
         {u"copies"_s, [] { return PrintSettingStore::SaveMultiPartSettings({}); }},
         {u"printer"_s, [] { return PrintSettingStore::SavePrinterSettings({}, {}, {}); }},
         {u"audit check"_s, [] { return AuditTrail::Check().error; }},
+        {u"export signing key"_s,
+         [] {
+             if (!ReceiptSignature::ensureKey())
+                 return u"(no key)"_s;
+             const QString file = QDir(AppPaths::dataDir()).filePath(u"exported.qhkey"_s);
+             const auto outcome = SigningKeyTransfer::Export(file, u"correct horse battery"_s, {1, 8192});
+             // refused: nothing written
+             return outcome.ok || !QFileInfo::exists(file) ? outcome.error : u"(written)"_s;
+         }},
     };
     return map;
 }
@@ -103,6 +117,7 @@ private slots:
             {u"copies"_s, u"只有管理员才能修改打印设置。"_s},
             {u"printer"_s, u"只有管理员才能修改打印设置。"_s},
             {u"audit check"_s, u"只有管理员才能查看操作日志。"_s},
+            {u"export signing key"_s, u"只有管理员才能导出或导入签名密钥。"_s},
         };
         for (const auto &[action, refusal] : rights) {
             QTest::addRow("%s, administrator", qPrintable(action)) << action << RoleAdministrator() << QString();

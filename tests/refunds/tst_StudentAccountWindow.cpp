@@ -6,6 +6,7 @@
 #include "receipts/ReceiptHistoryPage.h"
 #include "receipts/ReceiptRefund.h"
 #include "receipts/ReceiptStore.h"
+#include "receipts/ReceiptVoid.h"
 #include "receipts/ufrmRefund.h"
 #include "session/Session.h"
 #include "settings/AppPaths.h"
@@ -83,6 +84,75 @@ private slots:
         QTest::mouseClick(second.btnSave, Qt::LeftButton);
         QVERIFY2(sink.lastText().contains(u"250.00"_s), qPrintable(sink.lastText()));
         QVERIFY(second.refundNO().isEmpty());
+    }
+
+    // The 可退 column shows what each line has left after the valid refunds of before: a void
+    // refund does not count, and a line refunded in full cannot be ticked. Each step refunds
+    // "<line>:<amount>" of A009 (钢琴 2 × 150.00, 英语 1 × 80.00), " void" voids that refund again.
+    void refundDialogShowsWhatEachLineHasLeft_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("nothing refunded") << QStringList() << QStringList{u"300.00"_s, u"80.00"_s};
+        QTest::newRow("150 of the 2 x 150 line") << QStringList{u"0:150"_s} << QStringList{u"150.00"_s, u"80.00"_s};
+        QTest::newRow("a void refund does not count")
+            << QStringList{u"0:150 void"_s} << QStringList{u"300.00"_s, u"80.00"_s};
+        QTest::newRow("a valid and a void refund of one line")
+            << QStringList{u"0:100"_s, u"0:50 void"_s} << QStringList{u"200.00"_s, u"80.00"_s};
+        QTest::newRow("a line refunded in full")
+            << QStringList{u"1:80"_s, u"0:0.5"_s} << QStringList{u"299.50"_s, u"0.00"_s};
+    }
+    void refundDialogShowsWhatEachLineHasLeft()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, left);
+        TempDataDir data;
+        RecordingSink sink;
+        UseNumbering(u"A"_s, u"009"_s);
+        QVERIFY(ReceiptStore::SaveNewReceipt(
+            MakeReceipt(u"A009"_s, ReceiptDateFromText(u"2026-12-01 10:00:00"_s), u"W01"_s, u"王五"_s,
+                        {Line(u"P1"_s, u"钢琴"_s, 2, 150, u"课时"_s), Line(u"C2"_s, u"英语"_s, 1, 80, u"课时"_s)})));
+        const auto original = ReceiptStore::LoadReceipt(u"A009"_s);
+        QVERIFY(original);
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList parts = step.split(u' ');
+            const int line = parts.at(0).section(u':', 0, 0).toInt();
+            const double amount = parts.at(0).section(u':', 1).toDouble();
+            const auto refundLine = ReceiptRefund::RefundOfLine(original->lines.at(line), Yuan(amount), line + 1);
+            QVERIFY2(refundLine, qPrintable(refundLine.error));
+            const ReceiptStore::Outcome o = ReceiptRefund::SaveRefund(u"A009"_s, {*refundLine}, u"转班"_s);
+            QVERIFY2(o, qPrintable(o.error));
+            if (parts.value(1) == u"void"_s)
+                QVERIFY(ReceiptVoid::VoidReceipt(o.receiptNO, u"退错了"_s).ok);
+        }
+
+        TfrmRefund dialog(u"A009"_s);
+        QVERIFY(dialog.isReady());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.sgLines->horizontalHeaderItem(TfrmRefund::ColLeft)->text(), u"可退"_s);
+        QCOMPARE(dialog.sgLines->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(dialog.sgLines->item(row, TfrmRefund::ColLeft)->text(), left.at(row));
+            // what the line offers to refund is what it has left, and only a line with something
+            // left can be ticked
+            QCOMPARE(dialog.sgLines->item(row, TfrmRefund::ColRefund)->text(), left.at(row));
+            const bool open = left.at(row) != u"0.00"_s;
+            QCOMPARE(bool(dialog.sgLines->item(row, TfrmRefund::ColLine)->flags() & Qt::ItemIsUserCheckable), open);
+            QCOMPARE(bool(dialog.sgLines->item(row, TfrmRefund::ColRefund)->flags() & Qt::ItemIsEditable), open);
+        }
+        // the column's amount is what a refund of the line may still take: a cent more is refused
+        // (where the receipt as a whole has more left than the line)
+        if (left.at(0) != u"300.00"_s && left.at(1) != u"0.00"_s) {
+            Money more = *Money::parse(left.at(0));
+            more += Yuan(0.01);
+            dialog.sgLines->item(0, TfrmRefund::ColLine)->setCheckState(Qt::Checked);
+            dialog.sgLines->item(0, TfrmRefund::ColRefund)->setText(more.text());
+            dialog.edtReason->setText(u"退学"_s);
+            QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+            QVERIFY(dialog.refundNO().isEmpty());
+            QVERIFY2(sink.lastText().contains(u"还可退的金额 "_s + left.at(0)), qPrintable(sink.lastText()));
+        }
     }
 
     // The account window lists the receipt and its refund with the totals, prints an A4
