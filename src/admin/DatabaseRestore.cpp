@@ -4,6 +4,7 @@
 
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
+#include "db/SqlErrorText.h"
 #include "schema/Schema.h"
 #include "session/Session.h"
 #include "settings/AppPaths.h"
@@ -33,7 +34,9 @@ namespace {
 
 Outcome failure(const QString &error)
 {
-    return {false, error};
+    Outcome o;
+    o.error = error;
+    return o;
 }
 
 QString notOursMessage(const QString &why)
@@ -254,9 +257,10 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
 }
 
 // Opens the file read-write under a connection of its own, brings it to the current version
-// as the program would at its next start, and checks what it then holds; then appends to the
-// copy's own audit trail the row of this restore, naming backupFile. For a copy only.
-Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
+// as the program would at its next start, and checks what it then holds and its audit trail;
+// then appends to the copy's own audit trail the row of this restore, naming backupFile. For a
+// copy only.
+Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile, BrokenTrail brokenTrail)
 {
     Outcome outcome;
     const QString name = u"qinghe-restore-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -293,9 +297,24 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile)
                     || mode.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
                     outcome = failure(Tr(u"无法检查所选文件：%1"_s).arg(mode.lastError().text()));
             }
+            // A trail that does not verify would carry the changed rows on as genuine, and the row of
+            // this restore would stand on a broken chain.
             if (outcome.ok) {
-                const QString detail =
-                    u"从备份文件“%1”还原"_s.arg(QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
+                const AuditTrail::CheckResult trail = AuditTrail::Check(db);
+                if (!trail.readable) {
+                    outcome =
+                        failure(Tr(u"无法校验所选备份中的操作日志：%1"_s).arg(SqlErrorText::Explain(trail.error)));
+                } else if (!trail.whole()) {
+                    outcome.trailBadId = trail.badId;
+                    outcome.trailBreak = trail.why;
+                    if (brokenTrail != BrokenTrail::Force) {
+                        outcome.ok = false;
+                        outcome.error = Tr(u"所选备份的操作日志记录链不完整，没有还原：\r%1"_s).arg(trail.why);
+                    }
+                }
+            }
+            if (outcome.ok) {
+                const QString detail = RestoreDetail(backupFile, outcome.trailBreak);
                 if (!db.transaction()
                     || !AuditTrail::Append(db, CurrentUserName, AuditTrail::ActionRestore(), u""_s, detail, &error)
                     || !db.commit()) {
@@ -394,7 +413,18 @@ Outcome CheckDatabaseFile(const QString &file)
     return outcome;
 }
 
-Outcome Restore(const QString &backupFile)
+QString RestoreDetail(const QString &backupFile, const QString &forcedOver)
+{
+    QString detail = u"从备份文件“%1”还原"_s.arg(QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
+    if (!forcedOver.isEmpty()) {
+        QString why = forcedOver;
+        why.replace(u'\n', u' ');
+        detail += u"（记录链不完整，管理员确认后强制还原：%1）"_s.arg(why);
+    }
+    return detail;
+}
+
+Outcome Restore(const QString &backupFile, BrokenTrail brokenTrail)
 {
     // a server's database is restored with the server's own tools, never by replacing Data.db
     if (ADOHelper::isServer())
@@ -417,7 +447,7 @@ Outcome Restore(const QString &backupFile)
     // already brought to the current version.
     Outcome check = CheckDatabaseFile(temp);
     if (check.ok)
-        check = checkAndUpgradeCopy(temp, backupFile);
+        check = checkAndUpgradeCopy(temp, backupFile, brokenTrail);
     if (!check.ok) {
         removeWithJournal(temp);
         return check;
@@ -448,7 +478,12 @@ Outcome Restore(const QString &backupFile)
         removeWithJournal(temp);
         return failure(Tr(u"无法替换数据库文件：%1"_s).arg(QString::fromLocal8Bit(ec.message())));
     }
-    return {true, QString(), SigningKeyTransfer::AfterRestoreNote()};
+    Outcome done;
+    done.ok = true;
+    done.keyNote = SigningKeyTransfer::AfterRestoreNote();
+    done.trailBadId = check.trailBadId;
+    done.trailBreak = check.trailBreak;
+    return done;
 }
 
 }  // namespace DatabaseRestore

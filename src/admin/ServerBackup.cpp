@@ -2,8 +2,10 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "db/ServerLogin.h"
+#include "db/SqlErrorText.h"
 #include "schema/Schema.h"
 #include "settings/Settings.h"
 #include "text/LanguageText.h"
@@ -329,6 +331,29 @@ Outcome Restore(const QString &file, const Progress &progress)
     Outcome o;
     o.ok = true;
     o.file = safety.file;
+    // pg_restore commits on its own, so the restored trail is checked here, after the fact; the
+    // row of this restore names the break it stands on.
+    QString detail;
+    {
+        QSqlDatabase db = ADOHelper::database();
+        const AuditTrail::CheckResult trail = db.isOpen() ? AuditTrail::Check(db) : AuditTrail::CheckResult{};
+        if (trail.readable && !trail.whole()) {
+            o.trailBadId = trail.badId;
+            o.trailBreak = trail.why;
+            QString why = trail.why;
+            why.replace(u'\n', u' ');
+            detail = u"从备份文件“%1”还原（还原后的记录链不完整：%2）"_s.arg(
+                QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), why);
+        } else {
+            detail = DatabaseRestore::RestoreDetail(file);
+        }
+    }
+    const ADOHelper::Result appended = ADOHelper::transaction(
+        [&detail] { return AuditTrail::Append(AuditTrail::ActionRestore(), QString(), detail); });
+    if (!appended)
+        o.auditError = Tr(u"无法在操作日志中记录这次还原：%1"_s)
+                           .arg(appended.error.isEmpty() ? ADOHelper::connectionError()
+                                                         : SqlErrorText::Explain(appended.error, appended.code));
     return o;
 }
 

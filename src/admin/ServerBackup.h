@@ -34,6 +34,13 @@ struct Outcome
     bool cancelled = false;
     QString file;   // the dump written
     QString error;  // why not, a sentence for the user; empty when ok
+    // Restore: the restored audit trail does not verify: its first broken row and the sentences
+    // naming the break (0 and empty when it is whole). The server's data can only be checked once
+    // restored, so this is told after the fact, with file the safety dump to go back to.
+    qint64 trailBadId = 0;
+    QString trailBreak;
+    // Restore: the restore was done but its row could not be appended to the audit trail (why).
+    QString auditError;
 };
 
 // Dumps the server's database into folder (created when missing, owner-only) as
@@ -59,7 +66,9 @@ inline constexpr int RestoreLockWaitSeconds = 10;
 // pg_restore --clean in one transaction, so that the database is either wholly the dump's or as it
 // was. It waits at most a few seconds for the tables other desks use; when they stay busy nothing
 // is changed and the message says so. The program's own connection is closed first; other desks
-// must start again afterwards.
+// must start again afterwards. The restored audit trail is then checked (AuditTrail::Check) and
+// this restore appended to it as a 还原 row by the signed-in user, naming file (and the break,
+// when the trail does not verify).
 Outcome Restore(const QString &file, const Progress &progress = {});
 
 // The sentence for a missing client program.

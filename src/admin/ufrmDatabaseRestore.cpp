@@ -8,6 +8,7 @@
 #include "session/Session.h"
 #include "signing/SigningKeyTransfer.h"
 #include "text/LanguageText.h"
+#include "text/MessageSink.h"
 #include "text/MyHelper.h"
 #include "ui_ufrmDatabaseRestore.h"
 #include "widgets/WindowHelper.h"
@@ -113,13 +114,39 @@ void TfrmDatabaseRestore::btnRestoreClick()
         !question.isEmpty() && !MyHelper::ShowConfirmMsg(question))
         return;
     DatabaseRestore::Outcome outcome;
+    QString warning;  // told with the success
     if (server) {
         // pg_restore works in a process of its own; the window shows how far it got
         QProgressDialog progress(Tr(u"正在还原数据库服务器（先备份服务器当前的数据）…"_s), Tr(u"取消"_s), 0, 0, this);
         const ServerBackup::Outcome restored = ServerBackup::Restore(path, ProgressIn(progress));
-        outcome = {restored.ok, restored.error, restored.ok ? SigningKeyTransfer::AfterRestoreNote() : QString()};
+        outcome.ok = restored.ok;
+        outcome.error = restored.error;
+        // the server's trail can only be checked once restored: told, with the way back
+        if (restored.ok && restored.trailBadId != 0)
+            warning = Tr(u"注意：还原后的操作日志记录链不完整：\r%1\r还原前的数据保存在 %2，可以用它再还原。"_s)
+                          .arg(restored.trailBreak, QDir::toNativeSeparators(restored.file));
+        if (restored.ok && !restored.auditError.isEmpty())
+            warning += (warning.isEmpty() ? QString() : u"\r"_s) + restored.auditError;
+        if (restored.ok)
+            outcome.keyNote = SigningKeyTransfer::AfterRestoreNote();
     } else {
         outcome = DatabaseRestore::Restore(path);
+        // A backup whose audit trail does not verify is restored only when an administrator
+        // confirms it again, with the break in front of him; the restore is recorded as forced.
+        if (!outcome.ok && outcome.trailBadId != 0) {
+            MessageSink::Message forced{
+                MessageSink::Icon::Warning, Tr(u"确认"_s),
+                Tr(u"所选备份的操作日志记录链不完整：\r%1\r\r还原后，这些在本程序之外改动过的记录会被当作真实记录。"
+                   u"这次还原会作为“强制还原”记入操作日志。\r\r选【仍然还原】执行还原，选【否】取消还原"_s)
+                    .arg(outcome.trailBreak),
+                MessageSink::Buttons::YesNo, Tr(u"仍然还原"_s)};
+            if (MessageSink::show(forced) != MessageSink::Answer::Yes) {
+                lblMsg->setText(Tr(u"提示：没有还原：所选备份的操作日志记录链不完整 %1"_s)
+                                    .arg(DatabaseBackup::LongTimeText(now().time())));
+                return;
+            }
+            outcome = DatabaseRestore::Restore(path, DatabaseRestore::BrokenTrail::Force);
+        }
     }
     if (!outcome.ok) {
         lblMsg->setText(Tr(u"提示：还原数据失败！"_s));
@@ -130,7 +157,10 @@ void TfrmDatabaseRestore::btnRestoreClick()
     btnRestore->setEnabled(false);
     const QString done = server ? Tr(u"提示：还原数据成功，请重新运行程序！其他前台也请重新运行程序。"_s)
                                 : Tr(u"提示：还原数据成功，请重新运行程序！"_s);
-    MyHelper::ShowTipMsg(outcome.keyNote.isEmpty() ? done : done + u"\r\r"_s + outcome.keyNote);
+    QString note = warning;
+    if (!outcome.keyNote.isEmpty())
+        note += (note.isEmpty() ? QString() : u"\r\r"_s) + outcome.keyNote;
+    MyHelper::ShowTipMsg(note.isEmpty() ? done : done + u"\r\r"_s + note);
     emit restored();
     endProgram();
 }

@@ -23,9 +23,11 @@ class TfrmDatabaseRestore;
 //
 // The file is checked before anything changes (DatabaseRestore::Restore): a file that is no
 // database of this program, or a damaged one, is refused with a message and Data.db stays as it
-// was. After a successful restore the window tells the user to start the program again, emits
-// restored(), and then calls endProgram, which by default ends the application's event loop
-// (QCoreApplication::quit, queued so the message box is gone first). The main window needs no
+// was. A backup whose audit trail does not verify is restored only after a second question that
+// names the break, answered with its button 仍然还原 (No is the default); the restore is then
+// recorded as forced. After a successful restore the window tells the user to start the program
+// again, emits restored(), and then calls endProgram, which by default ends the application's
+// event loop (QCoreApplication::quit, queued so the message box is gone first). The main window needs no
 // wiring for this; it may connect restored() to skip work it would do on the replaced database.
 class TfrmDatabaseRestore : public QDialog
 {

@@ -1,4 +1,5 @@
 #include "admin/ServerCopy.h"
+#include "admin/TrailCheck.h"
 #include "app/Application.h"
 #include "app/ufrmAbout.h"
 #include "db/ADOHelper.h"
@@ -33,7 +34,8 @@ QString usageText()
     return Tr(u"用法：qinghe-receipts [--version | --help]\n"
               u"      qinghe-receipts --copy-data-to-server [数据文件夹]\n"
               u"      qinghe-receipts --set-server-password [数据文件夹]\n"
-              u"      qinghe-receipts --verify 文字 [数据文件夹]"_s);
+              u"      qinghe-receipts --verify 文字 [数据文件夹]\n"
+              u"      qinghe-receipts --check-trail [数据文件夹]"_s);
 }
 
 QString helpText()
@@ -45,7 +47,10 @@ QString helpText()
                 u"数据库，两边一致时改用服务器。\n"
                 u"--set-server-password 从标准输入读取数据库服务器的密码，写入 Data "
                 u"文件夹中只有本用户可读的密码文件（pgpass.conf）。\n"
-                u"--verify 检验收据二维码的文字；退出状态 0 真实且与存档一致，1 已作废，2 不一致，3 非本校开具。\n"
+                u"--verify 检验收据二维码的文字；退出状态 0 真实且与存档一致，1 已作废，2 不一致，3 非本校开具，"
+                u"4 无法打开数据库（数据文件夹或其中的数据库不存在）。\n"
+                u"--check-trail 校验操作日志的记录链（与操作日志窗口的“校验”相同）；退出状态 0 完整，"
+                u"1 有记录在本程序之外被改动、插入或删除，4 无法打开数据库。\n"
                 u"选项用错时显示用法，退出状态 2。"_s);
 }
 
@@ -87,9 +92,25 @@ int runCommand(int argc, char **argv)
     return report.ok ? 0 : 1;
 }
 
+// --check-trail: the audit trail's check for a scheduled job. Only reads: a mistyped folder is
+// told (exit status 4), never made.
+int runCheckTrail(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"qinghe-receipts"_s);
+    const QStringList args = app.arguments();
+    if (args.size() > 2)
+        AppPaths::setDataDir(args.at(2));
+    LanguageHelper::UseCommandLineLanguage();
+    const TrailCheck::Verdict verdict = TrailCheck::Run();
+    ADOHelper::closeDatabase();
+    printLine(verdict.exitCode == TrailCheck::ExitNoDatabase ? stderr : stdout, verdict.text);
+    return verdict.exitCode;
+}
+
 // What the command line asks for. Qt's own options (-platform, -style …) are left to Qt for the
 // window; any other option, a missing or surplus argument is a usage error.
-enum class Request { Window, Version, Help, DataCommand, Verify, UsageError };
+enum class Request { Window, Version, Help, DataCommand, Verify, CheckTrail, UsageError };
 
 // Qt's options that take a value, as QGuiApplication and QApplication read them.
 bool takesValue(std::string_view option)
@@ -124,6 +145,9 @@ Request request(int argc, char **argv)
         return argc == 2 ? Request::Help : Request::UsageError;
     if (first == "--copy-data-to-server" || first == "--set-server-password")
         return argc <= 3 && (argc == 2 || argv[2][0] != '-') ? Request::DataCommand : Request::UsageError;
+    if (first == "--check-trail")
+        return argc == 2 || (argc == 3 && argv[2][0] != '-' && argv[2][0] != '\0') ? Request::CheckTrail
+                                                                                   : Request::UsageError;
     if (first == "--verify")
         return (argc == 3 || argc == 4) && argv[2][0] != '\0' && (argc == 3 || argv[3][0] != '-') ? Request::Verify
                                                                                                   : Request::UsageError;
@@ -164,6 +188,7 @@ int main(int argc, char **argv)
     case Request::UsageError: return answerWithoutWindow(Request::UsageError, argc, argv);
     case Request::DataCommand: return runCommand(argc, argv);
     case Request::Verify: return ReceiptSignature::runVerifyCommand(argc, argv);
+    case Request::CheckTrail: return runCheckTrail(argc, argv);
     case Request::Window: break;
     }
     TApplication app(argc, argv);

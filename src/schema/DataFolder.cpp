@@ -1,6 +1,7 @@
 #include "schema/DataFolder.h"
 
 #include "schema/Schema.h"
+#include "text/LanguageText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+using LanguageHelper::Tr;
 
 namespace DataFolder {
 namespace {
@@ -98,6 +100,13 @@ bool ensure(const QString &folder, QString *error)
         return fail(error, u"无法创建文件夹："_s + QDir::toNativeSeparators(dataDir));
     }
     return true;
+}
+
+QString MissingText(const QString &dataDir)
+{
+    if (QFileInfo(dataDir).isDir())
+        return {};
+    return Tr(u"数据文件夹不存在：%1"_s).arg(QDir::toNativeSeparators(QDir::cleanPath(dataDir)));
 }
 
 }  // namespace DataFolder

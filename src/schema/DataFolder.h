@@ -14,4 +14,9 @@ namespace DataFolder {
 // Returns false with a message when the folder could not be made.
 bool ensure(const QString &dataDir, QString *error = nullptr);
 
+// For the commands that only read a Data folder (they never make one): a sentence for the user
+// when dataDir is no folder ("数据文件夹不存在"); empty when it is one. Whether it holds a database
+// is for the connection to tell (ADOHelper::database()).
+QString MissingText(const QString &dataDir);
+
 }  // namespace DataFolder

@@ -355,16 +355,18 @@ int runVerifyCommand(int argc, char **argv)
     if (args.size() > 3)
         AppPaths::setDataDir(args.at(3));
     LanguageHelper::UseCommandLineLanguage();
-    if (QString error; !DataFolder::ensure(AppPaths::dataDir(), &error)) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(Tr(u"无法创建数据文件夹：%1"_s).arg(error)));
+    // Only reads: a mistyped folder is told, never made (a new folder's new key would call every
+    // genuine receipt forged).
+    if (const QString missing = DataFolder::MissingText(AppPaths::dataDir()); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(missing));
         return 4;
     }
-    LanguageHelper::UseCommandLineLanguage();  // the new folder's language from here on
     if (!ADOHelper::database().isValid()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(ADOHelper::connectionError()));
         return 4;
     }
-    if (QString error; !ensureKey(&error))
+    // the desk's own key is registered when it is not yet; a missing one is not made here
+    if (QString error; QFileInfo::exists(keyFile()) && !ensureKey(&error))
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
     const Answer answer = verify(args.size() > 2 ? args.at(2) : QString());
     std::printf("%s\n", qUtf8Printable(answer.text));

@@ -38,7 +38,7 @@ MessageSink::Answer showBox(const MessageSink::Message &m)
     if (m.buttons == MessageSink::Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(Tr(u"是"_s));
+        box.button(QMessageBox::Yes)->setText(m.yesText.isEmpty() ? Tr(u"是"_s) : Tr(m.yesText));
         box.button(QMessageBox::No)->setText(Tr(u"否"_s));
     } else {
         box.setStandardButtons(QMessageBox::Ok);

@@ -18,6 +18,8 @@ struct Message
     QString caption;
     QString text;  // exact text; "\r" line breaks are shown as line breaks by the box
     Buttons buttons = Buttons::Ok;
+    // The caption of the Yes button when it must say what it does (e.g. "仍然还原"); empty: "是".
+    QString yesText;
 };
 
 using Handler = std::function<Answer(const Message &)>;

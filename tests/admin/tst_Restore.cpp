@@ -3,18 +3,22 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/DatabaseRestore.h"
 #include "admin/ufrmDatabaseRestore.h"
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "schema/Schema.h"
 #include "settings/AppPaths.h"
 #include "signing/ReceiptSignature.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "text/MessageBoxSink.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -22,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +67,40 @@ struct RestoreWindow
         w.show();
     }
 };
+
+// A backup (as makeBackup) whose audit trail holds three rows by "boss", then changed in it as
+// a tool outside the program would: the append-only triggers dropped, the statements run, the
+// triggers put back (a backup without them is refused for its shape, before its trail is read).
+QString makeBackupWithTrail(const QString &folder, const QStringList &tampering)
+{
+    {
+        SignedIn boss(u"boss"_s, u"管理员"_s);
+        for (const QString &detail : {u"一"_s, u"二"_s, u"三"_s})
+            if (!ADOHelper::transaction([&] { return AuditTrail::Append(AuditTrail::ActionUser(), {}, detail); }))
+                return {};
+    }
+    const QString backup = makeBackup(folder);
+    if (backup.isEmpty() || tampering.isEmpty())
+        return backup;
+    bool ok = false;
+    withDatabase(backup, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QStringList triggers, statements;
+        if (!q.exec(u"select name, sql from sqlite_master where type = 'trigger' and tbl_name = 'tb_AuditLog'"_s))
+            return;
+        while (q.next()) {
+            statements << u"drop trigger "_s + q.value(0).toString();
+            triggers << q.value(1).toString();
+        }
+        for (const QString &sql : statements + tampering + triggers)
+            if (!q.exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                return;
+            }
+        ok = !triggers.isEmpty();
+    });
+    return ok ? backup : QString();
+}
 
 QStringList dataEntries()
 {
@@ -343,6 +382,137 @@ private slots:
         QTest::mouseClick(again.w.btnRestore, Qt::LeftButton);
         QVERIFY2(restoredMessage(sink.messages.constLast().text), qPrintable(sink.messages.constLast().text));
         QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+    }
+
+    // A backup whose audit trail does not verify is refused, its first broken row named, and
+    // Data.db stays; an administrator who confirms again (仍然还原, the break in front of him)
+    // restores it, and the 还原 row says it was forced. An untouched backup restores as before.
+    void brokenTrailIsRefusedUnlessForced_data()
+    {
+        QTest::addColumn<QStringList>("tampering");
+        QTest::addColumn<qint64>("badId");   // 0: the trail is whole
+        QTest::addColumn<QString>("named");  // a part of the sentence naming the break
+        QTest::addColumn<bool>("force");     // the answer to 仍然还原
+        const QStringList changed{u"update tb_AuditLog set Detail = '改' where ID = 2"_s};
+        const QStringList removed{u"delete from tb_AuditLog where ID = 2"_s};
+        QTest::newRow("untouched") << QStringList() << qint64(0) << QString() << false;
+        QTest::newRow("row changed, refused")
+            << changed << qint64(2) << u"第 2 号记录的内容与它的校验值不符"_s << false;
+        QTest::newRow("row changed, forced") << changed << qint64(2) << u"第 2 号记录的内容与它的校验值不符"_s << true;
+        QTest::newRow("row removed, refused") << removed << qint64(3) << u"第 3 号记录与前一条记录接不上"_s << false;
+        QTest::newRow("row removed, forced") << removed << qint64(3) << u"第 3 号记录与前一条记录接不上"_s << true;
+    }
+
+    void brokenTrailIsRefusedUnlessForced()
+    {
+        QFETCH(QStringList, tampering);
+        QFETCH(qint64, badId);
+        QFETCH(QString, named);
+        QFETCH(bool, force);
+        RecordingSink sink;
+        sink.answers << MessageSink::Answer::Yes << (force ? MessageSink::Answer::Yes : MessageSink::Answer::No);
+        TempDataDir data;
+        QTemporaryDir root;
+        DatabaseBackup::BackupDir = QDir::toNativeSeparators(root.path());
+        const auto forget = qScopeGuard([] { DatabaseBackup::BackupDir.clear(); });
+        const QString backup = makeBackupWithTrail(root.path(), tampering);
+        QVERIFY(!backup.isEmpty());
+        const QByteArray backupBytes = fileBytes(backup);
+        const QVariantList trailRows = columnOf(backup, u"select count(*) from tb_AuditLog"_s);
+        QCOMPARE(trailRows.size(), 1);
+        addReceipt(u"LIVE"_s);
+        ADOHelper::closeDatabase();
+        const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
+        const QStringList entriesBefore = dataEntries();
+        const QStringList backupsBefore = QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files);
+        SignedIn user(u"admin"_s, Admin);
+
+        if (badId != 0) {
+            // the store refuses by itself, naming the row, and changes nothing
+            const DatabaseRestore::Outcome refused = DatabaseRestore::Restore(backup);
+            QVERIFY(!refused.ok);
+            QCOMPARE(refused.trailBadId, badId);
+            QVERIFY2(refused.trailBreak.contains(named), qPrintable(refused.trailBreak));
+            QVERIFY2(refused.error.contains(named), qPrintable(refused.error));
+            QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+            QCOMPARE(dataEntries(), entriesBefore);
+            QCOMPARE(QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files), backupsBefore);
+        }
+
+        RestoreWindow r;
+        r.w.edtPath->setText(backup);
+        QTest::mouseClick(r.w.btnRestore, Qt::LeftButton);
+        QCOMPARE(fileBytes(backup), backupBytes);  // the backup itself is never changed
+
+        if (badId == 0) {
+            QCOMPARE(sink.messages.size(), 2);  // the question, then done
+            QCOMPARE(sink.messages.at(1).text, u"提示：还原数据成功，请重新运行程序！"_s);
+        } else {
+            QVERIFY(sink.messages.size() >= 2);
+            const MessageSink::Message &second = sink.messages.at(1);
+            QCOMPARE(second.buttons, MessageSink::Buttons::YesNo);
+            QCOMPARE(second.yesText, u"仍然还原"_s);
+            QCOMPARE(second.icon, MessageSink::Icon::Warning);
+            QVERIFY2(second.text.contains(named), qPrintable(second.text));
+        }
+        if (badId != 0 && !force) {
+            QCOMPARE(sink.messages.size(), 2);
+            QVERIFY2(r.w.lblMsg->text().startsWith(u"提示：没有还原：所选备份的操作日志记录链不完整 "_s),
+                     qPrintable(r.w.lblMsg->text()));
+            QCOMPARE(r.ended, 0);
+            QVERIFY(r.w.btnRestore->isEnabled());
+            QCOMPARE(fileBytes(AppPaths::databaseFile()), liveBefore);
+            QCOMPARE(dataEntries(), entriesBefore);
+            QCOMPARE(QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files), backupsBefore);
+            QVERIFY(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+            return;
+        }
+        if (badId != 0) {
+            QCOMPARE(sink.messages.size(), 3);
+            QCOMPARE(sink.messages.at(2).text, u"提示：还原数据成功，请重新运行程序！"_s);
+        }
+        QCOMPARE(r.ended, 1);
+        QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+        // the 还原 row: by the administrator, naming the backup, and the break when forced over one
+        const QStringList last = textColumn(
+            u"select UserName || '|' || Action || '|' || Detail from tb_AuditLog order by ID desc limit 1"_s);
+        QCOMPARE(last.size(), 1);
+        QVERIFY2(last.first().startsWith(u"admin|还原|从备份文件“"_s), qPrintable(last.first()));
+        QVERIFY2(last.first().contains(QFileInfo(backup).fileName()), qPrintable(last.first()));
+        QSqlDatabase db = ADOHelper::database();
+        const AuditTrail::CheckResult after = AuditTrail::Check(db);
+        QVERIFY(after.readable);
+        if (badId == 0) {
+            QVERIFY2(!last.first().contains(u"强制"_s), qPrintable(last.first()));
+            QVERIFY2(after.whole(), qPrintable(after.why));  // the 还原 row chains on to the backup's rows
+            QCOMPARE(after.rows, trailRows.first().toLongLong() + 1);
+        } else {
+            QVERIFY2(last.first().contains(u"（记录链不完整，管理员确认后强制还原："_s + named),
+                     qPrintable(last.first()));
+            QCOMPARE(after.badId, badId);  // the break is carried on as it was, not hidden
+        }
+    }
+
+    // The real box of that second question names its Yes button 仍然还原, and Enter answers No.
+    void forcingBoxDefaultsToNo()
+    {
+        MessageBoxSink::install();
+        const auto uninstall = qScopeGuard([] { MessageSink::setHandler({}); });
+        QString yesCaption;
+        bool noIsDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            yesCaption = box->button(QMessageBox::Yes)->text();
+            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const MessageSink::Answer answer = MessageSink::show(
+            {MessageSink::Icon::Warning, u"确认"_s, u"记录链不完整"_s, MessageSink::Buttons::YesNo, u"仍然还原"_s});
+        QCOMPARE(yesCaption, u"仍然还原"_s);
+        QVERIFY(noIsDefault);
+        QCOMPARE(answer, MessageSink::Answer::No);
     }
 
     // Refusals that come before anything is copied: the role, the answer "No", no file chosen.

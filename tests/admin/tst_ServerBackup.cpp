@@ -1,5 +1,6 @@
 #include "admin/DatabaseBackup.h"
 #include "admin/ServerBackup.h"
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "db/ServerLogin.h"
 #include "receipts/ReceiptStore.h"
@@ -96,6 +97,20 @@ private slots:
         const ServerBackup::Outcome restored = ServerBackup::Restore(dump.file);
         QVERIFY2(restored.ok, qPrintable(restored.error));
         QCOMPARE(storedNumbers(), (QStringList{u"A001"_s, u"A002"_s}));
+        // the restore leaves its 还原 row, naming the dump, on the restored trail, which verifies
+        const QStringList last =
+            textColumn(u"select Action || '|' || Detail from tb_AuditLog order by ID desc limit 1"_s);
+        QCOMPARE(last.size(), 1);
+        QVERIFY2(last.first().startsWith(u"还原|从备份文件“"_s)
+                     && last.first().contains(QFileInfo(dump.file).fileName()),
+                 qPrintable(last.first()));
+        QCOMPARE(restored.trailBadId, 0);
+        QVERIFY2(restored.auditError.isEmpty(), qPrintable(restored.auditError));
+        {
+            QSqlDatabase db = ADOHelper::database();
+            const AuditTrail::CheckResult trail = AuditTrail::Check(db);
+            QVERIFY2(trail.whole(), qPrintable(trail.why + trail.error));
+        }
         // the data as they were before stay restorable
         QVERIFY2(QFileInfo(restored.file).fileName().endsWith(u"_还原前.dump"_s), qPrintable(restored.file));
         QVERIFY(ServerBackup::Restore(restored.file).ok);

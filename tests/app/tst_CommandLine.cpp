@@ -1,10 +1,20 @@
+#include "audit/AuditTrail.h"
+#include "db/ADOHelper.h"
+#include "session/Session.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
 #include "support/TestMain.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +84,42 @@ QStringList manExamples(const QString &page)
     return examples;
 }
 
+// Everything inside a folder, for "nothing was made here".
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+// Runs statements on Data.db as a tool outside the program would: the append-only triggers of the
+// audit trail dropped first.
+bool tamper(const QString &databaseFile, const QStringList &statements)
+{
+    bool ok = true;
+    const QString name = u"outside"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(databaseFile);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString &sql :
+             QStringList{u"drop trigger tr_AuditLog_NoUpdate"_s, u"drop trigger tr_AuditLog_NoDelete"_s} + statements)
+            if (ok && !q.exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 }  // namespace
 
 // Both tools answer a wrong command line with their usage and exit status 2 without opening a
@@ -108,6 +154,9 @@ private slots:
         QTest::newRow("q version and more")      << q << QStringList{u"--version"_s, u"x"_s} << c << false << 2 << QString() << usageQ;
         QTest::newRow("q stray argument")        << q << QStringList{u"receipts.db"_s} << c << false << 2 << QString() << usageQ;
         QTest::newRow("q copy with two folders") << q << QStringList{u"--copy-data-to-server"_s, u"a"_s, u"b"_s} << c << false << 2 << QString() << usageQ;
+        QTest::newRow("q check-trail, two folders") << q << QStringList{u"--check-trail"_s, u"a"_s, u"b"_s} << c << false << 2 << QString() << usageQ;
+        QTest::newRow("q check-trail, option as folder") << q << QStringList{u"--check-trail"_s, u"--bogus"_s} << c << false << 2 << QString() << usageQ;
+        QTest::newRow("q check-trail, no Data folder") << q << QStringList{u"--check-trail"_s} << c << false << 4 << QString() << u"The Data folder does not exist"_s;
         QTest::newRow("q verify, option as folder") << q << QStringList{u"--verify"_s, u"QH1.x"_s, u"--bogus"_s} << c << false << 2 << QString() << usageQ;
         QTest::newRow("q unknown, Chinese system") << q << QStringList{u"--bogus"_s} << zh << false << 2 << QString() << u"用法：qinghe-receipts"_s;
         QTest::newRow("q unknown, English Data folder") << q << QStringList{u"--bogus"_s} << zh << true << 2 << QString() << usageQ;
@@ -163,10 +212,122 @@ private slots:
             said.remove(u"三等分（固定行数）"_s);
             QVERIFY2(!said.contains(chinese), qPrintable(log));
         }
-        // Nothing but --verify and the data commands makes the Data folder.
+        // Nothing but the data commands (--copy-data-to-server, --set-server-password) makes the Data folder.
         if (!englishDataFolder)
             QVERIFY(!QFileInfo::exists(dataDir));
         QVERIFY(!QFileInfo::exists(home.filePath(u"o.pdf"_s)));
+    }
+
+    // --check-trail, for a scheduled job: 0 when the trail is whole, 1 when a row was changed or
+    // removed outside the program (the first such row named), 4 when there is no database to
+    // check; it never makes a Data folder or anything in one.
+    void checkTrail_data()
+    {
+        QTest::addColumn<QString>("folder");  // whole, tampered, removed, missing, empty, garbage, server, English
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("whole") << u"whole"_s << 0 << u"校验通过：记录链完整，共校验 3 条记录。"_s << QString();
+        QTest::newRow("tampered row") << u"tampered"_s << 1 << u"第 2 号记录的内容与它的校验值不符"_s << QString();
+        QTest::newRow("removed row") << u"removed"_s << 1 << u"第一条有问题的记录：第 3 号（共校验 2 条记录）。"_s
+                                     << QString();
+        // no Config.ini to read the language from: the system's (English for C.UTF-8)
+        QTest::newRow("missing folder") << u"missing"_s << 4 << QString() << u"The Data folder does not exist: "_s;
+        QTest::newRow("folder without Data.db")
+            << u"empty"_s << 4 << QString() << u"The database file does not exist: "_s;
+        QTest::newRow("Data.db not a database") << u"garbage"_s << 4 << QString() << u"Data.db"_s;
+        QTest::newRow("server unreachable") << u"server"_s << 4 << QString() << u"127.0.0.1:1/qinghe"_s;
+        QTest::newRow("English folder, tampered") << u"English"_s << 1 << u"Verification failed: "_s << QString();
+    }
+
+    void checkTrail()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stdoutHas);
+        QFETCH(QString, stderrHas);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QString dataDir = home.filePath(u"Data"_s);
+        if (folder == u"missing"_s) {
+            dataDir = home.filePath(u"Dta"_s);  // mistyped
+        } else if (folder == u"empty"_s || folder == u"garbage"_s || folder == u"server"_s) {
+            QVERIFY(QDir().mkpath(dataDir));
+            if (folder == u"server"_s) {
+                // nothing listens on port 1
+                QFile config(dataDir + u"/Config.ini"_s);
+                QVERIFY(config.open(QIODevice::WriteOnly));
+                config.write("[Main]\nCurrentLanguage=English\nDatabaseKind=postgresql\n"
+                             "[postgresql]\nHost=127.0.0.1\nPort=1\nDatabase=qinghe\nUserID=qinghe\n");
+            }
+            if (folder == u"garbage"_s) {
+                QFile file(dataDir + u"/Data.db"_s);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(8192, 'x'));
+            }
+        } else {
+            TestSupport::TempDataDir data;
+            QVERIFY(data.isValid());
+            if (folder == u"English"_s)
+                Settings::CurrentLanguage.write(u"English"_s);
+            CurrentUserName = u"admin"_s;
+            for (const QString &detail : {u"一"_s, u"二"_s, u"三"_s})
+                QVERIFY(
+                    ADOHelper::transaction([&] { return AuditTrail::Append(AuditTrail::ActionUser(), {}, detail); }));
+            CurrentUserName.clear();
+            ADOHelper::closeDatabase();
+            if (folder == u"tampered"_s || folder == u"English"_s)
+                QVERIFY(tamper(AppPaths::databaseFile(), {u"update tb_AuditLog set Detail = '改' where ID = 2"_s}));
+            else if (folder == u"removed"_s)
+                QVERIFY(tamper(AppPaths::databaseFile(), {u"delete from tb_AuditLog where ID = 2"_s}));
+            // the folder as it stands, out of the test's hands
+            QVERIFY(QDir().rename(data.path(), dataDir));
+        }
+        const QStringList before = entriesOf(home.path());
+        const Run r = run(u"qinghe-receipts"_s, {u"--check-trail"_s, dataDir}, home.path(), home.path(), u"C.UTF-8"_s);
+        const QString log = u"exit %1\nstdout:\n%2\nstderr:\n%3"_s.arg(r.exitCode).arg(r.out, r.err);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(log));
+        if (!stdoutHas.isEmpty())
+            QVERIFY2(r.out.contains(stdoutHas), qPrintable(log));
+        if (!stderrHas.isEmpty())
+            QVERIFY2(r.err.contains(stderrHas), qPrintable(log));
+        if (folder == u"English"_s) {
+            QVERIFY2(r.out.contains(u"No. 2"_s), qPrintable(log));
+            static const QRegularExpression chinese(u"[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}]"_s);
+            QVERIFY2(!QString(r.out + r.err).contains(chinese), qPrintable(log));
+        }
+        // nothing made: no folder, no key, no settings, no database
+        QCOMPARE(entriesOf(home.path()), before);
+        QVERIFY(!QFileInfo::exists(home.filePath(u".local/share/qinghe-receipts"_s)));
+    }
+
+    // --verify only reads too: a mistyped folder, or one without a database, is told (exit status
+    // 4), never made with a new signing key that would call every genuine receipt forged.
+    void verifyNeverMakesAFolder_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("mistyped folder") << false << u"数据文件夹不存在"_s;
+        QTest::newRow("folder without Data.db") << true << u"数据库文件不存在"_s;
+    }
+
+    void verifyNeverMakesAFolder()
+    {
+        QFETCH(bool, folderExists);
+        QFETCH(QString, stderrHas);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString dataDir = home.filePath(u"Daat"_s);
+        if (folderExists)
+            QVERIFY(QDir().mkpath(dataDir));
+        const QStringList before = entriesOf(home.path());
+        const Run r = run(u"qinghe-receipts"_s, {u"--verify"_s, u"QH1.A0001.20261213.88000.k.sig"_s, dataDir},
+                          home.path(), home.path(), u"zh_CN.UTF-8"_s);
+        const QString log = u"exit %1\nstdout:\n%2\nstderr:\n%3"_s.arg(r.exitCode).arg(r.out, r.err);
+        QVERIFY2(r.exitCode == 4, qPrintable(log));
+        QVERIFY2(r.err.contains(stderrHas), qPrintable(log));
+        QVERIFY2(!r.out.contains(u"不是本校开具"_s), qPrintable(log));
+        QCOMPARE(entriesOf(home.path()), before);
     }
 
     void manPageExamples_data()
