@@ -52,6 +52,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
@@ -61,6 +62,7 @@
 #include <QSqlDriver>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 #ifdef QINGHE_BENCH_LIBPQ
@@ -79,6 +81,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -863,6 +866,25 @@ QByteArray historyOrder(int column, Qt::SortOrder order)
            + direction;
 }
 
+// Waits for the position marks of the order the model shows; the time waited, -1 when none came.
+double waitForMarks(ReceiptHistoryModel *model)
+{
+    if (model->marksInUse())
+        return 0;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    bool learned = false;
+    const auto connection = QObject::connect(model, &ReceiptHistoryModel::marksLearned, &loop, [&](bool ok) {
+        learned = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return learned && model->marksInUse() ? double(t.nsecsElapsed()) / 1e6 : -1;
+}
+
 void historyFigures(Reference &ref, const QDate &today)
 {
     const QByteArray voidText = Receipt::VoidStatus().toUtf8();
@@ -967,6 +989,18 @@ void historyFigures(Reference &ref, const QDate &today)
             screens.took(figure, ms);
         }
     }
+    // The count of the whole list of each state, as a reload reads it: the receipts' tally.
+    for (const auto &s : states) {
+        const QString figure = u"history count of the receipts, %1"_s.arg(QString::fromLatin1(s.name));
+        ReceiptHistoryModel counted;
+        counted.setStatusFilter(s.status);
+        counted.setMarksFrom(std::numeric_limits<int>::max());  // the count alone
+        int rows = 0;
+        const double ms = timed([&] { rows = counted.reload(); });
+        const double refMs = timed([&] { ref.read("select Receipts, Voids, Inserts, Changes from tb_ReceiptTally"); });
+        report(figure + u" (%1)"_s.arg(rows), ms, refMs, u"the tally row read raw"_s, {100});
+    }
+
     view->setUpdatesEnabled(true);
     note(u"painting one screen of the history (not in the figures): %1 ms"_s.arg(
         medianOf(3, [&] { (void)page->grab(); }), 0, 'f', 2));
@@ -1001,25 +1035,45 @@ void historyFigures(Reference &ref, const QDate &today)
             sorts.took(name + u", first screen"_s, sortMs);
             thisColumn.took(name + u", first screen"_s, sortMs);
 
-            int top = 0;
-            const double lastMs = elapsedMs([&] {
-                view->scrollToBottom();
-                top = screen();
-            });
-            const double lastRef = timed([&] { referencePage({}, {}, by, top); });
-            report(name + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
-            sorts.took(name + u", jump to the last screen"_s, lastMs);
-            thisColumn.took(name + u", jump to the last screen"_s, lastMs);
+            // the position marks of the new order, learned off the UI thread
+            const double learnMs = waitForMarks(page->model);
+            note(learnMs < 0
+                     ? u"%1: no position marks (pages read by offset)"_s.arg(name)
+                     : u"%1: position marks learned off the UI thread in %2 ms"_s.arg(name).arg(learnMs, 0, 'f', 1));
 
-            const double middleMs = elapsedMs([&] {
-                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
-                top = screen();
-            });
-            const double middleRef = timed([&] { referencePage({}, {}, by, top); });
-            report(name + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
-            sorts.took(name + u", jump to the middle"_s, middleMs);
-            thisColumn.took(name + u", jump to the middle"_s, middleMs);
-            view->scrollToTop();
+            // the jumps, on the whole list of every state
+            for (const auto &s : states) {
+                const QString prefix =
+                    s.status == ReceiptHistoryModel::AnyStatus ? name : name + u", "_s + QString::fromLatin1(s.name);
+                const QByteArray where = *s.where ? QByteArray(" where ") + s.where : QByteArray();
+                const QList<QByteArray> values = *s.where ? QList<QByteArray>{voidText} : QList<QByteArray>{};
+                if (s.status != ReceiptHistoryModel::AnyStatus) {
+                    page->cbbStatusFilter->setCurrentIndex(s.status);
+                    page->LoadHistory();
+                    screen();
+                }
+                int top = 0;
+                const double lastMs = elapsedMs([&] {
+                    view->scrollToBottom();
+                    top = screen();
+                });
+                const double lastRef = timed([&] { referencePage(where, values, by, top); });
+                report(prefix + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
+                sorts.took(name + u", jump to the last screen"_s, lastMs);
+                thisColumn.took(name + u", jump to the last screen"_s, lastMs);
+
+                const double middleMs = elapsedMs([&] {
+                    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+                    top = screen();
+                });
+                const double middleRef = timed([&] { referencePage(where, values, by, top); });
+                report(prefix + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
+                sorts.took(name + u", jump to the middle"_s, middleMs);
+                thisColumn.took(name + u", jump to the middle"_s, middleMs);
+                view->scrollToTop();
+            }
+            page->cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::AnyStatus);
+            page->LoadHistory();
         }
     }
     view->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -1407,6 +1461,8 @@ void measure(const BenchData::Sizes &sizes, bool server)
         QSqlDatabase db = ADOHelper::database();
         if (!Schema::rebuildStatSummaries(db, &error))
             std::printf("rebuilding the statistics summaries failed: %s\n", qUtf8Printable(error));
+        if (!Schema::rebuildReceiptTally(db, &error))  // the triggers were set aside while the rows went in
+            std::printf("counting the receipts' tally failed: %s\n", qUtf8Printable(error));
     });
     note(u"statistics summaries rebuilt in %1 s"_s.arg(summaryMs / 1000, 0, 'f', 1));
     settleDisk();
