@@ -916,6 +916,51 @@ void historyFigures(Reference &ref, const QDate &today)
     const QString pageText = u"raw page of %1 rows, all listed columns, in the same order with LIMIT/OFFSET, "
                              "plus count(*) and the page's refunds"_s.arg(RowIdPages::PageSize);
 
+    // The reference of a jump in a list with position marks, as the list reads it: the key of the
+    // mark at or before the page (found beforehand, untimed), the page read by keyset from it in
+    // ascending order with every listed column, and the page's refunds. Null for an order the
+    // list reads in parts (the state) or an empty list. Not for the void list, read by offset.
+    const auto markedPage = [&](int column, Qt::SortOrder order, const QByteArray &where,
+                                const QList<QByteArray> &values, qint64 receipts, int size,
+                                int top) -> std::function<void()> {
+        if (column == ReceiptHistoryModel::ColStatus || size <= 0)
+            return {};
+        const QByteArray key = column <= ReceiptHistoryModel::ColReceiptNO ? QByteArray() : historyColumn(column);
+        const qint64 spacing = std::max<qint64>(8, receipts / 2000);
+        const int first = top / RowIdPages::PageSize * RowIdPages::PageSize;
+        const qint64 begin =
+            std::max<qint64>(0, order == Qt::AscendingOrder ? first : qint64(size) - first - RowIdPages::PageSize);
+        const qint64 rank = begin / spacing * spacing;
+        const QByteArray ascending = key.isEmpty() ? QByteArray("ReceiptNO") : QByteArray(key + ", ReceiptNO");
+        QList<QByteArray> from;
+        ref.read("select " + (key.isEmpty() ? QByteArray("ReceiptNO") : ascending) + " from tb_ReceiptMain" + where
+                     + " order by " + ascending + " limit 1 offset " + QByteArray::number(rank),
+                 values, [&](const RawRow &r) { from = QList<QByteArray>(r.values.begin(), r.values.end()); });
+        if (from.isEmpty())
+            return {};
+        const QByteArray seek =
+            key.isEmpty() ? QByteArray("ReceiptNO >= ?") : QByteArray("(" + ascending + ") >= (?, ?)");
+        const QByteArray sql = "select " + listColumns + " from tb_ReceiptMain"
+                               + (where.isEmpty() ? QByteArray(" where " + seek) : QByteArray(where + " and " + seek))
+                               + " order by " + ascending + " limit " + QByteArray::number(RowIdPages::PageSize)
+                               + " offset " + QByteArray::number(begin - rank);
+        return [&ref, sql, seekValues = values + from, voidText] {
+            QList<QByteArray> numbers;
+            ref.read(sql, seekValues, [&](const RawRow &r) { numbers << r.values[0]; });
+            QByteArray marks;
+            while (numbers.size() < RowIdPages::PageSize)
+                numbers << QByteArray("\x01");
+            for (int i = 0; i < numbers.size(); ++i)
+                marks += i ? ", ?" : "?";
+            numbers << voidText;
+            ref.read("select OriginalNO, sum(Total) from tb_ReceiptMain where OriginalNO in (" + marks
+                         + ") and coalesce(Status, '') <> ? group by OriginalNO",
+                     numbers);
+        };
+    };
+    const QString markedText = u"raw page of %1 rows, all listed columns, read by keyset from the position mark "
+                               "at or before it, plus the page's refunds"_s.arg(RowIdPages::PageSize);
+
     auto page = std::make_unique<ReceiptHistoryPage>();
     page->resize(1280, 800);
     page->show();
@@ -1057,8 +1102,13 @@ void historyFigures(Reference &ref, const QDate &today)
                     view->scrollToBottom();
                     top = screen();
                 });
-                const double lastRef = timed([&] { referencePage(where, values, by, top); });
-                report(prefix + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
+                // the void receipts, few, are read by offset
+                const bool marked = page->model->marksInUse() && s.status != ReceiptHistoryModel::VoidOnly;
+                std::function<void()> seek =
+                    marked ? markedPage(column, order, where, values, rows, model->rowCount(), top) : nullptr;
+                const double lastRef = timed([&] { seek ? seek() : referencePage(where, values, by, top); });
+                report(prefix + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef,
+                       seek ? markedText : pageText, {100});
                 sorts.took(name + u", jump to the last screen"_s, lastMs);
                 thisColumn.took(name + u", jump to the last screen"_s, lastMs);
 
@@ -1066,8 +1116,10 @@ void historyFigures(Reference &ref, const QDate &today)
                     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
                     top = screen();
                 });
-                const double middleRef = timed([&] { referencePage(where, values, by, top); });
-                report(prefix + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
+                seek = marked ? markedPage(column, order, where, values, rows, model->rowCount(), top) : nullptr;
+                const double middleRef = timed([&] { seek ? seek() : referencePage(where, values, by, top); });
+                report(prefix + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef,
+                       seek ? markedText : pageText, {100});
                 sorts.took(name + u", jump to the middle"_s, middleMs);
                 thisColumn.took(name + u", jump to the middle"_s, middleMs);
                 view->scrollToTop();

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -116,8 +117,8 @@ bool readStamp(QSqlDatabase &db, qint64 *receipts, qint64 *inserts, qint64 *chan
 // counts the positions (only the marks are sent); on the file in pieces of the index, so that
 // another desk's save waits at most for one piece, and only when nothing moved the receipts
 // meanwhile (the tally's counts are the same after as before).
-bool learnMarks(QSqlDatabase &db, const QString &column, qint64 spacing, const StatWorker::Step &step,
-                ReceiptHistoryModel::Marks *out, QString *error)
+bool learnMarksThrough(QSqlDatabase &db, const QString &column, qint64 spacing, const StatWorker::Step &step,
+                       ReceiptHistoryModel::Marks *out, QString *error)
 {
     const QString voided = u"'"_s + Receipt::VoidStatus() + u"'"_s;
     qint64 receipts = 0;
@@ -434,6 +435,19 @@ bool ReceiptHistoryModel::marksHold(const QString &column) const
 
 void ReceiptHistoryModel::learnMarksIfNeeded()
 {
+    // once the list has settled: a reload followed at once by a sort learns only the sort's
+    // order, and the first screen is read before the learning reads the whole index
+    if (!m_learnSoon) {
+        m_learnSoon = new QTimer(this);
+        m_learnSoon->setSingleShot(true);
+        m_learnSoon->setInterval(400);
+        connect(m_learnSoon, &QTimer::timeout, this, &ReceiptHistoryModel::learnMarks);
+    }
+    m_learnSoon->start();
+}
+
+void ReceiptHistoryModel::learnMarks()
+{
     const QString column = markedColumn();
     if (column.isNull() || !m_tally.read || m_tally.receipts < std::max(1, m_marksFrom)
         || (m_marks.contains(column) && marksHold(column)) || (m_job && m_job->column == column))
@@ -458,7 +472,7 @@ void ReceiptHistoryModel::learnMarksIfNeeded()
     job->column = column;
     job->marks.spacing = spacing;
     m_learner->start([job, spacing](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
-        return learnMarks(db, job->column, spacing, step, &job->marks, error);
+        return learnMarksThrough(db, job->column, spacing, step, &job->marks, error);
     });
     m_job = job;
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QTimer;
 class StatWorker;
 
 // The receipt history list: one row per stored receipt header, over all time, today or the
@@ -150,8 +151,9 @@ private:
     // The sorted column of the order shown over all dates ("" for the number alone); null when
     // the order has no marks.
     QString markedColumn() const;
-    // Starts learning the marks of the order shown when it has none that hold.
+    // Starts learning the marks of the order shown, shortly, when it has none that hold.
     void learnMarksIfNeeded();
+    void learnMarks();
     // Whether the marks of column hold for the tally last read; may read the receipts added since.
     bool marksHold(const QString &column) const;
     // A page of a list part read from its nearest mark; false when no mark serves.
@@ -176,6 +178,7 @@ private:
     QHash<QString, Marks> m_marks;        // by sorted column
     mutable QHash<QString, int> m_holds;  // by column: 1 the marks hold, 0 not, for m_tally
     StatWorker *m_learner = nullptr;
+    QTimer *m_learnSoon = nullptr;
     struct Job
     {
         QString column;
