@@ -55,6 +55,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
@@ -64,6 +65,7 @@
 #include <QSqlDriver>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 #ifdef QINGHE_BENCH_LIBPQ
@@ -82,6 +84,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -866,6 +869,25 @@ QByteArray historyOrder(int column, Qt::SortOrder order)
            + direction;
 }
 
+// Waits for the position marks of the order the model shows; the time waited, -1 when none came.
+double waitForMarks(ReceiptHistoryModel *model)
+{
+    if (model->marksInUse())
+        return 0;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    bool learned = false;
+    const auto connection = QObject::connect(model, &ReceiptHistoryModel::marksLearned, &loop, [&](bool ok) {
+        learned = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return learned && model->marksInUse() ? double(t.nsecsElapsed()) / 1e6 : -1;
+}
+
 void historyFigures(Reference &ref, const QDate &today)
 {
     const QByteArray voidText = Receipt::VoidStatus().toUtf8();
@@ -896,6 +918,51 @@ void historyFigures(Reference &ref, const QDate &today)
     };
     const QString pageText = u"raw page of %1 rows, all listed columns, in the same order with LIMIT/OFFSET, "
                              "plus count(*) and the page's refunds"_s.arg(RowIdPages::PageSize);
+
+    // The reference of a jump in a list with position marks, as the list reads it: the key of the
+    // mark at or before the page (found beforehand, untimed), the page read by keyset from it in
+    // ascending order with every listed column, and the page's refunds. Null for an order the
+    // list reads in parts (the state) or an empty list. Not for the void list, read by offset.
+    const auto markedPage = [&](int column, Qt::SortOrder order, const QByteArray &where,
+                                const QList<QByteArray> &values, qint64 receipts, int size,
+                                int top) -> std::function<void()> {
+        if (column == ReceiptHistoryModel::ColStatus || size <= 0)
+            return {};
+        const QByteArray key = column <= ReceiptHistoryModel::ColReceiptNO ? QByteArray() : historyColumn(column);
+        const qint64 spacing = std::max<qint64>(8, receipts / 2000);
+        const int first = top / RowIdPages::PageSize * RowIdPages::PageSize;
+        const qint64 begin =
+            std::max<qint64>(0, order == Qt::AscendingOrder ? first : qint64(size) - first - RowIdPages::PageSize);
+        const qint64 rank = begin / spacing * spacing;
+        const QByteArray ascending = key.isEmpty() ? QByteArray("ReceiptNO") : QByteArray(key + ", ReceiptNO");
+        QList<QByteArray> from;
+        ref.read("select " + (key.isEmpty() ? QByteArray("ReceiptNO") : ascending) + " from tb_ReceiptMain" + where
+                     + " order by " + ascending + " limit 1 offset " + QByteArray::number(rank),
+                 values, [&](const RawRow &r) { from = QList<QByteArray>(r.values.begin(), r.values.end()); });
+        if (from.isEmpty())
+            return {};
+        const QByteArray seek =
+            key.isEmpty() ? QByteArray("ReceiptNO >= ?") : QByteArray("(" + ascending + ") >= (?, ?)");
+        const QByteArray sql = "select " + listColumns + " from tb_ReceiptMain"
+                               + (where.isEmpty() ? QByteArray(" where " + seek) : QByteArray(where + " and " + seek))
+                               + " order by " + ascending + " limit " + QByteArray::number(RowIdPages::PageSize)
+                               + " offset " + QByteArray::number(begin - rank);
+        return [&ref, sql, seekValues = values + from, voidText] {
+            QList<QByteArray> numbers;
+            ref.read(sql, seekValues, [&](const RawRow &r) { numbers << r.values[0]; });
+            QByteArray marks;
+            while (numbers.size() < RowIdPages::PageSize)
+                numbers << QByteArray("\x01");
+            for (int i = 0; i < numbers.size(); ++i)
+                marks += i ? ", ?" : "?";
+            numbers << voidText;
+            ref.read("select OriginalNO, sum(Total) from tb_ReceiptMain where OriginalNO in (" + marks
+                         + ") and coalesce(Status, '') <> ? group by OriginalNO",
+                     numbers);
+        };
+    };
+    const QString markedText = u"raw page of %1 rows, all listed columns, read by keyset from the position mark "
+                               "at or before it, plus the page's refunds"_s.arg(RowIdPages::PageSize);
 
     auto page = std::make_unique<ReceiptHistoryPage>();
     page->resize(1280, 800);
@@ -970,6 +1037,19 @@ void historyFigures(Reference &ref, const QDate &today)
             screens.took(figure, ms);
         }
     }
+    // The count of the whole list of each state, as a reload reads it: the receipts' tally.
+    for (const auto &s : states) {
+        const QString figure = u"history count of the receipts, %1"_s.arg(QString::fromLatin1(s.name));
+        ReceiptHistoryModel counted;
+        counted.setStatusFilter(s.status);
+        counted.setMarksFrom(std::numeric_limits<int>::max());  // the count alone
+        int rows = 0;
+        const double ms = timed([&] { rows = counted.reload(); });
+        const double refMs = timed(
+            [&] { ref.read("select sum(Receipts), sum(Voids), sum(Inserts), sum(Changes) from tb_ReceiptTally"); });
+        report(figure + u" (%1)"_s.arg(rows), ms, refMs, u"the tally row read raw"_s, {100});
+    }
+
     view->setUpdatesEnabled(true);
     note(u"painting one screen of the history (not in the figures): %1 ms"_s.arg(
         medianOf(3, [&] { (void)page->grab(); }), 0, 'f', 2));
@@ -1004,25 +1084,52 @@ void historyFigures(Reference &ref, const QDate &today)
             sorts.took(name + u", first screen"_s, sortMs);
             thisColumn.took(name + u", first screen"_s, sortMs);
 
-            int top = 0;
-            const double lastMs = elapsedMs([&] {
-                view->scrollToBottom();
-                top = screen();
-            });
-            const double lastRef = timed([&] { referencePage({}, {}, by, top); });
-            report(name + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef, pageText, {100});
-            sorts.took(name + u", jump to the last screen"_s, lastMs);
-            thisColumn.took(name + u", jump to the last screen"_s, lastMs);
+            // the position marks of the new order, learned off the UI thread
+            const double learnMs = waitForMarks(page->model);
+            note(learnMs < 0
+                     ? u"%1: no position marks (pages read by offset)"_s.arg(name)
+                     : u"%1: position marks learned off the UI thread in %2 ms"_s.arg(name).arg(learnMs, 0, 'f', 1));
 
-            const double middleMs = elapsedMs([&] {
-                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
-                top = screen();
-            });
-            const double middleRef = timed([&] { referencePage({}, {}, by, top); });
-            report(name + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef, pageText, {100});
-            sorts.took(name + u", jump to the middle"_s, middleMs);
-            thisColumn.took(name + u", jump to the middle"_s, middleMs);
-            view->scrollToTop();
+            // the jumps, on the whole list of every state
+            for (const auto &s : states) {
+                const QString prefix =
+                    s.status == ReceiptHistoryModel::AnyStatus ? name : name + u", "_s + QString::fromLatin1(s.name);
+                const QByteArray where = *s.where ? QByteArray(" where ") + s.where : QByteArray();
+                const QList<QByteArray> values = *s.where ? QList<QByteArray>{voidText} : QList<QByteArray>{};
+                if (s.status != ReceiptHistoryModel::AnyStatus) {
+                    page->cbbStatusFilter->setCurrentIndex(s.status);
+                    page->LoadHistory();
+                    screen();
+                }
+                int top = 0;
+                const double lastMs = elapsedMs([&] {
+                    view->scrollToBottom();
+                    top = screen();
+                });
+                // the void receipts, few, are read by offset
+                const bool marked = page->model->marksInUse() && s.status != ReceiptHistoryModel::VoidOnly;
+                std::function<void()> seek =
+                    marked ? markedPage(column, order, where, values, rows, model->rowCount(), top) : nullptr;
+                const double lastRef = timed([&] { seek ? seek() : referencePage(where, values, by, top); });
+                report(prefix + u", jump to the last screen (row %1)"_s.arg(top + 1), lastMs, lastRef,
+                       seek ? markedText : pageText, {100});
+                sorts.took(name + u", jump to the last screen"_s, lastMs);
+                thisColumn.took(name + u", jump to the last screen"_s, lastMs);
+
+                const double middleMs = elapsedMs([&] {
+                    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+                    top = screen();
+                });
+                seek = marked ? markedPage(column, order, where, values, rows, model->rowCount(), top) : nullptr;
+                const double middleRef = timed([&] { seek ? seek() : referencePage(where, values, by, top); });
+                report(prefix + u", jump to the middle (row %1)"_s.arg(top + 1), middleMs, middleRef,
+                       seek ? markedText : pageText, {100});
+                sorts.took(name + u", jump to the middle"_s, middleMs);
+                thisColumn.took(name + u", jump to the middle"_s, middleMs);
+                view->scrollToTop();
+            }
+            page->cbbStatusFilter->setCurrentIndex(ReceiptHistoryModel::AnyStatus);
+            page->LoadHistory();
         }
     }
     view->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -1560,6 +1667,8 @@ void measure(const BenchData::Sizes &sizes, bool server)
         QSqlDatabase db = ADOHelper::database();
         if (!Schema::rebuildStatSummaries(db, &error))
             std::printf("rebuilding the statistics summaries failed: %s\n", qUtf8Printable(error));
+        if (!Schema::rebuildReceiptTally(db, &error))  // the triggers were set aside while the rows went in
+            std::printf("counting the receipts' tally failed: %s\n", qUtf8Printable(error));
     });
     note(u"statistics summaries rebuilt in %1 s"_s.arg(summaryMs / 1000, 0, 'f', 1));
     settleDisk();

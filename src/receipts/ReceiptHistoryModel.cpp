@@ -4,9 +4,14 @@
 #include "domain/Receipt.h"
 #include "money/GlobalHelper.h"
 #include "schema/Schema.h"
+#include "statistics/StatWorker.h"
 #include "text/LanguageText.h"
 
+#include <QScopeGuard>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +82,201 @@ QString validCondition()
                : u"rowid not in (select rowid from tb_ReceiptMain where "_s + voidCondition() + u")"_s;
 }
 
+// The condition that keeps a sort index's entries at or past (">=") or before ("<") a mark of the
+// order by column (empty: the number alone) and number, in the ascending order.
+QString seekCondition(const QString &column, const QString &op)
+{
+    if (column.isEmpty())
+        return u"ReceiptNO "_s + op + u" ?"_s;
+    return u"("_s + column + u", ReceiptNO) "_s + op + u" (?, ?)"_s;
+}
+
+QVariantList seekValues(const ReceiptHistoryModel::Mark &mark, const QString &column)
+{
+    return column.isEmpty() ? QVariantList{mark.number} : QVariantList{mark.key, mark.number};
+}
+
+// Reads the tally, the greatest row id and the stamp of a learning run through db.
+bool readStamp(QSqlDatabase &db, qint64 *receipts, qint64 *inserts, qint64 *changes, qint64 *maxRowid, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(
+            u"select sum(Receipts), sum(Inserts), sum(Changes), (select max(rowid) from tb_ReceiptMain) from tb_ReceiptTally"_s)
+        || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    *receipts = q.value(0).toLongLong();
+    *inserts = q.value(1).toLongLong();
+    *changes = q.value(2).toLongLong();
+    *maxRowid = q.value(3).toLongLong();
+    return true;
+}
+
+// Learns the marks of the order by column (empty: by number) through db, every spacing-th
+// receipt of all and of the valid ones. On a server in one snapshot: one pass over the sort index
+// counts the positions (only the marks are sent); on the file in pieces of the index, so that
+// another desk's save waits at most for one piece, and only when nothing moved the receipts
+// meanwhile (the tally's counts are the same after as before).
+bool learnMarksThrough(QSqlDatabase &db, const QString &column, qint64 spacing, const StatWorker::Step &step,
+                       ReceiptHistoryModel::Marks *out, QString *error)
+{
+    const QString voided = u"'"_s + Receipt::VoidStatus() + u"'"_s;
+    qint64 receipts = 0;
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery q(db);
+        if (!q.exec(u"begin isolation level repeatable read read only"_s)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        const auto done = qScopeGuard([&db] { QSqlQuery(db).exec(u"rollback"_s); });
+        if (!readStamp(db, &receipts, &out->inserts, &out->changes, &out->maxRowid, error))
+            return false;
+        const QString key = column.isEmpty() ? u"null"_s : column;
+        const QString where = column.isEmpty() ? QString() : u" where "_s + column + u" is not null"_s;
+        const QString sql =
+            u"select k, n, ra - 1, ra - rv - 1, v from (select k, n, v, row_number() over w ra, sum(v) over w rv "
+            "from (select %1 k, ReceiptNO n, (ReceiptNO in (select ReceiptNO from tb_ReceiptMain where Status = %2 "
+            "and ReceiptNO is not null))::int v from tb_ReceiptMain%3) s "
+            "window w as (order by %4 rows unbounded preceding)) t "
+            "where (ra - 1) % %5 = 0 or (v = 0 and (ra - rv - 1) % %5 = 0) order by ra"_s.arg(
+                key, voided, where, column.isEmpty() ? u"n"_s : u"k, n"_s, QString::number(spacing));
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next()) {
+            const ReceiptHistoryModel::Mark base{q.value(0), q.value(1), 0};
+            if (base.number.isNull())
+                continue;
+            if (q.value(2).toLongLong() % spacing == 0)
+                out->all.append({base.key, base.number, q.value(2).toLongLong()});
+            if (q.value(4).toInt() == 0 && q.value(3).toLongLong() % spacing == 0)
+                out->valid.append({base.key, base.number, q.value(3).toLongLong()});
+        }
+        return step(1, 1);
+    }
+
+    qint64 inserts = 0, changes = 0, maxRowid = 0;
+    if (!readStamp(db, &receipts, &out->inserts, &out->changes, &out->maxRowid, error))
+        return false;
+    QSet<qint64> voids;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(u"select rowid from tb_ReceiptMain where Status = "_s + voided)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            voids.insert(q.value(0).toLongLong());
+    }
+    QVector<std::pair<qint64, qint64>> all, valid;  // row id, rank
+    qint64 position = 0, validPosition = 0;
+    const auto visit = [&](qint64 rowid) {
+        if (position % spacing == 0)
+            all.append({rowid, position});
+        if (!voids.contains(rowid)) {
+            if (validPosition % spacing == 0)
+                valid.append({rowid, validPosition});
+            ++validPosition;
+        }
+        ++position;
+    };
+    const auto read = [&](const QString &sql, const QVariantList &values, qint64 *last) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return qint64(-1);
+        }
+        qint64 n = 0;
+        while (q.next()) {
+            *last = q.value(0).toLongLong();
+            visit(*last);
+            ++n;
+        }
+        return n;
+    };
+    const QString order = column.isEmpty() ? u"ReceiptNO"_s : column + u", ReceiptNO"_s;
+    qint64 last = 0;
+    // a column's nulls first, by number, as the file orders them
+    if (!column.isEmpty()
+        && read(u"select rowid from tb_ReceiptMain where "_s + column + u" is null order by ReceiptNO"_s, {}, &last)
+               < 0)
+        return false;
+    constexpr int Piece = 20000;
+    const QString first = u"select rowid from tb_ReceiptMain"_s
+                          + (column.isEmpty() ? QString() : u" where "_s + column + u" is not null"_s);
+    const QString next = u"select rowid from tb_ReceiptMain where "_s + seekCondition(column, u">"_s);
+    QVariantList after;
+    for (bool more = true; more;) {
+        const qint64 n =
+            read((after.isEmpty() ? first : next) + u" order by "_s + order + u" limit "_s + QString::number(Piece),
+                 after, &last);
+        if (n < 0)
+            return false;
+        more = n == Piece;
+        if (more) {
+            QSqlQuery q(db);
+            q.prepare(u"select "_s + (column.isEmpty() ? u"null"_s : column)
+                      + u", ReceiptNO from tb_ReceiptMain where rowid = ?"_s);
+            q.addBindValue(last);
+            if (!q.exec() || !q.next()) {
+                *error = q.lastError().text();
+                return false;
+            }
+            after = column.isEmpty() ? QVariantList{q.value(1)} : QVariantList{q.value(0), q.value(1)};
+            if (!step(int(std::min<qint64>(position, receipts)), int(receipts)))
+                return false;
+        }
+    }
+    // the keys of the marks
+    QHash<qint64, std::pair<QVariant, QVariant>> keys;
+    QVector<qint64> wanted;
+    for (const auto &m : std::as_const(all))
+        wanted << m.first;
+    for (const auto &m : std::as_const(valid))
+        wanted << m.first;
+    for (qsizetype i = 0; i < wanted.size(); i += 500) {
+        QStringList marks;
+        QSqlQuery q(db);
+        const auto part = wanted.mid(i, 500);
+        for (qsizetype j = 0; j < part.size(); ++j)
+            marks << u"?"_s;
+        q.prepare(u"select rowid, "_s + (column.isEmpty() ? u"null"_s : column)
+                  + u", ReceiptNO from tb_ReceiptMain where rowid in ("_s + marks.join(u',') + u')');
+        for (const qint64 id : part)
+            q.addBindValue(id);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            keys.insert(q.value(0).toLongLong(), {q.value(1), q.value(2)});
+    }
+    // nothing moved meanwhile, and every receipt was passed
+    if (!readStamp(db, &receipts, &inserts, &changes, &maxRowid, error))
+        return false;
+    if (inserts != out->inserts || changes != out->changes || maxRowid != out->maxRowid || position != receipts) {
+        *error = u"the receipts changed while their positions were counted"_s;
+        return false;
+    }
+    for (const auto &[list, into] : {std::pair{&all, &out->all}, std::pair{&valid, &out->valid}})
+        for (const auto &[rowid, rank] : *list) {
+            const auto found = keys.constFind(rowid);
+            // marks among a column's nulls are left out: they cannot be sought
+            if (found == keys.constEnd() || found->second.isNull() || (!column.isEmpty() && found->first.isNull()))
+                continue;
+            into->append({found->first, found->second, rank});
+        }
+    return true;
+}
+
 }  // namespace
 
 ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
@@ -85,6 +285,8 @@ ReceiptHistoryModel::ReceiptHistoryModel(QObject *parent)
 {
     m_rows.setPageFill([this](QHash<qint64, QVector<QVariant>> &rows) { fillRefunds(rows); });
 }
+
+ReceiptHistoryModel::~ReceiptHistoryModel() = default;
 
 QStringList ReceiptHistoryModel::headers()
 {
@@ -128,41 +330,252 @@ int ReceiptHistoryModel::reload()
     m_from = from;
     m_to = to;
     // The number of receipts: for a day or month a count through the date index; over all dates
-    // the void receipts are counted through their own small index and the valid ones are, on the
-    // file, the sum of the per-day counts (which leave void receipts out), on a server (which
-    // keeps no summaries) all receipts less the void ones.
+    // the tally the triggers keep (a database without one: the void receipts counted through
+    // their own small index and the valid ones, on the file, the sum of the per-day counts, which
+    // leave void receipts out, on a server all receipts less the void ones).
     const QString status = statusCondition();
     const QString voided = u"(select count(*) from tb_ReceiptMain where "_s + voidCondition() + u')';
     const QString valid = ADOHelper::isServer() ? u"((select count(*) from tb_ReceiptMain) - "_s + voided + u')'
                                                 : u"(select coalesce(sum(Receipts), 0) from tb_StatReceiptDay)"_s;
-    QSqlQuery q;
-    if (!from.isEmpty())
-        ADOHelper::GetQuery(q,
-                            u"select count(*), 0 from tb_ReceiptMain where ReceiptDate between ? and ?"_s
-                                + (status.isEmpty() ? QString() : u" and "_s + status),
-                            {from, to});
-    else if (m_statusFilter == ValidOnly)
-        ADOHelper::GetQuery(q, u"select "_s + valid + u", "_s + voided);
-    else if (m_statusFilter == VoidOnly)
-        ADOHelper::GetQuery(q, u"select "_s + voided + u", "_s + voided);
-    else if (ADOHelper::isServer())
-        ADOHelper::GetQuery(q, u"select (select count(*) from tb_ReceiptMain), "_s + voided);
-    else
-        ADOHelper::GetQuery(q, u"select "_s + valid + u" + "_s + voided + u", "_s + voided);
-    const bool read = q.isActive() && q.next();
-    const int count = read ? q.value(0).toInt() : 0;
-    const qint64 voids = read ? q.value(1).toLongLong() : 0;
-    q.finish();
+    const Tally tally = from.isEmpty() ? readTally() : Tally();
+    int count = 0;
+    qint64 voids = 0;
+    if (tally.read) {
+        count = int(m_statusFilter == ValidOnly  ? tally.receipts - tally.voids
+                    : m_statusFilter == VoidOnly ? tally.voids
+                                                 : tally.receipts);
+        voids = tally.voids;
+    } else {
+        QSqlQuery q;
+        if (!from.isEmpty())
+            ADOHelper::GetQuery(q,
+                                u"select count(*), 0 from tb_ReceiptMain where ReceiptDate between ? and ?"_s
+                                    + (status.isEmpty() ? QString() : u" and "_s + status),
+                                {from, to});
+        else if (m_statusFilter == ValidOnly)
+            ADOHelper::GetQuery(q, u"select "_s + valid + u", "_s + voided);
+        else if (m_statusFilter == VoidOnly)
+            ADOHelper::GetQuery(q, u"select "_s + voided + u", "_s + voided);
+        else if (ADOHelper::isServer())
+            ADOHelper::GetQuery(q, u"select (select count(*) from tb_ReceiptMain), "_s + voided);
+        else
+            ADOHelper::GetQuery(q, u"select "_s + valid + u" + "_s + voided + u", "_s + voided);
+        const bool read = q.isActive() && q.next();
+        count = read ? q.value(0).toInt() : 0;
+        voids = read ? q.value(1).toLongLong() : 0;
+        q.finish();
+    }
     const qint64 nulls = nullCount();
 
     beginResetModel();
     m_loaded = true;
     m_voids = voids;
     m_nulls = nulls;
+    m_tally = tally;
+    m_holds.clear();
     m_rows.reset(count, [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     emit reloaded(m_rows.size());
+    learnMarksIfNeeded();
     return m_rows.size();
+}
+
+ReceiptHistoryModel::Tally ReceiptHistoryModel::readTally() const
+{
+    Tally tally;
+    QSqlQuery q;
+    if (ADOHelper::select(q, u"select sum(Receipts), sum(Voids), sum(Inserts), sum(Changes) from tb_ReceiptTally"_s)
+        && q.next()) {
+        tally.read = true;
+        tally.receipts = q.value(0).toLongLong();
+        tally.voids = q.value(1).toLongLong();
+        tally.inserts = q.value(2).toLongLong();
+        tally.changes = q.value(3).toLongLong();
+    }
+    q.finish();
+    return tally;
+}
+
+QString ReceiptHistoryModel::markedColumn() const
+{
+    if (!m_from.isEmpty())
+        return {};
+    const bool byColumn = m_sortColumn > ColReceiptNO && m_sortColumn < ColumnCount;
+    if (!byColumn || m_sortColumn == ColStatus)
+        return u""_s;  // by number (the state's parts too)
+    const QString column = tableColumns().at(m_sortColumn);
+    return Schema::receiptSortColumns().contains(column) ? column : QString();
+}
+
+bool ReceiptHistoryModel::marksInUse() const
+{
+    const QString column = markedColumn();
+    return !column.isNull() && m_marks.contains(column) && marksHold(column);
+}
+
+bool ReceiptHistoryModel::marksHold(const QString &column) const
+{
+    if (const auto known = m_holds.constFind(column); known != m_holds.constEnd())
+        return *known != 0;
+    const auto it = m_marks.constFind(column);
+    bool holds =
+        it != m_marks.constEnd() && m_tally.read && it->changes == m_tally.changes && it->inserts <= m_tally.inserts;
+    if (holds && it->inserts < m_tally.inserts) {
+        // receipts only added since: each one has a greater row id than any receipt then (a
+        // server hands out row ids in the order of the inserts, not of their commits, so they
+        // are counted to be sure)
+        const qint64 added = m_tally.inserts - it->inserts;
+        QSqlQuery q;
+        holds = added <= 50000
+                && ADOHelper::select(q, u"select count(*) from tb_ReceiptMain where rowid > ?"_s, {it->maxRowid})
+                && q.next() && q.value(0).toLongLong() == added;
+        q.finish();
+    }
+    m_holds.insert(column, holds ? 1 : 0);
+    return holds;
+}
+
+void ReceiptHistoryModel::learnMarksIfNeeded()
+{
+    // once the list has settled: a reload followed at once by a sort learns only the sort's
+    // order, and the first screen is read before the learning reads the whole index
+    if (!m_learnSoon) {
+        m_learnSoon = new QTimer(this);
+        m_learnSoon->setSingleShot(true);
+        m_learnSoon->setInterval(400);
+        connect(m_learnSoon, &QTimer::timeout, this, &ReceiptHistoryModel::learnMarks);
+    }
+    m_learnSoon->start();
+}
+
+void ReceiptHistoryModel::learnMarks()
+{
+    const QString column = markedColumn();
+    if (column.isNull() || !m_tally.read || m_tally.receipts < std::max(1, m_marksFrom)
+        || (m_marks.contains(column) && marksHold(column)) || (m_job && m_job->column == column))
+        return;
+    if (!m_learner) {
+        m_learner = new StatWorker(this);
+        connect(m_learner, &StatWorker::finished, this, [this](bool ok, bool cancelled, const QString &) {
+            const std::shared_ptr<Job> job = std::exchange(m_job, nullptr);
+            if (!job)
+                return;
+            if (ok) {
+                m_marks.insert(job->column, job->marks);
+                m_holds.remove(job->column);
+            }
+            if (!cancelled)
+                emit marksLearned(ok);
+        });
+    }
+    // about two thousand marks: a page is at most a thousandth of the list from one
+    const qint64 spacing = std::max<qint64>(8, m_tally.receipts / 2000);
+    auto job = std::make_shared<Job>();
+    job->column = column;
+    job->marks.spacing = spacing;
+    m_learner->start([job, spacing](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+        return learnMarksThrough(db, job->column, spacing, step, &job->marks, error);
+    });
+    m_job = job;
+}
+
+bool ReceiptHistoryModel::idsFromMarks(const QString &column, bool descending, int status, qint64 first, int count,
+                                       qint64 size, QVector<qint64> *ids) const
+{
+    const auto it = m_marks.constFind(column);
+    if (it == m_marks.constEnd() || status == VoidOnly || !marksHold(column))
+        return false;
+    const QVector<Mark> &marks = status == ValidOnly ? it->valid : it->all;
+    // the page as positions of the ascending order
+    qint64 begin = descending ? size - first - count : first;
+    if (begin < 0) {
+        count += int(begin);
+        begin = 0;
+    }
+    const bool server = ADOHelper::isServer();
+    // the file's nulls of a sorted column come first and cannot be sought: pages that may hold
+    // some are read by offset
+    if (count <= 0 || marks.isEmpty() || (!server && !column.isEmpty() && begin < marks.front().rank))
+        return false;
+    const qint64 end = begin + count - 1;
+    QStringList conditions;
+    if (server && !column.isEmpty())
+        conditions << column + u" is not null"_s;
+    if (status == ValidOnly && m_voids > 0)
+        conditions << validCondition();
+    // The rank of a mark now: receipts added since before it move it on.
+    const bool added = it->inserts < m_tally.inserts;
+    const auto rankOf = [&](const Mark &mark) -> qint64 {
+        if (!added)
+            return mark.rank;
+        // the receipts added, found through their row ids (not a sort index), then compared
+        QString before = seekCondition(column, u"<"_s);
+        if (!server && !column.isEmpty())
+            before = u"("_s + column + u" is null or "_s + before + u')';
+        QStringList where = conditions;
+        where.prepend(u"rowid > ?"_s);
+        QSqlQuery q;
+        const bool read = ADOHelper::select(q,
+                                            u"with added as materialized (select "_s
+                                                + (column.isEmpty() ? QString() : column + u", "_s)
+                                                + u"ReceiptNO from tb_ReceiptMain where "_s + where.join(u" and "_s)
+                                                + u") select count(*) from added where "_s + before,
+                                            QVariantList{it->maxRowid} + seekValues(mark, column))
+                          && q.next();
+        const qint64 moved = read ? q.value(0).toLongLong() : -1;
+        q.finish();
+        return moved < 0 ? -1 : mark.rank + moved;
+    };
+    // the nearest mark at or before the page's first position, and at or after its last
+    const auto byRank = [](const Mark &m, qint64 r) { return m.rank < r; };
+    auto upper = std::lower_bound(marks.begin(), marks.end(), end, byRank);
+    auto lower =
+        std::upper_bound(marks.begin(), marks.end(), begin, [](qint64 r, const Mark &m) { return r < m.rank; });
+    qint64 lowerRank = -1, upperRank = -1;
+    for (int tries = 0; lower != marks.begin() && tries < 3 && lowerRank < 0; ++tries) {
+        --lower;
+        const qint64 r = rankOf(*lower);
+        if (r >= 0 && r <= begin)
+            lowerRank = r;
+    }
+    if (upper != marks.end())
+        upperRank = rankOf(*upper);
+    const qint64 fromLower = lowerRank >= 0 ? begin - lowerRank : -1;
+    const qint64 fromUpper = upperRank >= end ? upperRank - end : -1;
+    if (fromLower < 0 && fromUpper < 0)
+        return false;
+    const bool forward = fromUpper < 0 || (fromLower >= 0 && fromLower <= fromUpper);
+    const qint64 steps = forward ? fromLower : fromUpper;
+    if (steps > 4 * it->spacing)
+        return false;
+    const Mark &mark = forward ? *lower : *upper;
+    conditions << seekCondition(column, forward ? u">="_s : u"<="_s);
+    const QString order = forward ? u" asc"_s : u" desc"_s;
+    const auto terms = [&](const QString &table) {
+        const QString number = table + u"ReceiptNO"_s + order;
+        return column.isEmpty() ? number : table + column + order + u", "_s + number;
+    };
+    const QString where = u" where "_s + conditions.join(u" and "_s);
+    QString sql =
+        u"select rowid from tb_ReceiptMain"_s + where + u" order by "_s + terms(QString()) + u" limit ? offset ?"_s;
+    if (server)
+        sql = u"select m.rowid from (select ReceiptNO"_s + (column.isEmpty() ? QString() : u", "_s + column)
+              + u" from tb_ReceiptMain"_s + where + u" order by "_s + terms(QString())
+              + u" limit ? offset ?) p join tb_ReceiptMain m on m.ReceiptNO = p.ReceiptNO order by "_s + terms(u"p."_s);
+    QVector<qint64> read;
+    QSqlQuery *q = nullptr;
+    if (ADOHelper::selectPrepared(q, sql, seekValues(mark, column) + QVariantList{count, steps})) {
+        while (q->next())
+            read.append(q->value(0).toLongLong());
+        q->finish();
+    }
+    if (read.size() != count)
+        return false;
+    // read in the list's direction
+    if (forward == descending)
+        std::reverse(read.begin(), read.end());
+    *ids = std::move(read);
+    return true;
 }
 
 qint64 ReceiptHistoryModel::nullCount() const
@@ -267,6 +680,13 @@ QVector<qint64> ReceiptHistoryModel::idsAt(int first, int count) const
 QVector<qint64> ReceiptHistoryModel::orderedIds(const QString &column, bool descending, int status,
                                                 const QString &condition, qint64 first, int count, qint64 size) const
 {
+    // From the nearest position mark when the order has marks that hold (not for the nulls of a
+    // server's sorted column, a part of their own).
+    if (condition.isEmpty() || condition == column + u" is not null"_s) {
+        QVector<qint64> ids;
+        if (idsFromMarks(column, descending, status, first, count, size, &ids))
+            return ids;
+    }
     // A page in the back half is the start of the reverse order, read and turned round: an
     // index yields either direction, and no read steps over more than half the list.
     const bool reversed = first + count / 2 > size / 2;
@@ -462,4 +882,5 @@ void ReceiptHistoryModel::sort(int column, Qt::SortOrder order)
     m_rows.reset(m_rows.size(), [this](int first, int n) { return idsAt(first, n); });
     endResetModel();
     emit reloaded(m_rows.size());
+    learnMarksIfNeeded();
 }

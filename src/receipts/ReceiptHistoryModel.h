@@ -11,6 +11,11 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
+class QTimer;
+class StatWorker;
+
 // The receipt history list: one row per stored receipt header, over all time, today or the
 // current month, newest number first unless the user sorts by a column; valid receipts, void
 // ones ("作废", shown with who voided them, when and why as the row's tooltip) or both.
@@ -22,6 +27,15 @@
 // order, and today and this month are read through the date index and a sort of that day or
 // month. A page in the back half of the list is read from the other end of the order and
 // reversed, so no read steps over more than half the list.
+//
+// Over all dates the number of receipts comes from the tally the database keeps (tb_ReceiptTally),
+// and a long list learns, on a thread of its own, once per sorted column, position marks: the
+// key of every K-th receipt in that order, of all receipts and of the valid ones (K about a
+// thousandth of the list). A page far from both ends is then read from the nearest mark through
+// the sort index, stepping over fewer than K entries. The marks hold while no receipt was changed
+// in a way that can move it (the tally counts such changes); receipts only added since are
+// counted before a mark through their row ids. Until marks that hold are learned again, pages are
+// read as without marks, so a position always shows exactly the receipts at that position.
 class ReceiptHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,6 +65,7 @@ public:
     static constexpr int RawRole = Qt::UserRole + 1;
 
     explicit ReceiptHistoryModel(QObject *parent = nullptr);
+    ~ReceiptHistoryModel() override;
 
     // The range of the next reloads; an index other than 0, 1 or 2 lists every receipt.
     void setFilter(int filter);
@@ -63,6 +78,11 @@ public:
 
     // Reads the list again; returns the number of receipts listed.
     int reload();
+
+    // Lists of at least rows receipts over all dates learn position marks (20,000 unless set).
+    void setMarksFrom(int rows) { m_marksFrom = rows; }
+    // True when the order shown has marks that hold for the receipts as last counted.
+    bool marksInUse() const;
 
     QString receiptNO(int row) const;
     // True when the receipt of the row is void ("作废").
@@ -84,6 +104,8 @@ public:
 signals:
     // The list was read again; count is the number of receipts listed.
     void reloaded(int count);
+    // The position marks of the order shown were learned (or could not be, ok false).
+    void marksLearned(bool ok);
 
 private:
     QStringList m_headings = headers();
@@ -102,6 +124,43 @@ private:
     // The condition on Status of the state filter ("" for both states), for a where clause.
     QString statusCondition() const;
 
+public:
+    // A position mark: the sort key of the receipt at rank (0-based, ascending order of its list).
+    struct Mark
+    {
+        QVariant key;
+        QVariant number;
+        qint64 rank = 0;
+    };
+    // The marks of one order, as learned.
+    struct Marks
+    {
+        qint64 inserts = -1, changes = -1;  // the tally's counts when learned
+        qint64 maxRowid = 0;                // the greatest row id then
+        qint64 spacing = 1;                 // positions between two marks
+        QVector<Mark> all, valid;
+    };
+    // What the tally holds; read false when the database has none.
+    struct Tally
+    {
+        bool read = false;
+        qint64 receipts = 0, voids = 0, inserts = 0, changes = 0;
+    };
+
+private:
+    // The sorted column of the order shown over all dates ("" for the number alone); null when
+    // the order has no marks.
+    QString markedColumn() const;
+    // Starts learning the marks of the order shown, shortly, when it has none that hold.
+    void learnMarksIfNeeded();
+    void learnMarks();
+    // Whether the marks of column hold for the tally last read; may read the receipts added since.
+    bool marksHold(const QString &column) const;
+    // A page of a list part read from its nearest mark; false when no mark serves.
+    bool idsFromMarks(const QString &column, bool descending, int status, qint64 first, int count, qint64 size,
+                      QVector<qint64> *ids) const;
+    Tally readTally() const;
+
     int m_filter = All;
     int m_statusFilter = AnyStatus;
     QDate m_today;
@@ -114,4 +173,16 @@ private:
     qint64 m_voids = 0;
     qint64 m_nulls = 0;
     RowIdPages m_rows;
+    Tally m_tally;
+    int m_marksFrom = 20000;
+    QHash<QString, Marks> m_marks;        // by sorted column
+    mutable QHash<QString, int> m_holds;  // by column: 1 the marks hold, 0 not, for m_tally
+    StatWorker *m_learner = nullptr;
+    QTimer *m_learnSoon = nullptr;
+    struct Job
+    {
+        QString column;
+        Marks marks;
+    };
+    std::shared_ptr<Job> m_job;  // the marks being learned
 };

@@ -619,6 +619,94 @@ bool upgradeTo7(QSqlDatabase &db, QString *error)
     return true;
 }
 
+// ---- Version 8: the receipts' tally ----
+
+// One row kept by triggers in the transaction of every change to tb_ReceiptMain: the number of
+// receipts and of void ones (so the history counts them without reading them), the number of
+// receipts inserted, and the number of changes that can move a receipt in a sorted list (an
+// update of its number, state or a sorted column, a delete). The history's sparse position marks
+// hold while the last two are as they were when the marks were taken.
+QStringList tallyMovingColumns()
+{
+    return QStringList{u"ReceiptNO"_s, u"Status"_s} + receiptSortColumns();
+}
+
+QStringList tallyStatements(bool server)
+{
+    const QString voided = u"'作废'"_s;
+    const QString table =
+        u"CREATE TABLE IF NOT EXISTS tb_ReceiptTally (ID integer PRIMARY KEY CHECK (ID BETWEEN 1 AND 64), "
+        "Receipts bigint NOT NULL, Voids bigint NOT NULL, Inserts bigint NOT NULL, Changes bigint NOT NULL)"_s;
+    const QString fill =
+        u"INSERT INTO tb_ReceiptTally(ID, Receipts, Voids, Inserts, Changes) "
+        "SELECT 1, count(*), count(CASE WHEN Status = %1 THEN 1 END), 0, 0 FROM tb_ReceiptMain"_s.arg(voided);
+    if (server) {
+        QStringList differs;
+        for (const QString &c : tallyMovingColumns())
+            differs << u"o."_s + c + u" IS DISTINCT FROM n."_s + c;
+        // statement triggers with the rows changed, so that a COPY or a many-row statement
+        // writes the tally once; statements that change nothing of it leave it unlocked. Each
+        // connection adds to a row of its own among 64 (the counts are their sums), so that desks
+        // saving at the same time do not wait on one row.
+        const QString function =
+            u"CREATE OR REPLACE FUNCTION qinghe_receipt_tally() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "DECLARE delta_added bigint := 0; delta_removed bigint := 0; delta_voids bigint := 0; delta_moved bigint "
+            ":= 0; "
+            "BEGIN "
+            "IF TG_OP = 'INSERT' THEN "
+            "SELECT count(*), count(CASE WHEN Status = %1 THEN 1 END) INTO delta_added, delta_voids FROM n; "
+            "ELSIF TG_OP = 'DELETE' THEN "
+            "SELECT count(*), -count(CASE WHEN Status = %1 THEN 1 END) INTO delta_removed, delta_voids FROM o; "
+            "delta_moved := delta_removed; "
+            "ELSE "
+            "SELECT (SELECT count(*) FROM n WHERE Status = %1) - (SELECT count(*) FROM o WHERE Status = %1) INTO "
+            "delta_voids; "
+            "SELECT count(*) INTO delta_moved FROM o JOIN n ON n.rowid = o.rowid WHERE %2; "
+            "END IF; "
+            "IF delta_added <> 0 OR delta_removed <> 0 OR delta_voids <> 0 OR delta_moved <> 0 THEN "
+            "INSERT INTO tb_ReceiptTally AS t (ID, Receipts, Voids, Inserts, Changes) VALUES "
+            "(1 + pg_backend_pid() % 64, delta_added - delta_removed, delta_voids, delta_added, delta_moved) "
+            "ON CONFLICT (ID) DO UPDATE SET Receipts = t.Receipts + excluded.Receipts, "
+            "Voids = t.Voids + excluded.Voids, Inserts = t.Inserts + excluded.Inserts, "
+            "Changes = t.Changes + excluded.Changes; "
+            "END IF; "
+            "RETURN NULL; END $$"_s.arg(voided, differs.join(u" OR "_s));
+        return {
+            table,
+            fill + u" WHERE NOT EXISTS (SELECT 1 FROM tb_ReceiptTally)"_s,
+            function,
+            u"CREATE TRIGGER tr_ReceiptMain_TallyInsert AFTER INSERT ON tb_ReceiptMain "
+            "REFERENCING NEW TABLE AS n FOR EACH STATEMENT EXECUTE FUNCTION qinghe_receipt_tally()"_s,
+            u"CREATE TRIGGER tr_ReceiptMain_TallyUpdate AFTER UPDATE ON tb_ReceiptMain "
+            "REFERENCING OLD TABLE AS o NEW TABLE AS n FOR EACH STATEMENT EXECUTE FUNCTION qinghe_receipt_tally()"_s,
+            u"CREATE TRIGGER tr_ReceiptMain_TallyDelete AFTER DELETE ON tb_ReceiptMain "
+            "REFERENCING OLD TABLE AS o FOR EACH STATEMENT EXECUTE FUNCTION qinghe_receipt_tally()"_s};
+    }
+    QStringList differs;
+    for (const QString &c : tallyMovingColumns())
+        differs << u"old."_s + c + u" IS NOT new."_s + c;
+    const QString isVoid = u"coalesce(%1.Status = "_s + voided + u", 0)"_s;
+    return {
+        table, u"INSERT OR REPLACE"_s + fill.mid(6),
+        u"CREATE TRIGGER IF NOT EXISTS tr_ReceiptMain_TallyInsert AFTER INSERT ON tb_ReceiptMain BEGIN "
+        "UPDATE tb_ReceiptTally SET Receipts = Receipts + 1, Voids = Voids + %1, Inserts = Inserts + 1; END"_s.arg(
+            isVoid.arg(u"new"_s)),
+        u"CREATE TRIGGER IF NOT EXISTS tr_ReceiptMain_TallyDelete AFTER DELETE ON tb_ReceiptMain BEGIN "
+        "UPDATE tb_ReceiptTally SET Receipts = Receipts - 1, Voids = Voids - %1, Changes = Changes + 1; END"_s.arg(
+            isVoid.arg(u"old"_s)),
+        u"CREATE TRIGGER IF NOT EXISTS tr_ReceiptMain_TallyUpdate AFTER UPDATE OF %1 ON tb_ReceiptMain "
+        "WHEN %2 BEGIN UPDATE tb_ReceiptTally SET Voids = Voids + %3 - %4, Changes = Changes + 1; END"_s.arg(
+            tallyMovingColumns().join(u", "_s), differs.join(u" OR "_s), isVoid.arg(u"new"_s), isVoid.arg(u"old"_s))};
+}
+
+bool upgradeTo8(QSqlDatabase &db, QString *error)
+{
+    for (const QString &sql : tallyStatements(false))
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -673,7 +761,8 @@ bool createServerTables(QSqlDatabase &db, QString *error)
                << u"CREATE TABLE tb_ReceiptCounter (Prefix text NOT NULL PRIMARY KEY, Counter text NOT NULL)"_s
                << u"CREATE TABLE qinghe_schema (Version integer NOT NULL)"_s
                << u"INSERT INTO qinghe_schema(Version) VALUES (0)"_s;
-    statements << version4Indexes() << version5Indexes() << version7Indexes() << auditGuard(true);
+    statements << version4Indexes() << version5Indexes() << version7Indexes() << auditGuard(true)
+               << tallyStatements(true);
     for (const QString &sql : std::as_const(statements))
         if (!run(db, sql, {}, error))
             return false;
@@ -724,6 +813,9 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
     if (ok && from != 0 && from < 7)
         for (const QString &sql : version7Indexes())  // version 7
             ok = ok && run(db, sql, {}, error);
+    if (ok && from != 0 && from < 8)
+        for (const QString &sql : tallyStatements(true))  // version 8: the receipts' tally
+            ok = ok && run(db, sql, {}, error);
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -739,8 +831,9 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5, upgradeTo6, upgradeTo7};
-    static_assert(CurrentVersion == 7, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4,
+                                    upgradeTo5, upgradeTo6, upgradeTo7, upgradeTo8};
+    static_assert(CurrentVersion == 8, "add an upgrade step for every new version");
     return all;
 }
 
@@ -764,6 +857,20 @@ const QStringList &receiptSortColumns()
         QStringList{u"ReceiptDate"_s, u"Total"_s} + GlobalHelper::StudentColumns()
         + QStringList{u"PayType"_s, u"Accountant"_s, u"Recheck"_s, u"Cashier"_s, u"Remark"_s};
     return columns;
+}
+
+bool rebuildReceiptTally(QSqlDatabase &db, QString *error)
+{
+    // into row 1, the others gone; Changes moves on, so that positions learned before are not trusted
+    return run(db,
+               u"INSERT INTO tb_ReceiptTally(ID, Receipts, Voids, Inserts, Changes) "
+               "SELECT 1, count(*), count(CASE WHEN Status = '作废' THEN 1 END), "
+               "(SELECT coalesce(sum(Inserts), 0) FROM tb_ReceiptTally), "
+               "(SELECT coalesce(sum(Changes), 0) + 1 FROM tb_ReceiptTally) FROM tb_ReceiptMain WHERE 1 = 1 "
+               "ON CONFLICT(ID) DO UPDATE SET Receipts = excluded.Receipts, Voids = excluded.Voids, "
+               "Inserts = excluded.Inserts, Changes = excluded.Changes"_s,
+               {}, error)
+           && run(db, u"DELETE FROM tb_ReceiptTally WHERE ID <> 1"_s, {}, error);
 }
 
 bool rebuildStatSummaries(QSqlDatabase &db, QString *error)
@@ -802,13 +909,18 @@ bool emptyReceiptTables(QSqlDatabase &db, QString *error)
     for (const auto &trigger : std::as_const(deleteTriggers))
         if (!run(db, u"DROP TRIGGER IF EXISTS "_s + trigger.first, {}, error))
             return false;
+    // the tally's own delete trigger too: it is set to none at once
+    const QString tallyDelete = tallyStatements(false).at(3);
+    if (!run(db, u"DROP TRIGGER IF EXISTS tr_ReceiptMain_TallyDelete"_s, {}, error))
+        return false;
     for (const char *table : {"tb_ReceiptMain", "tb_ReceiptDetail", "tb_StatReceiptDay", "tb_StatSaleMonth"})
         if (!run(db, u"DELETE FROM "_s + QLatin1String(table), {}, error))
             return false;
     for (const auto &trigger : std::as_const(deleteTriggers))
         if (!run(db, trigger.second, {}, error))
             return false;
-    return true;
+    return run(db, u"UPDATE tb_ReceiptTally SET Receipts = 0, Voids = 0, Changes = Changes + 1"_s, {}, error)
+           && run(db, tallyDelete, {}, error);
 }
 
 const QList<std::pair<QString, QStringList>> &starterLists()

@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 7;
+inline constexpr int CurrentVersion = 8;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
@@ -57,6 +57,13 @@ inline constexpr char16_t StatSaleMonthTable[] = u"tb_StatSaleMonth";
 // Fills both summaries again from the receipts and their lines (inside the caller's
 // transaction, if any).
 bool rebuildStatSummaries(QSqlDatabase &db, QString *error = nullptr);
+
+// tb_ReceiptTally (both engines): the number of receipts and of void ones, of receipts inserted
+// and of changes that can move a receipt in a sorted list, kept by triggers (on a server spread
+// over up to 64 rows, one per connection slot, so that desks do not queue on one row: the counts
+// are the sums of the rows). Counted again from
+// the receipts (after rows went in with the triggers set aside), as a change.
+bool rebuildReceiptTally(QSqlDatabase &db, QString *error = nullptr);
 
 // Deletes every receipt, every line and both summaries (inside the caller's transaction, if
 // any). The triggers that keep the summaries on a delete are set aside meanwhile: with them

@@ -122,6 +122,65 @@ void insertFixture()
     }
 }
 
+// The receipts of a state filter over all dates as a plain sort of the rows in memory orders them
+// by a list column: by the column's value (numbers by value, texts regardless of ASCII letter
+// case, the state '' or null alike, nulls first), equal values by number in the same direction.
+QStringList plainSort(int column, Qt::SortOrder order, int status)
+{
+    const QString name = column == ReceiptHistoryModel::ColIndex ? u"ReceiptNO"_s : listColumns().at(column - 1);
+    const bool number = name == u"Total"_s || name == u"Tuition"_s;
+    struct Row
+    {
+        QString receiptNO;
+        QVariant value;
+    };
+    QVector<Row> rows;
+    QSqlQuery q;
+    if (!ADOHelper::select(q, u"select ReceiptNO, "_s + name + u", Status from tb_ReceiptMain"_s))
+        return {};
+    while (q.next()) {
+        const bool isVoid = q.value(2).toString() == u"作废"_s;
+        if ((status == ReceiptHistoryModel::ValidOnly && isVoid)
+            || (status == ReceiptHistoryModel::VoidOnly && !isVoid))
+            continue;
+        QVariant value = q.value(1);
+        if (name == u"Status"_s)
+            value = value.toString();  // null alike ''
+        else if (!value.isNull())
+            value = number ? QVariant(value.toDouble()) : QVariant(value.toString().toLower());
+        rows.append({q.value(0).toString(), value});
+    }
+    q.finish();
+    const auto compare = [&](const QVariant &a, const QVariant &b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull() ? 0 : a.isNull() ? -1 : 1;
+        if (number)
+            return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+        return a.toString().compare(b.toString());
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        int c = compare(a.value, b.value);
+        if (c == 0)
+            c = a.receiptNO.toLower().compare(b.receiptNO.toLower());
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QStringList sorted;
+    for (const Row &r : std::as_const(rows))
+        sorted << r.receiptNO;
+    return sorted;
+}
+
+// The numbers the model lists, its pages read from the last to the first, each page in one go.
+QStringList pagesShown(const ReceiptHistoryModel &model)
+{
+    const int size = model.rowCount();
+    QStringList shown(size);
+    for (int page = (size - 1) / 100; page >= 0; --page)
+        for (int row = page * 100; row < std::min(size, page * 100 + 100); ++row)
+            shown[row] = model.receiptNO(row);
+    return shown;
+}
+
 }  // namespace
 
 class TestReceiptHistory : public QObject
@@ -212,80 +271,48 @@ private slots:
     }
 
     // Over all dates, every column in both directions for each state filter lists, on its first,
-    // middle and last page, the receipts as a plain sort of the same rows in memory orders them:
-    // by the column's value (numbers by value, texts regardless of ASCII letter case, the state
-    // '' or null alike, nulls first), equal values by number in the same direction.
+    // middle and last page, the receipts as a plain sort of the same rows in memory orders them
+    // (plainSort), read by offset and read from the position marks of the order.
     void orderEqualsPlainSort_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("marks");
         const char *states[] = {"valid", "void", "any state"};
         for (int status : {int(ReceiptHistoryModel::AnyStatus), int(ReceiptHistoryModel::ValidOnly),
                            int(ReceiptHistoryModel::VoidOnly)})
             for (int column = 0; column < ReceiptHistoryModel::ColumnCount; ++column)
                 for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-                    QTest::addRow("%s, %s, %s", qPrintable(ReceiptHistoryModel::headers().at(column)),
-                                  order == Qt::AscendingOrder ? "asc" : "desc", states[status])
-                        << column << int(order) << status;
+                    for (bool marks : {false, true})
+                        QTest::addRow("%s, %s, %s%s", qPrintable(ReceiptHistoryModel::headers().at(column)),
+                                      order == Qt::AscendingOrder ? "asc" : "desc", states[status],
+                                      marks ? ", from position marks" : "")
+                            << column << int(order) << status << marks;
     }
     void orderEqualsPlainSort()
     {
         QFETCH(int, column);
         QFETCH(int, order);
         QFETCH(int, status);
-        const QString name = column == ReceiptHistoryModel::ColIndex ? u"ReceiptNO"_s : listColumns().at(column - 1);
-        const bool number = name == u"Total"_s || name == u"Tuition"_s;
-        struct Row
-        {
-            QString receiptNO;
-            QVariant value;
-        };
-        QVector<Row> rows;
-        QSqlQuery q;
-        QVERIFY(ADOHelper::select(q, u"select ReceiptNO, "_s + name + u", Status from tb_ReceiptMain"_s));
-        while (q.next()) {
-            const bool isVoid = q.value(2).toString() == u"作废"_s;
-            if ((status == ReceiptHistoryModel::ValidOnly && isVoid)
-                || (status == ReceiptHistoryModel::VoidOnly && !isVoid))
-                continue;
-            QVariant value = q.value(1);
-            if (name == u"Status"_s)
-                value = value.toString();  // null alike ''
-            else if (!value.isNull())
-                value = number ? QVariant(value.toDouble()) : QVariant(value.toString().toLower());
-            rows.append({q.value(0).toString(), value});
-        }
-        q.finish();
-        const auto compare = [&](const QVariant &a, const QVariant &b) {
-            if (a.isNull() || b.isNull())
-                return a.isNull() == b.isNull() ? 0 : a.isNull() ? -1 : 1;
-            if (number)
-                return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
-            return a.toString().compare(b.toString());
-        };
-        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
-            int c = compare(a.value, b.value);
-            if (c == 0)
-                c = a.receiptNO.toLower().compare(b.receiptNO.toLower());
-            return order == Qt::AscendingOrder ? c < 0 : c > 0;
-        });
-        QStringList expected;
-        for (const Row &r : std::as_const(rows))
-            expected << r.receiptNO;
+        QFETCH(bool, marks);
+        const QStringList expected = plainSort(column, Qt::SortOrder(order), status);
         QVERIFY(status == ReceiptHistoryModel::VoidOnly || expected.size() > 2 * 100);
 
         ReceiptHistoryModel model;
         model.setToday(Today);
         model.setStatusFilter(status);
+        if (marks)
+            model.setMarksFrom(0);
         model.sort(column, Qt::SortOrder(order));
         QCOMPARE(model.reload(), int(expected.size()));
-        // the last page first, then the middle one, then the first
-        QStringList shown(expected.size());
-        for (int page = int(expected.size() - 1) / 100; page >= 0; --page)
-            for (int row = page * 100; row < std::min(int(expected.size()), page * 100 + 100); ++row)
-                shown[row] = model.receiptNO(row);
-        QCOMPARE(shown, expected);
+        if (marks) {
+            QSignalSpy learned(&model, &ReceiptHistoryModel::marksLearned);
+            QVERIFY(learned.wait(20000));
+            QCOMPARE(learned.at(0).at(0).toBool(), true);
+            QVERIFY(model.marksInUse());
+        }
+        QCOMPARE(pagesShown(model), expected);
     }
 
     // The page sets up its sorting without reading the list; each load and each header click
@@ -496,6 +523,93 @@ private slots:
         QCOMPARE(tip(u"RF01"_s), u"已退 "_s + GlobalHelper::MoneyText(100));
         QCOMPARE(tip(u"RF02"_s), u"原收据编号：rf01"_s);
         QCOMPARE(tip(u"RF04"_s), QString());
+    }
+
+    // The position marks and the count as receipts change: receipts added since the marks were
+    // learned are counted before them (the marks still serve); a void, a changed sorted value and
+    // a delete set the marks aside until they are learned again. Each page shows exactly the
+    // receipts of a plain sort, and the count of every state follows each change.
+    void marksAndCountAfterChanges_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("status");
+        QTest::newRow("name asc, any state") << int(ReceiptHistoryModel::ColStudentName) << int(Qt::AscendingOrder)
+                                             << int(ReceiptHistoryModel::AnyStatus);
+        QTest::newRow("total desc, valid")
+            << int(ReceiptHistoryModel::ColTotal) << int(Qt::DescendingOrder) << int(ReceiptHistoryModel::ValidOnly);
+        QTest::newRow("number desc, valid")
+            << int(ReceiptHistoryModel::ColIndex) << int(Qt::DescendingOrder) << int(ReceiptHistoryModel::ValidOnly);
+        QTest::newRow("state asc, any state")
+            << int(ReceiptHistoryModel::ColStatus) << int(Qt::AscendingOrder) << int(ReceiptHistoryModel::AnyStatus);
+        QTest::newRow("remark desc, any state")
+            << int(ReceiptHistoryModel::ColRemark) << int(Qt::DescendingOrder) << int(ReceiptHistoryModel::AnyStatus);
+    }
+    void marksAndCountAfterChanges()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(int, status);
+        const QString voided =
+            textColumn(u"select coalesce(Status, '') from tb_ReceiptMain where ReceiptNO = 'QH0100'"_s).value(0);
+        const QString name =
+            textColumn(u"select StudentName from tb_ReceiptMain where ReceiptNO = 'QH0101'"_s).value(0);
+        const auto restored = qScopeGuard([&] {
+            ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO like 'MK%'"_s);
+            ADOHelper::exec(u"update tb_ReceiptMain set Status = ? where ReceiptNO = 'QH0100'"_s, {voided});
+            ADOHelper::exec(u"update tb_ReceiptMain set StudentName = ? where ReceiptNO = 'QH0101'"_s, {name});
+        });
+
+        ReceiptHistoryModel model;
+        model.setMarksFrom(0);
+        model.setStatusFilter(status);
+        model.sort(column, Qt::SortOrder(order));
+        QSignalSpy learned(&model, &ReceiptHistoryModel::marksLearned);
+        const auto check = [&](const char *step, bool marksHold) {
+            // the count of every state, then the list with its marks
+            for (int state : {int(ReceiptHistoryModel::AnyStatus), int(ReceiptHistoryModel::ValidOnly),
+                              int(ReceiptHistoryModel::VoidOnly)}) {
+                ReceiptHistoryModel counted;
+                counted.setStatusFilter(state);
+                const QString where = statusWhere(state);
+                QCOMPARE(counted.reload(), int(textColumn(u"select ReceiptNO from tb_ReceiptMain"_s
+                                                          + (where.isEmpty() ? QString() : u" where "_s + where))
+                                                   .size()));
+            }
+            learned.clear();
+            QCOMPARE(model.reload(), int(plainSort(column, Qt::SortOrder(order), status).size()));
+            QVERIFY2(model.marksInUse() == marksHold, step);
+            QCOMPARE(pagesShown(model), plainSort(column, Qt::SortOrder(order), status));
+            if (!marksHold) {
+                QVERIFY2(learned.wait(20000), step);
+                QVERIFY2(learned.at(0).at(0).toBool(), step);
+                QVERIFY2(model.marksInUse(), step);
+                QCOMPARE(pagesShown(model), plainSort(column, Qt::SortOrder(order), status));
+            }
+        };
+        QCOMPARE(model.reload(), int(plainSort(column, Qt::SortOrder(order), status).size()));
+        QVERIFY(learned.wait(20000));
+        QVERIFY(model.marksInUse());
+
+        // receipts added, one statement of several and single ones, among the old ones of each order
+        QVERIFY(ADOHelper::exec(
+            u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total, StudentName, Remark, Status) values "
+            "('MK01', '2024-01-05 10:00:00', 150, 'amy', '续费', ''), "
+            "('mk02', '2024-01-06 10:00:00', 0.5, 'B 3', '', '作废'), "
+            "('MK03', '2023-12-30 09:00:00', null, null, null, null)"_s));
+        QVERIFY(ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, Total, StudentName, Status) "
+                                "values ('MK04', '2024-02-01 08:00:00', 300, '张三', '')"_s));
+        check("after receipts were added", true);
+
+        // an old receipt voided
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Status = '作废' where ReceiptNO = 'QH0100'"_s));
+        check("after a void", false);
+        // a sorted value changed
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set StudentName = 'aaa' where ReceiptNO = 'QH0101'"_s));
+        check("after a changed name", false);
+        // a receipt deleted
+        QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptMain where ReceiptNO = 'MK01'"_s));
+        check("after a delete", false);
     }
 
 private:

@@ -245,6 +245,9 @@ private slots:
         QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
         QSqlDatabase db = ADOHelper::database();
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
+        // the tally counts the receipts stored before it
+        QCOMPARE(scalar(u"select Receipts || ':' || Voids || ':' || Inserts || ':' || Changes from tb_ReceiptTally"_s),
+                 u"3:0:0:0"_s);
         // every sortable column of the history is read through an index led by it
         for (const QString &column : Schema::receiptSortColumns())
             QCOMPARE(
@@ -282,7 +285,7 @@ private slots:
         QCOMPARE(scalar(u"select Lines from tb_StatSaleMonth where Month = '2024-01' and Price = 12.5"_s), u"0"_s);
     }
 
-    // Emptying the receipt tables empties the summaries and leaves them kept afterwards.
+    // Emptying the receipt tables empties the summaries and the tally and leaves them kept afterwards.
     void emptyingReceiptsEmptiesTheSummaries()
     {
         if (onServer())
@@ -294,7 +297,7 @@ private slots:
             u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
         const QString triggers = scalar(
             u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
-        QCOMPARE(triggers.count(u','), 8);
+        QCOMPARE(triggers.count(u','), 11);
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             QSqlDatabase db = ADOHelper::database();
@@ -315,6 +318,7 @@ private slots:
         QVERIFY(ADOHelper::exec(u"delete from tb_ReceiptDetail where ReceiptNO = 'A2'"_s));
         QCOMPARE(scalar(u"select Day || ':' || Receipts || ':' || Total from tb_StatReceiptDay"_s),
                  u"2024-02-01:1:15.0"_s);
+        QCOMPARE(scalar(u"select Receipts || ':' || Voids from tb_ReceiptTally"_s), u"1:0"_s);
         QCOMPARE(scalar(u"select Month || ':' || Lines || ':' || SubTotal from tb_StatSaleMonth"_s),
                  u"2024-02:0:0.0"_s);
     }
