@@ -17,9 +17,13 @@ const QString &columns()
     return c;
 }
 
-// Below this many candidates from the substring index the matches are sorted at once; with more,
-// the text is common and the matches are read in code order, where they come thick.
+// Below this many matches among the substring index's candidates the matches are sorted at once;
+// with more, the text is common and the matches are read in code order, where they come thick.
 constexpr int FewCandidates = 500;
+
+// On a server, a group of codes starting with the text that is smaller than this is read whole
+// through the index on the lower-case code and sorted; a larger one is read in code order.
+constexpr int FewPrefixed = 20000;
 
 struct Statement
 {
@@ -43,18 +47,16 @@ bool read(const Statement &s, const std::function<void(QSqlQuery &)> &row)
 }
 
 // A condition that holds for every course whose code or content contains needle (and for some
-// others: the exact test follows), answered by the substring index; empty when there is none
-// (fewer than three characters, or SQLite built without FTS5).
+// others: the exact test follows), answered by the substring index; empty when there is none.
 Statement candidates(const QString &needle)
 {
+    if (ADOHelper::isServer()) {
+        // the GIN index on the courses' letters and letter pairs (ix_Product_Grams): every letter
+        // and pair of the text is among the course's, whatever the length of the text
+        return {u"SearchGrams @> qinghe_course_grams(?::text, '')"_s, {needle}};
+    }
     if (needle.toUcs4().size() < 3)
         return {};  // a trigram index knows no shorter text
-    if (ADOHelper::isServer()) {
-        // pg_trgm's index on the two texts (ix_Product_Search) when the server has the extension;
-        // without it the same test reads every course.
-        return {u"(coalesce(Code::text, '') || chr(1) || coalesce(Major::text, '')) ilike ?"_s,
-                {QString(u'%' + ADOHelper::likeLiteral(needle) + u'%')}};
-    }
     QSqlQuery q;
     if (!ADOHelper::select(q, u"select 1 from sqlite_master where name = 'tb_ProductSearch'"_s) || !q.next())
         return {};
@@ -90,11 +92,12 @@ QList<Course> Find(const QString &text, int limit, int offset)
     const QString prefix = literal + u'%';
     const QString matches = u"(Code like ? escape '\\' or Major like ? escape '\\')"_s;
 
-    // Few candidates: the matches among them, sorted at once.
+    // Few matches among the candidates: sorted at once.
     if (const Statement few = candidates(needle); !few.sql.isEmpty()) {
         int count = 0;
-        if (!read({u"select count(*) from (select 1 from tb_Product where "_s + few.sql + u" limit ?) c"_s,
-                   few.values + QVariantList{FewCandidates}},
+        if (!read({u"select count(*) from (select 1 from tb_Product where "_s + few.sql + u" and "_s + matches
+                       + u" limit ?) c"_s,
+                   few.values + QVariantList{pattern, pattern, FewCandidates}},
                   [&count](QSqlQuery &q) { count = q.value(0).toInt(); }))
             return {};
         if (count < FewCandidates) {
@@ -108,28 +111,50 @@ QList<Course> Find(const QString &text, int limit, int offset)
         }
     }
 
-    // Many matches (or a text too short for the index): the three groups one after the other,
-    // each read in code order from the index on the code, so a page stops once it is full.
-    const Statement groups[] = {
-        {u" where Code = ?"_s, {needle}},
-        {u" where Code like ? escape '\\' and not (Code = ?)"_s, {prefix, needle}},
-        {u" where "_s + matches + u" and not (coalesce(Code, '') like ? escape '\\')"_s, {pattern, pattern, prefix}},
+    // Many matches (or no substring index): the three groups one after the other, each read in
+    // code order from the index on the code, so a page stops once it is full. SQLite finds the
+    // codes starting with the text in that index too (LIKE on a NOCASE column); a server's
+    // citext LIKE cannot use it, so there they come from the index on the lower-case code
+    // (ix_Product_CodePattern) and, unless they are very many, are sorted at once.
+    const bool server = ADOHelper::isServer();
+    const QString startsWith = server ? u"lower(Code::text) like lower(?) escape '\\'"_s : u"Code like ? escape '\\'"_s;
+    struct Group
+    {
+        Statement where;
+        bool sortWhole = false;  // read every member through its own index and sort them
     };
+    Group groups[] = {
+        {{u" where Code = ?"_s, {needle}}},
+        {{u" where "_s + startsWith + u" and not (Code = ?)"_s, {prefix, needle}}},
+        {{u" where "_s + matches + u" and not (coalesce(Code, '') like ? escape '\\')"_s, {pattern, pattern, prefix}}},
+    };
+    if (server) {
+        int prefixed = 0;
+        if (!read({u"select count(*) from (select 1 from tb_Product"_s + groups[1].where.sql + u" limit ?) c"_s,
+                   groups[1].where.values + QVariantList{FewPrefixed}},
+                  [&prefixed](QSqlQuery &q) { prefixed = q.value(0).toInt(); }))
+            return {};
+        groups[1].sortWhole = prefixed < FewPrefixed;
+    }
     int skip = offset;
-    for (const Statement &group : groups) {
+    for (const Group &group : groups) {
         const int wanted = limit - int(courses.size());
         if (wanted <= 0)
             break;
         const qsizetype before = courses.size();
-        if (!read({select + group.sql + order + u" limit ? offset ?"_s, group.values + QVariantList{wanted, skip}},
-                  collect))
+        // materialized: the members first, by the condition's own index, then sorted
+        const QString sql = group.sortWhole
+                                ? QString(u"with g as materialized (select ID, "_s + columns() + u" from tb_Product"_s
+                                          + group.where.sql + u") select "_s + columns() + u" from g"_s + order)
+                                : QString(select + group.where.sql + order);
+        if (!read({sql + u" limit ? offset ?"_s, group.where.values + QVariantList{wanted, skip}}, collect))
             return {};
         if (courses.size() > before) {
             skip = 0;  // the next group starts at its beginning
         } else if (skip > 0) {
             // the whole group lies before the page: skip it by its size
             int size = 0;
-            if (!read({u"select count(*) from tb_Product"_s + group.sql, group.values},
+            if (!read({u"select count(*) from tb_Product"_s + group.where.sql, group.where.values},
                       [&size](QSqlQuery &q) { size = q.value(0).toInt(); }))
                 return {};
             skip -= size;
