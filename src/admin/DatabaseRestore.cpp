@@ -245,9 +245,6 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
     if (!foreignIndexes.isEmpty())
         return Tr(u"含有不属于本程序的索引 %1"_s).arg(someNames(foreignIndexes));
 
-    for (auto it = wanted.virtualTables.cbegin(); it != wanted.virtualTables.cend(); ++it)
-        if (!found.virtualTables.contains(it.key()))
-            return Tr(u"缺少数据表 %1"_s).arg(wanted.tableNames.value(it.key()));
     for (const QString &key : wanted.order) {
         const QString table = wanted.tableNames.value(key);
         if (!found.tables.contains(key))
@@ -274,6 +271,9 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
         if (!required.isEmpty())
             return Tr(u"数据表 %1 的列 %2 不许为空，本程序无法写入"_s).arg(table, someNames(required));
     }
+    for (auto it = wanted.virtualTables.cbegin(); it != wanted.virtualTables.cend(); ++it)
+        if (!found.virtualTables.contains(it.key()))
+            return Tr(u"缺少数据表 %1"_s).arg(wanted.tableNames.value(it.key()));
     if (!missingTriggers.isEmpty())
         return Tr(u"缺少触发器 %1"_s).arg(someNames(missingTriggers));
     if (!missingIndexes.isEmpty())

@@ -115,9 +115,19 @@ QList<Course> Find(const QString &text, int limit, int offset)
     // code order from the index on the code, so a page stops once it is full. SQLite finds the
     // codes starting with the text in that index too (LIKE on a NOCASE column); a server's
     // citext LIKE cannot use it, so there they come from the index on the lower-case code
-    // (ix_Product_CodePattern) and, unless they are very many, are sorted at once.
+    // (ix_Product_CodePattern), as the range of lower-case codes from the text up to the text
+    // with its last character one higher, and, unless they are very many, are sorted at once.
     const bool server = ADOHelper::isServer();
-    const QString startsWith = server ? u"lower(Code::text) like lower(?) escape '\\'"_s : u"Code like ? escape '\\'"_s;
+    Statement startsWith{u"Code like ? escape '\\'"_s, {prefix}};
+    if (server) {
+        startsWith = {u"lower(Code::text) like lower(?::text) escape '\\'"_s, {prefix}};
+        // (no character follows U+10FFFF, and none U+D7FF directly: such a text is compared alone)
+        if (const char32_t last = needle.toUcs4().constLast(); last != 0x10FFFF && last != 0xD7FF)
+            startsWith = {u"lower(Code::text) ~>=~ lower(?::text) and lower(Code::text) ~<~ "
+                          "(left(lower(?::text), -1) || chr(ascii(right(lower(?::text), 1)) + 1)) and "_s
+                              + startsWith.sql,
+                          QVariantList{needle, needle, needle} + startsWith.values};
+    }
     struct Group
     {
         Statement where;
@@ -125,7 +135,7 @@ QList<Course> Find(const QString &text, int limit, int offset)
     };
     Group groups[] = {
         {{u" where Code = ?"_s, {needle}}},
-        {{u" where "_s + startsWith + u" and not (Code = ?)"_s, {prefix, needle}}},
+        {{u" where "_s + startsWith.sql + u" and not (Code = ?)"_s, startsWith.values + QVariantList{needle}}},
         {{u" where "_s + matches + u" and not (coalesce(Code, '') like ? escape '\\')"_s, {pattern, pattern, prefix}}},
     };
     if (server) {
@@ -142,12 +152,14 @@ QList<Course> Find(const QString &text, int limit, int offset)
         if (wanted <= 0)
             break;
         const qsizetype before = courses.size();
-        // materialized: the members first, by the condition's own index, then sorted
-        const QString sql = group.sortWhole
-                                ? QString(u"with g as materialized (select ID, "_s + columns() + u" from tb_Product"_s
-                                          + group.where.sql + u") select "_s + columns() + u" from g"_s + order)
-                                : QString(select + group.where.sql + order);
-        if (!read({sql + u" limit ? offset ?"_s, group.where.values + QVariantList{wanted, skip}}, collect))
+        // sorted whole: the members' codes first, through the condition's own index (materialized,
+        // so that it is not read in code order instead), then the page of them in code order
+        const QString sql =
+            group.sortWhole
+                ? QString(u"with g as materialized (select ID, Code from tb_Product"_s + group.where.sql + u") "_s
+                          + select + u" where ID in (select ID from g"_s + order + u" limit ? offset ?)"_s + order)
+                : QString(select + group.where.sql + order + u" limit ? offset ?"_s);
+        if (!read({sql, group.where.values + QVariantList{wanted, skip}}, collect))
             return {};
         if (courses.size() > before) {
             skip = 0;  // the next group starts at its beginning

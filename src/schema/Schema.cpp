@@ -635,8 +635,9 @@ QString serverColumnSql(const Table &table, const Column &c)
 // (ix_Product_Grams). A course containing a text has every letter and pair of it, so the index
 // answers texts of any length (one Chinese character too) and needs neither an extension nor a
 // locale that counts Chinese characters as letters, as pg_trgm does. The codes starting with a
-// text come from an index on the lower-case code (ix_Product_CodePattern), which citext's own
-// LIKE cannot use. The earlier pg_trgm index (ix_Product_Search) goes.
+// text come from an index on the lower-case code (ix_Product_CodePattern, with the code and ID
+// so that they are read from it alone), which citext's own LIKE cannot use. The earlier pg_trgm
+// index (ix_Product_Search) goes.
 QStringList serverCourseSubstringIndexSql()
 {
     return {u"CREATE OR REPLACE FUNCTION qinghe_course_grams(code text, major text) RETURNS text[] "
@@ -647,7 +648,8 @@ QStringList serverCourseSubstringIndexSql()
             u"ALTER TABLE tb_Product ADD COLUMN IF NOT EXISTS SearchGrams text[] "
             "GENERATED ALWAYS AS (qinghe_course_grams(Code::text, Major::text)) STORED"_s,
             u"CREATE INDEX IF NOT EXISTS ix_Product_Grams ON tb_Product USING gin (SearchGrams)"_s,
-            u"CREATE INDEX IF NOT EXISTS ix_Product_CodePattern ON tb_Product (lower(Code::text) text_pattern_ops)"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_Product_CodePattern ON tb_Product (lower(Code::text) text_pattern_ops) "
+            "INCLUDE (Code, ID)"_s,
             u"DROP INDEX IF EXISTS ix_Product_Search"_s};
 }
 

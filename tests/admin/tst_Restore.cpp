@@ -258,9 +258,11 @@ private slots:
             QVERIFY(QFile::copy(makeBackup(root.path()), chosen));
             QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner);
             if (kind == u"one column"_s) {
+                // the course search's FTS5 table goes with its shadow tables
+                statements << u"drop table tb_ProductSearch"_s;
                 withDatabase(chosen, [&](QSqlDatabase &db) {
                     for (const QString &table : db.tables())
-                        if (!table.startsWith(u"sqlite_"_s))
+                        if (!table.startsWith(u"sqlite_"_s) && !table.startsWith(u"tb_ProductSearch"_s))
                             statements << u"drop table "_s + table << u"create table %1(x%2 text)"_s.arg(table, table);
                 });
             } else if (kind == u"trigger"_s) {
@@ -334,9 +336,10 @@ private slots:
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
         QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
         // the course search's index came with the backup (or with the upgrade) and answers
+        const QStringList searched = kind == u"courses"_s ? QStringList{u"C1"_s, u"C2"_s} : QStringList();
         QCOMPARE(textColumn(u"select Code from tb_Product where ID in (select rowid from tb_ProductSearch "
                             "where tb_ProductSearch match '\"高级班\"') order by Code"_s),
-                 kind == u"courses"_s ? QStringList{u"C1"_s, u"C2"_s} : QStringList{});
+                 searched);
         ADOHelper::closeDatabase();
 
         // The data of before are one new backup, offered by the restore window like any other.
