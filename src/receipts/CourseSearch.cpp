@@ -51,9 +51,9 @@ bool read(const Statement &s, const std::function<void(QSqlQuery &)> &row)
 Statement candidates(const QString &needle)
 {
     if (ADOHelper::isServer()) {
-        // the GIN index on the courses' letters and letter pairs (ix_Product_Grams): every letter
-        // and pair of the text is among the course's, whatever the length of the text
-        return {u"SearchGrams @> qinghe_course_grams(?::text, '')"_s, {needle}};
+        // the GIN index on the courses' letters and letter pairs (ix_Product_Grams): every pair of
+        // the text (its letter, when it has one) is among the course's, whatever its length
+        return {u"SearchGrams @> qinghe_text_grams(?::text)"_s, {needle}};
     }
     if (needle.toUcs4().size() < 3)
         return {};  // a trigram index knows no shorter text

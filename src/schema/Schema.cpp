@@ -645,6 +645,13 @@ QStringList serverCourseSubstringIndexSql()
             "SELECT coalesce(array_agg(DISTINCT substr(t, i, n)), '{}') "
             "FROM unnest(ARRAY[lower(coalesce(code, '')), lower(coalesce(major, ''))]) AS t, "
             "generate_series(1, 2) AS n, generate_series(1, length(t) - n + 1) AS i $$"_s,
+            // what a typed text asks of them: its pairs (its letter, when it has one letter
+            // only); its letters add nothing but long lists to read
+            u"CREATE OR REPLACE FUNCTION qinghe_text_grams(needle text) RETURNS text[] "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+            "SELECT CASE WHEN length(n) < 2 THEN ARRAY[n] "
+            "ELSE ARRAY(SELECT DISTINCT substr(n, i, 2) FROM generate_series(1, length(n) - 1) AS i) END "
+            "FROM lower(needle) AS n $$"_s,
             u"ALTER TABLE tb_Product ADD COLUMN IF NOT EXISTS SearchGrams text[] "
             "GENERATED ALWAYS AS (qinghe_course_grams(Code::text, Major::text)) STORED"_s,
             u"CREATE INDEX IF NOT EXISTS ix_Product_Grams ON tb_Product USING gin (SearchGrams)"_s,
