@@ -46,25 +46,42 @@ bool read(const Statement &s, const std::function<void(QSqlQuery &)> &row)
     return true;
 }
 
-// A condition that holds for every course whose code or content contains needle (and for some
-// others: the exact test follows), answered by the substring index; empty when there is none.
-Statement candidates(const QString &needle)
+// What the substring index says about needle: a condition that holds for every course whose
+// code or content contains it (and for some others: the exact test follows), and how many of
+// them to count, at most FewCandidates, to know whether they are few. Empty when there is no
+// index to ask.
+struct Candidates
+{
+    Statement condition;
+    Statement count;  // given FewCandidates as its last value
+};
+
+// matches is the exact test, with pattern for both of its values.
+Candidates candidates(const QString &needle, const QString &matches, const QString &pattern)
 {
     if (ADOHelper::isServer()) {
         // the GIN index on the courses' letters and letter pairs (ix_Product_Grams): every pair of
-        // the text (its letter, when it has one) is among the course's, whatever its length
-        return {u"SearchGrams @> qinghe_text_grams(?::text)"_s, {needle}};
+        // the text (its letter, when it has one) is among the course's, whatever its length; a
+        // course with them all may still lack the text, so the matches are what is counted
+        const Statement condition{u"SearchGrams @> qinghe_text_grams(?::text)"_s, {needle}};
+        return {condition,
+                {u"select count(*) from (select 1 from tb_Product where "_s + condition.sql + u" and "_s + matches
+                     + u" limit ?) c"_s,
+                 condition.values + QVariantList{pattern, pattern}}};
     }
     if (needle.toUcs4().size() < 3)
         return {};  // a trigram index knows no shorter text
     QSqlQuery q;
     if (!ADOHelper::select(q, u"select 1 from sqlite_master where name = 'tb_ProductSearch'"_s) || !q.next())
         return {};
-    // one phrase: its trigrams in a row, i.e. the text as a part of the code or the content
+    // one phrase: its trigrams in a row, i.e. the text as a part of the code or the content,
+    // letter case aside; what the phrase finds is counted in the index alone
     QString phrase = needle;
     phrase.replace(u'"', u"\"\""_s);
-    return {u"ID in (select rowid from tb_ProductSearch where tb_ProductSearch match ?)"_s,
-            {QString(u'"' + phrase + u'"')}};
+    const QVariantList values{QString(u'"' + phrase + u'"')};
+    return {{u"ID in (select rowid from tb_ProductSearch where tb_ProductSearch match ?)"_s, values},
+            {u"select count(*) from (select rowid from tb_ProductSearch where tb_ProductSearch match ? limit ?) c"_s,
+             values}};
 }
 
 }  // namespace
@@ -93,19 +110,17 @@ QList<Course> Find(const QString &text, int limit, int offset)
     const QString matches = u"(Code like ? escape '\\' or Major like ? escape '\\')"_s;
 
     // Few matches among the candidates: sorted at once.
-    if (const Statement few = candidates(needle); !few.sql.isEmpty()) {
+    if (const Candidates few = candidates(needle, matches, pattern); !few.condition.sql.isEmpty()) {
         int count = 0;
-        if (!read({u"select count(*) from (select 1 from tb_Product where "_s + few.sql + u" and "_s + matches
-                       + u" limit ?) c"_s,
-                   few.values + QVariantList{pattern, pattern, FewCandidates}},
+        if (!read({few.count.sql, few.count.values + QVariantList{FewCandidates}},
                   [&count](QSqlQuery &q) { count = q.value(0).toInt(); }))
             return {};
         if (count < FewCandidates) {
             // the code typed in full first, then the codes that start with the text, then the rest
-            read({select + u" where "_s + few.sql + u" and "_s + matches
+            read({select + u" where "_s + few.condition.sql + u" and "_s + matches
                       + u" order by case when Code = ? then 0 when Code like ? escape '\\' then 1 else 2 end, "_s
                       + ADOHelper::caseBlindOrder(u"Code"_s) + u", ID limit ? offset ?"_s,
-                  few.values + QVariantList{pattern, pattern, needle, prefix, limit, offset}},
+                  few.condition.values + QVariantList{pattern, pattern, needle, prefix, limit, offset}},
                  collect);
             return courses;
         }
