@@ -21,9 +21,10 @@ const QString &columns()
 // with more, the text is common and the matches are read in code order, where they come thick.
 constexpr int FewCandidates = 500;
 
-// On a server, a group of codes starting with the text that is smaller than this is read whole
-// through the index on the lower-case code and sorted; a larger one is read in code order.
-constexpr int FewPrefixed = 20000;
+// On a server, the codes starting with the text are first looked for among this many first
+// courses in code order (a text that starts most codes fills the page there); otherwise they are
+// read whole through the index on the lower-case code and sorted.
+constexpr int ProbedCourses = 2000;
 
 struct Statement
 {
@@ -153,20 +154,27 @@ QList<Course> Find(const QString &text, int limit, int offset)
         {{u" where "_s + startsWith.sql + u" and not (Code = ?)"_s, startsWith.values + QVariantList{needle}}},
         {{u" where "_s + matches + u" and not (coalesce(Code, '') like ? escape '\\')"_s, {pattern, pattern, prefix}}},
     };
-    if (server) {
-        int prefixed = 0;
-        if (!read({u"select count(*) from (select 1 from tb_Product"_s + groups[1].where.sql + u" limit ?) c"_s,
-                   groups[1].where.values + QVariantList{FewPrefixed}},
-                  [&prefixed](QSqlQuery &q) { prefixed = q.value(0).toInt(); }))
-            return {};
-        groups[1].sortWhole = prefixed < FewPrefixed;
-    }
+    groups[1].sortWhole = server;
     int skip = offset;
     for (const Group &group : groups) {
         const int wanted = limit - int(courses.size());
         if (wanted <= 0)
             break;
         const qsizetype before = courses.size();
+        if (group.sortWhole) {
+            // the page among the first courses in code order is the page of the whole group
+            if (!read({u"select "_s + columns() + u" from (select ID, "_s + columns()
+                           + u" from tb_Product order by Code, ID limit ?) w"_s + group.where.sql + order
+                           + u" limit ? offset ?"_s,
+                       QVariantList{ProbedCourses} + group.where.values + QVariantList{wanted, skip}},
+                      collect))
+                return {};
+            if (courses.size() - before == wanted) {
+                skip = 0;
+                continue;
+            }
+            courses.resize(before);
+        }
         // sorted whole: the members' codes first, through the condition's own index (materialized,
         // so that it is not read in code order instead), then the page of them in code order
         const QString sql =
