@@ -227,6 +227,17 @@ public:
         for (const auto &[what, sql] : m_setAside)
             if (!exec(sql.c_str()))
                 return false;
+        // the course search's FTS5 index, which triggers keep, reads its texts again
+        bool searchIndex = false;
+        if (sqlite3_stmt *st = nullptr;
+            m_bulk
+            && sqlite3_prepare_v2(m_db, "select 1 from sqlite_master where name = 'tb_ProductSearch'", -1, &st, nullptr)
+                   == SQLITE_OK) {
+            searchIndex = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+        }
+        if (searchIndex && !exec("insert into tb_ProductSearch(tb_ProductSearch) values ('rebuild')"))
+            return false;
         if (m_bulk)
             std::fprintf(stderr, "  indexes made again in %.1f s\n", double(timer.elapsed()) / 1000);
         return exec("commit");

@@ -1347,8 +1347,9 @@ void statisticsFigures(Reference &ref, const BenchData::Sizes &sizes, const QDat
 
 void popupFigures(Reference &ref, int courses)
 {
-    const QStringList keystrokes = {u"钢"_s, u"钢琴"_s, u"钢琴高"_s, u"钢琴高级"_s,
-                                    u"K"_s,  u"K09"_s,  u"K0999"_s,  u"无此课程"_s};
+    // Chinese of one to four characters, code prefixes, a code's middle, misses of every length
+    const QStringList keystrokes = {u"钢"_s,    u"钢琴"_s, u"钢琴高"_s, u"钢琴高级"_s, u"K"_s,       u"K09"_s,
+                                    u"K0999"_s, u"0999"_s, u"无"_s,     u"无此"_s,     u"无此课程"_s};
     const int pageSize = 20;  // the popup's first page
     const QByteArray sql =
         "select Code, Major, Teacher, Classtime, Classroom, ProductUnit, Price, Remark from tb_Product "

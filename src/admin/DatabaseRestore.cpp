@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -115,8 +116,12 @@ struct Shape
     QMap<QString, QList<Column>> tables;  // by lower-case name
     QMap<QString, QString> tableNames;    // lower-case name -> name as written
     QStringList order;                    // lower-case names in order of creation
-    QMap<QString, QString> indexes;       // name -> its statement (simplified)
-    QMap<QString, QString> triggers;      // name -> its statement (simplified)
+    // Virtual tables (the course search's FTS5 table) and the shadow tables SQLite keeps their
+    // data in: lower-case name -> its statement (simplified). Their columns are not read: a
+    // virtual table of a module this SQLite lacks cannot even be asked for them.
+    QMap<QString, QString> virtualTables;
+    QMap<QString, QString> indexes;   // name -> its statement (simplified)
+    QMap<QString, QString> triggers;  // name -> its statement (simplified)
     QStringList views;
 };
 
@@ -133,11 +138,27 @@ bool readShape(QSqlDatabase &db, Shape *shape, QString *error)
         *error = q.lastError().text();
         return false;
     }
+    // which tables are virtual or shadow tables (sqlite_master calls every one a table)
+    QSet<QString> special;
+    {
+        QSqlQuery kinds(db);
+        if (!kinds.exec(
+                u"SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('virtual', 'shadow')"_s)) {
+            *error = kinds.lastError().text();
+            return false;
+        }
+        while (kinds.next())
+            special.insert(lowerKey(kinds.value(0).toString()));
+    }
     QStringList tables;
     while (q.next()) {
         const QString type = q.value(0).toString(), name = q.value(1).toString();
         const QString sql = q.value(2).toString().simplified();
-        if (type == u"table"_s)
+        if (type == u"table"_s
+            && (special.contains(lowerKey(name)) || sql.startsWith(u"CREATE VIRTUAL"_s, Qt::CaseInsensitive))) {
+            shape->virtualTables.insert(lowerKey(name), sql);
+            shape->tableNames.insert(lowerKey(name), name);
+        } else if (type == u"table"_s)
             tables << name;
         else if (type == u"index"_s)
             shape->indexes.insert(name, sql);
@@ -197,9 +218,14 @@ QString someNames(const QStringList &names)
 QString shapeProblem(const Shape &wanted, const Shape &found)
 {
     QStringList foreignTables;
-    for (auto it = found.tableNames.cbegin(); it != found.tableNames.cend(); ++it)
-        if (!wanted.tables.contains(it.key()))
+    for (auto it = found.tableNames.cbegin(); it != found.tableNames.cend(); ++it) {
+        // ours with our columns; a virtual or shadow table of ours exactly as we make it
+        const bool ours = wanted.virtualTables.contains(it.key())
+                              ? found.virtualTables.value(it.key()) == wanted.virtualTables.value(it.key())
+                              : wanted.tables.contains(it.key()) && !found.virtualTables.contains(it.key());
+        if (!ours)
             foreignTables << it.value();
+    }
     if (!foreignTables.isEmpty())
         return Tr(u"含有不属于本程序的数据表 %1"_s).arg(someNames(foreignTables));
     if (!found.views.isEmpty())
@@ -249,6 +275,9 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
         if (!required.isEmpty())
             return Tr(u"数据表 %1 的列 %2 不许为空，本程序无法写入"_s).arg(table, someNames(required));
     }
+    for (auto it = wanted.virtualTables.cbegin(); it != wanted.virtualTables.cend(); ++it)
+        if (!found.virtualTables.contains(it.key()))
+            return Tr(u"缺少数据表 %1"_s).arg(wanted.tableNames.value(it.key()));
     if (!missingTriggers.isEmpty())
         return Tr(u"缺少触发器 %1"_s).arg(someNames(missingTriggers));
     if (!missingIndexes.isEmpty())

@@ -10,11 +10,12 @@
 // code starts with it, then the others; within each group in code order (a blank text lists
 // every course in code order).
 //
-// A text of three characters or more is first looked up in the substring index (SQLite's FTS5
-// trigram table tb_ProductSearch, a server's pg_trgm index): when it names few courses, the
-// matches among them are sorted at once. Otherwise (a common text, a shorter one, no index) the
-// three groups are read one after the other in code order from the index on the code, so a page
-// stops as soon as it is full. Either way the matches are those of the plain comparison.
+// The text is first looked up in the substring index (SQLite's FTS5 trigram table tb_ProductSearch
+// for three characters or more; a server's GIN index of every course's letters and letter pairs
+// for any length): when few courses match, they are sorted at once. Otherwise (a common text, a
+// shorter one on SQLite, no index) the three groups are read one after the other in code order
+// from the index on the code, so a page stops as soon as it is full. Either way the matches are
+// those of the plain comparison.
 namespace CourseSearch {
 
 // A course as the catalogue keeps it.

@@ -520,62 +520,18 @@ bool upgradeTo5(QSqlDatabase &db, QString *error)
 
 // ---- Version 6: summaries by payment method and staff, the course search index ----
 
-// The course popup's indexes: the code (in the popup's order, with the content, so a search in
-// code order reads no course it does not show) and the substring index tb_ProductSearch, an FTS5
-// trigram table over code and content kept by triggers. An SQLite built without FTS5 gets no
-// substring index; the search then reads the courses themselves.
+// The course popup's index on the code: in the popup's order, with the content, so a search in
+// code order reads no course it does not show.
 bool addCourseSearchIndex(QSqlDatabase &db, QString *error)
 {
-    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code COLLATE NOCASE, Major)"_s, {}, error))
-        return false;
-    // The trigram table is left out for now: the restore's checks of a backup's shape cannot yet
-    // take a virtual table (its shadow tables and the content table it reads).
-    if (constexpr bool withTrigramTable = false; !withTrigramTable)
-        return true;
-    {
-        QSqlQuery probe(db);
-        if (!probe.exec(u"CREATE VIRTUAL TABLE IF NOT EXISTS tb_ProductSearch USING fts5(Code, Major, "
-                        "content='tb_Product', content_rowid='ID', tokenize='trigram')"_s)) {
-            if (probe.lastError().text().contains(u"no such"_s))
-                return true;  // no FTS5 or no trigram tokenizer in this SQLite
-            if (error)
-                *error = probe.lastError().text();
-            return false;
-        }
-    }
-    const QString add = u"INSERT INTO tb_ProductSearch(rowid, Code, Major) VALUES (new.ID, new.Code, new.Major);"_s;
-    const QString remove = u"INSERT INTO tb_ProductSearch(tb_ProductSearch, rowid, Code, Major) "
-                           "VALUES ('delete', old.ID, old.Code, old.Major);"_s;
-    const QStringList statements = {
-        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchInsert AFTER INSERT ON tb_Product BEGIN "_s + add + u" END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchDelete AFTER DELETE ON tb_Product BEGIN "_s + remove
-            + u" END"_s,
-        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchUpdate AFTER UPDATE ON tb_Product BEGIN "_s + remove + add
-            + u" END"_s,
-        u"INSERT INTO tb_ProductSearch(tb_ProductSearch) VALUES ('rebuild')"_s};
-    for (const QString &sql : statements)
-        if (!run(db, sql, {}, error))
-            return false;
-    return true;
+    return run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code COLLATE NOCASE, Major)"_s, {},
+               error);
 }
 
-// On a server: the index on the code and, when the server lets this database have pg_trgm, the
-// trigram index over code and content. Without the extension the search reads the courses
-// themselves, with nothing shown to anyone.
+// On a server: the index on the code.
 bool addServerCourseSearchIndex(QSqlDatabase &db, QString *error)
 {
-    if (!run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code, ID)"_s, {}, error)
-        || !run(db, u"SAVEPOINT course_search"_s, {}, error))
-        return false;
-    QString ignored;
-    if (run(db, u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s, {}, &ignored)
-        && run(db,
-               u"CREATE INDEX IF NOT EXISTS ix_Product_Search ON tb_Product USING gin "
-               "((coalesce(Code::text, '') || chr(1) || coalesce(Major::text, '')) gin_trgm_ops)"_s,
-               {}, &ignored))
-        return run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
-    return run(db, u"ROLLBACK TO SAVEPOINT course_search"_s, {}, error)
-           && run(db, u"RELEASE SAVEPOINT course_search"_s, {}, error);
+    return run(db, u"CREATE INDEX IF NOT EXISTS ix_Product_Code ON tb_Product(Code, ID)"_s, {}, error);
 }
 
 // The summaries gain the four lists as keys: rebuilt in their new shape with their triggers.
@@ -699,12 +655,54 @@ QStringList tallyStatements(bool server)
             tallyMovingColumns().join(u", "_s), differs.join(u" OR "_s), isVoid.arg(u"new"_s), isVoid.arg(u"old"_s))};
 }
 
+// ---- Version 9: the course popup's substring index ----
+
+// tb_ProductSearch: an FTS5 table with the trigram tokenizer over tb_Product's code and content,
+// reading its texts from tb_Product itself (content=) and kept by three triggers. A phrase of the
+// typed text names the courses whose code or content contains it, letter case aside (texts of
+// fewer than three characters it cannot answer). An SQLite without FTS5 or its trigram tokenizer
+// gets no such table: the search then reads the courses themselves.
+bool addCourseSubstringIndex(QSqlDatabase &db, QString *error)
+{
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"CREATE VIRTUAL TABLE IF NOT EXISTS tb_ProductSearch USING fts5(Code, Major, "
+                        "content='tb_Product', content_rowid='ID', tokenize='trigram', columnsize=0)"_s)) {
+            if (probe.lastError().text().contains(u"no such"_s))
+                return true;  // no FTS5 or no trigram tokenizer in this SQLite
+            if (error)
+                *error = probe.lastError().text();
+            return false;
+        }
+    }
+    const QString add = u"INSERT INTO tb_ProductSearch(rowid, Code, Major) VALUES (new.ID, new.Code, new.Major);"_s;
+    const QString remove = u"INSERT INTO tb_ProductSearch(tb_ProductSearch, rowid, Code, Major) "
+                           "VALUES ('delete', old.ID, old.Code, old.Major);"_s;
+    const QStringList statements = {
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchInsert AFTER INSERT ON tb_Product BEGIN "_s + add + u" END"_s,
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchDelete AFTER DELETE ON tb_Product BEGIN "_s + remove
+            + u" END"_s,
+        // only a change of code or content touches the index
+        u"CREATE TRIGGER IF NOT EXISTS tr_Product_SearchUpdate AFTER UPDATE OF ID, Code, Major ON tb_Product BEGIN "_s
+            + remove + add + u" END"_s,
+        u"INSERT INTO tb_ProductSearch(tb_ProductSearch) VALUES ('rebuild')"_s};
+    for (const QString &sql : statements)
+        if (!run(db, sql, {}, error))
+            return false;
+    return true;
+}
+
 bool upgradeTo8(QSqlDatabase &db, QString *error)
 {
     for (const QString &sql : tallyStatements(false))
         if (!run(db, sql, {}, error))
             return false;
     return true;
+}
+
+bool upgradeTo9(QSqlDatabase &db, QString *error)
+{
+    return addCourseSubstringIndex(db, error);
 }
 
 // ---- A PostgreSQL server ----
@@ -734,6 +732,36 @@ QString serverColumnSql(const Table &table, const Column &c)
     case T::Text: return name + u" citext DEFAULT ''"_s;
     }
     return name;
+}
+
+// On a server: every letter and every pair of neighbouring letters of a course's code and of its
+// content, in lower case as citext compares them, in a generated column with a GIN index
+// (ix_Product_Grams). A course containing a text has every letter and pair of it, so the index
+// answers texts of any length (one Chinese character too) and needs neither an extension nor a
+// locale that counts Chinese characters as letters, as pg_trgm does. The codes starting with a
+// text come from an index on the lower-case code (ix_Product_CodePattern, with the code and ID
+// so that they are read from it alone), which citext's own LIKE cannot use. The earlier pg_trgm
+// index (ix_Product_Search) goes.
+QStringList serverCourseSubstringIndexSql()
+{
+    return {u"CREATE OR REPLACE FUNCTION qinghe_course_grams(code text, major text) RETURNS text[] "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+            "SELECT coalesce(array_agg(DISTINCT substr(t, i, n)), '{}') "
+            "FROM unnest(ARRAY[lower(coalesce(code, '')), lower(coalesce(major, ''))]) AS t, "
+            "generate_series(1, 2) AS n, generate_series(1, length(t) - n + 1) AS i $$"_s,
+            // what a typed text asks of them: its pairs (its letter, when it has one letter
+            // only); its letters add nothing but long lists to read
+            u"CREATE OR REPLACE FUNCTION qinghe_text_grams(needle text) RETURNS text[] "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+            "SELECT CASE WHEN length(n) < 2 THEN ARRAY[n] "
+            "ELSE ARRAY(SELECT DISTINCT substr(n, i, 2) FROM generate_series(1, length(n) - 1) AS i) END "
+            "FROM lower(needle) AS n $$"_s,
+            u"ALTER TABLE tb_Product ADD COLUMN IF NOT EXISTS SearchGrams text[] "
+            "GENERATED ALWAYS AS (qinghe_course_grams(Code::text, Major::text)) STORED"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_Product_Grams ON tb_Product USING gin (SearchGrams)"_s,
+            u"CREATE INDEX IF NOT EXISTS ix_Product_CodePattern ON tb_Product (lower(Code::text) text_pattern_ops) "
+            "INCLUDE (Code, ID)"_s,
+            u"DROP INDEX IF EXISTS ix_Product_Search"_s};
 }
 
 QString createServerTableSql(const Table &t)
@@ -768,6 +796,9 @@ bool createServerTables(QSqlDatabase &db, QString *error)
             return false;
     if (!addServerCourseSearchIndex(db, error))
         return false;
+    for (const QString &sql : serverCourseSubstringIndexSql())
+        if (!run(db, sql, {}, error))
+            return false;
 
     if (!run(db, u"INSERT INTO tb_User(UserName, RealName, PWD, Power, Status) VALUES ('admin', ?, '', ?, ?)"_s,
              {seededAdminName(), u"管理员"_s, u"有效"_s}, error)
@@ -816,6 +847,11 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
     if (ok && from != 0 && from < 8)
         for (const QString &sql : tallyStatements(true))  // version 8: the receipts' tally
             ok = ok && run(db, sql, {}, error);
+    if (ok && from != 0 && from < 9) {
+        // version 9: the course popup's substring index
+        for (const QString &sql : serverCourseSubstringIndexSql())
+            ok = ok && run(db, sql, {}, error);
+    }
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -831,9 +867,9 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 // steps[i] brings a database from version i to version i + 1.
 const QList<Step> &steps()
 {
-    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4,
-                                    upgradeTo5, upgradeTo6, upgradeTo7, upgradeTo8};
-    static_assert(CurrentVersion == 8, "add an upgrade step for every new version");
+    static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5,
+                                    upgradeTo6, upgradeTo7, upgradeTo8, upgradeTo9};
+    static_assert(CurrentVersion == 9, "add an upgrade step for every new version");
     return all;
 }
 

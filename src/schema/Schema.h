@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 8;
+inline constexpr int CurrentVersion = 9;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 

@@ -263,7 +263,16 @@ private slots:
             << u"required column"_s << u"数据表 tb_ReceiptMain 的列 Stamp 不许为空"_s;
         QTest::newRow("an index of ours redefined")
             << u"unique index"_s << u"含有不属于本程序的索引 ix_ReceiptDetail_ReceiptNO"_s;
+        QTest::newRow("a virtual table of somebody else")
+            << u"foreign virtual table"_s << u"含有不属于本程序的数据表 tb_Notes"_s;
+        QTest::newRow("the course search table made otherwise")
+            << u"search table redefined"_s << u"含有不属于本程序的数据表 tb_ProductSearch"_s;
+        QTest::newRow("a virtual table of a module this SQLite lacks")
+            << u"unknown module"_s << u"含有不属于本程序的数据表 tb_Elsewhere"_s;
+        QTest::newRow("the course search table missing")
+            << u"search table dropped"_s << u"缺少数据表 tb_ProductSearch"_s;
         QTest::newRow("current version") << u"good"_s << QString();
+        QTest::newRow("current version with courses in the search table") << u"courses"_s << QString();
         QTest::newRow("older version without a version mark") << u"legacy"_s << QString();
     }
 
@@ -290,9 +299,11 @@ private slots:
             QVERIFY(QFile::copy(makeBackup(root.path()), chosen));
             QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner);
             if (kind == u"one column"_s) {
+                // the course search's FTS5 table goes with its shadow tables
+                statements << u"drop table tb_ProductSearch"_s;
                 withDatabase(chosen, [&](QSqlDatabase &db) {
                     for (const QString &table : db.tables())
-                        if (!table.startsWith(u"sqlite_"_s))
+                        if (!table.startsWith(u"sqlite_"_s) && !table.startsWith(u"tb_ProductSearch"_s))
                             statements << u"drop table "_s + table << u"create table %1(x%2 text)"_s.arg(table, table);
                 });
             } else if (kind == u"trigger"_s) {
@@ -312,6 +323,23 @@ private slots:
                     << u"delete from tb_ReceiptMain"_s << u"PRAGMA writable_schema = 1"_s
                     << u"update sqlite_master set sql = substr(sql, 1, length(sql) - 1) || ', Stamp text not null)' "
                        "where name = 'tb_ReceiptMain'"_s;
+            } else if (kind == u"foreign virtual table"_s) {
+                statements << u"create virtual table tb_Notes using fts5(Note)"_s;
+            } else if (kind == u"search table redefined"_s) {
+                // the same name and columns, but its own copy of the texts and another tokenizer
+                statements << u"drop table tb_ProductSearch"_s
+                           << u"create virtual table tb_ProductSearch using fts5(Code, Major)"_s;
+            } else if (kind == u"unknown module"_s) {
+                statements
+                    << u"PRAGMA writable_schema = 1"_s
+                    << u"insert into sqlite_master(type, name, tbl_name, rootpage, sql) values ('table', "
+                       "'tb_Elsewhere', 'tb_Elsewhere', 0, 'CREATE VIRTUAL TABLE tb_Elsewhere USING nosuchmodule(x)')"_s;
+            } else if (kind == u"search table dropped"_s) {
+                statements << u"drop trigger tr_Product_SearchInsert"_s << u"drop trigger tr_Product_SearchDelete"_s
+                           << u"drop trigger tr_Product_SearchUpdate"_s << u"drop table tb_ProductSearch"_s;
+            } else if (kind == u"courses"_s) {
+                statements << u"insert into tb_Product(Code, Major) values ('C1', '钢琴高级班'), ('C2', '舞蹈')"_s
+                           << u"update tb_Product set Major = '舞蹈高级班' where Code = 'C2'"_s;
             } else if (kind == u"unique index"_s) {
                 statements << u"drop index ix_ReceiptDetail_ReceiptNO"_s
                            << u"create unique index ix_ReceiptDetail_ReceiptNO on tb_ReceiptDetail(ReceiptNO)"_s;
@@ -355,6 +383,11 @@ private slots:
         QVERIFY2(db.isOpen(), qPrintable(ADOHelper::connectionError()));
         QCOMPARE(Schema::version(db), Schema::CurrentVersion);
         QVERIFY(!textColumn(u"select ReceiptNO from tb_ReceiptMain"_s).contains(u"LIVE"_s));
+        // the course search's index came with the backup (or with the upgrade) and answers
+        const QStringList searched = kind == u"courses"_s ? QStringList{u"C1"_s, u"C2"_s} : QStringList();
+        QCOMPARE(textColumn(u"select Code from tb_Product where ID in (select rowid from tb_ProductSearch "
+                            "where tb_ProductSearch match '\"高级班\"') order by Code"_s),
+                 searched);
         ADOHelper::closeDatabase();
 
         // The data of before are one new backup, offered by the restore window like any other.

@@ -72,10 +72,10 @@ const std::pair<int, int> Pages[] = {{20, 0}, {5, 0}, {5, 5}, {7, 18}, {20, 100}
 
 }  // namespace
 
-// The popup's search reads an index (SQLite's FTS5 trigram table, a server's pg_trgm index, the
-// index on the code) instead of every course, and still finds what comparing every course finds:
-// the same courses, in the same order, page for page, for short and long texts, Chinese, any
-// letter case, and the characters LIKE treats specially.
+// The popup's search reads an index (SQLite's FTS5 trigram table, a server's GIN index of letters
+// and letter pairs, the indexes on the code) instead of every course, and still finds what comparing every course
+// finds: the same courses, in the same order, page for page, for short and long texts, Chinese, any letter case, and
+// the characters LIKE treats specially.
 class TestCourseSearch : public QObject
 {
     Q_OBJECT
@@ -107,6 +107,11 @@ private slots:
         addCourse(u"o'b"_s, u"O'Brien 课"_s, 18);
         addCourse(u"ÄBC1"_s, u"Ärger"_s, 19);
         addCourse(u"äbc2"_s, u"ärger"_s, 20);
+        // codes in Chinese, and letters with Chinese in one code
+        addCourse(u"钢"_s, u"钢"_s, 21);
+        addCourse(u"钢01"_s, u"钢琴入门"_s, 22);
+        addCourse(u"PK钢"_s, u"混合 K钢 编号"_s, 23);
+        addCourse(u"芭"_s, u"蕾"_s, 24);
     }
     void cleanupTestCase()
     {
@@ -141,6 +146,18 @@ private slots:
             {"letters outside ASCII", u"äbc"_s},
             {"letters outside ASCII, capital", u"ÄRGER"_s},
             {"nothing matches", u"无此课程"_s},
+            {"one Chinese character, no match", u"无"_s},
+            {"two Chinese characters, no match", u"无此"_s},
+            {"two Chinese characters, few matches", u"芭蕾"_s},
+            {"three Chinese characters", u"琴课程"_s},
+            {"one Chinese character, also a code", u"芭"_s},
+            {"Chinese code prefix", u"钢0"_s},
+            {"letter and Chinese character", u"k钢"_s},
+            {"code end and content start are not one text", u"1钢"_s},
+            {"code and content around a blank", u"钢 钢"_s},
+            {"one digit", u"7"_s},
+            {"one letter, no match", u"q"_s},
+            {"two letters, no match", u"qz"_s},
             {"blanks around", u"  K00  "_s},
             {"double quote", u"\"x"_s},
         };
@@ -156,19 +173,30 @@ private slots:
     }
 
     // Courses added, changed and deleted afterwards are found as the plain scan finds them; and
-    // without the substring index (SQLite without FTS5, a server without pg_trgm) too.
+    // without the substring index (SQLite without FTS5, a server without its GIN index) too.
     void keptAndWithoutIndex()
     {
+        if (!TestSupport::onServer()) {
+            // the index is there and holds every course added through the triggers
+            QSqlQuery q;
+            QVERIFY(ADOHelper::select(
+                q, u"select count(*) from tb_ProductSearch where tb_ProductSearch match '\"钢琴课\"'"_s));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 150);
+        }
         exec(u"update tb_Product set Major = '钢琴大师课' where Code = 'K00010'"_s);
         exec(u"update tb_Product set Code = 'ZK99' where Code = 'K00011'"_s);
         exec(u"delete from tb_Product where Code = 'K00012'"_s);
         addCourse(u"NEW1"_s, u"新课 钢琴大师"_s, 30);
-        const QStringList texts = {u"钢琴大师"_s, u"K0001"_s, u"zk9"_s, u"ZK99"_s, u"k00012"_s, u"新课"_s, u"K00"_s};
+        exec(u"update tb_Product set Price = 99 where Code = 'K00013'"_s);  // neither code nor content
+        exec(u"update tb_Product set Major = '芭蕾 新编' where Code = '芭'"_s);
+        const QStringList texts = {u"钢琴大师"_s, u"K0001"_s, u"zk9"_s, u"ZK99"_s, u"k00012"_s, u"新课"_s,
+                                   u"K00"_s,      u"芭蕾"_s,  u"蕾"_s,  u"新编"_s, u"K00013"_s};
         for (const QString &text : texts)
             for (const auto &[limit, offset] : Pages)
                 QCOMPARE(found(text, limit, offset), plainScan(text, limit, offset));
         if (TestSupport::onServer())
-            exec(u"drop index if exists ix_Product_Search"_s);
+            exec(u"drop index if exists ix_Product_Grams"_s);
         else
             exec(u"drop table if exists tb_ProductSearch"_s);
         for (const QString &text : texts + QStringList{u"abc"_s, u"100%"_s})

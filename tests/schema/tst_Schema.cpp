@@ -100,7 +100,8 @@ private slots:
             QVERIFY2(detail.contains(QString::fromLatin1(c).toLower()), c);
         QCOMPARE(detail.size(), 22);
         QCOMPARE(columnsOf(u"tb_Student"_s).size(), 18);
-        QCOMPARE(columnsOf(u"tb_Product"_s).size(), 9);
+        // the server keeps the course search's letters and letter pairs in a generated column
+        QCOMPARE(columnsOf(u"tb_Product"_s).size(), onServer() ? 10 : 9);
         QCOMPARE(columnsOf(u"tb_User"_s),
                  (QStringList{u"id"_s, u"username"_s, u"realname"_s, u"pwd"_s, u"power"_s, u"status"_s}));
         QCOMPARE(columnsOf(u"tb_PrintSetting"_s).size(), 6);
@@ -239,7 +240,9 @@ private slots:
             << u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, ProductUnit, Num, Price, SubTotal) values"
                "(1, 'A1', '钢琴', '课时', 2, 15, 30), (1, 'A2', '钢琴', '课时', 1, 12.5, 12.5), "
                "(1, 'A3', '钢琴', '课时', 1, 15, 15), (2, 'A3', '教材', '本', 1, 5, 5), (1, 'B9', '钢琴', '课时', 9, 9, 81)"_s
-            << u"insert into tb_Student(StudentNO, StudentName) values('S1', '张三')"_s << u"pragma user_version = 1"_s;
+            << u"insert into tb_Student(StudentNO, StudentName) values('S1', '张三')"_s
+            << u"insert into tb_Product(Code, Major) values('P1', '钢琴高级班'), ('P2', '舞蹈')"_s
+            << u"pragma user_version = 1"_s;
         makeSqliteFile(AppPaths::databaseFile(), statements);
 
         QVERIFY2(ADOHelper::TryConnect(3, ADOHelper::access()), qPrintable(ADOHelper::connectionError()));
@@ -283,6 +286,15 @@ private slots:
                 u"select group_concat(Price || 'x' || Lines, ' ') from tb_StatSaleMonth where Month = '2024-02' and Major = '钢琴'"_s),
             u"9.0x1 15.0x1"_s);
         QCOMPARE(scalar(u"select Lines from tb_StatSaleMonth where Month = '2024-01' and Price = 12.5"_s), u"0"_s);
+
+        // the courses are in the course search's index, and changes reach it
+        const QString searched = u"select group_concat(Code) from (select Code from tb_Product where ID in "
+                                 "(select rowid from tb_ProductSearch where tb_ProductSearch match '\"高级班\"') "
+                                 "order by Code)"_s;
+        QCOMPARE(scalar(searched), u"P1"_s);
+        QVERIFY(ADOHelper::exec(u"update tb_Product set Major = '舞蹈高级班' where Code = 'P2'"_s));
+        QVERIFY(ADOHelper::exec(u"update tb_Product set Major = '钢琴' where Code = 'P1'"_s));
+        QCOMPARE(scalar(searched), u"P2"_s);
     }
 
     // Emptying the receipt tables empties the summaries and the tally and leaves them kept afterwards.
@@ -297,7 +309,7 @@ private slots:
             u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, 'A1', '钢琴', 2, 15, 30)"_s));
         const QString triggers = scalar(
             u"select group_concat(name) from (select name from sqlite_master where type = 'trigger' order by name)"_s);
-        QCOMPARE(triggers.count(u','), 11);
+        QCOMPARE(triggers.count(u','), 8 + 3 + 3);  // three keep the receipts' tally, three the course search's index
         QVERIFY(ADOHelper::transaction([] {
             ADOHelper::Result r;
             QSqlDatabase db = ADOHelper::database();
