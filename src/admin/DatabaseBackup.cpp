@@ -1,5 +1,6 @@
 #include "admin/DatabaseBackup.h"
 
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
@@ -212,6 +213,7 @@ namespace {
 // Backup without the check of the kind: for any thread.
 Outcome backupHere(const QString &folder, const QDateTime &when)
 {
+    AuditTrail::CheckpointOnOwnConnection(u"备份"_s);  // the copy carries the desk's chain sealed
     Outcome outcome = copyAs(folder, BackupFileName(when), false);
     // The desk's signing key goes beside it, owner-only from the start, never over a file.
     QFile key(ReceiptSignature::keyFile());
