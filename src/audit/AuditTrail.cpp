@@ -1098,8 +1098,9 @@ CheckResult Check(QSqlDatabase &db, const CheckOptions &options)
         ++result.receipts;
         const auto it = receipts.find(number.toLower());
         if (it == receipts.end() || it->deleted) {
-            // receipts saved before digests, of a trail that has rows from then, are taken as they are
-            const bool older = legacySaves && (firstDigestTime.isEmpty() || created < firstDigestTime);
+            // Receipts from before digests are taken as they are: all of them while no row carries a
+            // digest yet, and, in a trail with saves from before, those created before the first digest.
+            const bool older = firstDigestTime.isEmpty() || (legacySaves && created < firstDigestTime);
             if (result.rows > 0 && !older) {
                 if (it == receipts.end())
                     findings.receipt(

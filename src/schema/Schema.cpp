@@ -523,16 +523,6 @@ bool upgradeTo5(QSqlDatabase &db, QString *error)
     return true;
 }
 
-// ---- Version 7: the audit trail's rows signed, a receipt's rows with its digest ----
-
-bool upgradeTo7(QSqlDatabase &db, QString *error)
-{
-    for (const Table &t : tables())
-        if (t.name == QLatin1String("tb_AuditLog") && !addMissingColumns(db, t, error))
-            return false;
-    return true;
-}
-
 // ---- Version 6: summaries by payment method and staff, the course search index ----
 
 // The course popup's indexes: the code (in the popup's order, with the content, so a search in
@@ -609,6 +599,16 @@ bool upgradeTo6(QSqlDatabase &db, QString *error)
         if (!run(db, trigger.second, {}, error))
             return false;
     return rebuildStatSummaries(db, error) && addCourseSearchIndex(db, error);
+}
+
+// ---- Version 7: the audit trail's rows signed, a receipt's rows with its digest ----
+
+bool upgradeTo7(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables())
+        if (t.name == QLatin1String("tb_AuditLog") && !addMissingColumns(db, t, error))
+            return false;
+    return true;
 }
 
 // ---- A PostgreSQL server ----

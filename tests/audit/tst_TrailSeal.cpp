@@ -296,6 +296,64 @@ private slots:
         QCOMPARE(bare.checkpoints, 1);
     }
 
+    // A database of version 6 gains the columns; its rows and receipts from before stay valid as
+    // they are (their content is not compared), and what is saved from then on is bound.
+    void olderDatabaseUpgrades()
+    {
+        if (onServer())
+            QSKIP("the older database is made as a file");
+        TempDataDir data;
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A1"_s, 100)));
+        ADOHelper::closeDatabase();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            db.setDatabaseName(data.filePath(u"Data.db"_s));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString &sql :
+                 {u"drop trigger tr_AuditLog_NoUpdate"_s, u"drop trigger tr_AuditLog_NoDelete"_s,
+                  u"update tb_AuditLog set Hash = ?"_s, u"alter table tb_AuditLog drop column Digest"_s,
+                  u"alter table tb_AuditLog drop column Signature"_s, u"pragma user_version = 6"_s}) {
+                QVERIFY(q.prepare(sql));
+                if (sql.contains(u'?'))
+                    q.addBindValue(u""_s);
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text() + u" "_s + sql));
+            }
+            // the row as version 6 wrote it: no digest in its hash
+            QVERIFY(q.exec(u"select Time, UserName, Action, ReceiptNO, Detail, PrevHash, Chain from tb_AuditLog"_s));
+            QVERIFY(q.next());
+            AuditTrail::Row row;
+            row.time = q.value(0).toString();
+            row.userName = q.value(1).toString();
+            row.action = q.value(2).toString();
+            row.receiptNO = q.value(3).toString();
+            row.detail = q.value(4).toString();
+            row.prevHash = q.value(5).toString();
+            row.chain = q.value(6).toString();
+            q.finish();
+            QVERIFY(q.prepare(u"update tb_AuditLog set Hash = ?"_s));
+            q.addBindValue(AuditTrail::RowHash(row));
+            QVERIFY(q.exec());
+            for (const QString &sql : Schema::auditGuard(false))
+                QVERIFY(q.exec(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"older"_s);
+        QSqlDatabase db = ADOHelper::database();
+        QCOMPARE(Schema::version(db), Schema::CurrentVersion);
+        QVERIFY(ReceiptSignature::ensureKey());
+        AuditTrail::AtStart();
+        QVERIFY(ReceiptStore::SaveNewReceipt(sampleReceipt(u"A2"_s, 100)));
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY2(check.whole(), qPrintable(check.why));
+        QCOMPARE(check.receipts, 2);
+        // the new receipt is bound, the older one is taken as it is
+        QVERIFY(ADOHelper::exec(u"update tb_ReceiptMain set Total = 1 where ReceiptNO in ('A1', 'A2')"_s));
+        const AuditTrail::CheckResult changed = AuditTrail::Check();
+        QCOMPARE(changed.problems.size(), 1);
+        QVERIFY2(changed.why.startsWith(u"收据 A2 "_s), qPrintable(changed.why));
+    }
+
     // A start seals the desk's chain only when it has rows after its last checkpoint.
     void startSealsOnlyNewRows()
     {
