@@ -1386,10 +1386,16 @@ void auditFigure(Reference &ref)
                          ++broken;
                      previous = row.hash;
                  });
+        // every receipt with its lines, as the check digests them
+        ref.read("select m.*, d.* from tb_ReceiptMain m left join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO "
+                 "order by m.ReceiptNO, d.\"index\", d.ID",
+                 {}, [](const RawRow &) {});
     });
-    report(u"校验 (audit trail check), %1 rows, %2"_s.arg(result.rows)
-               .arg(result.whole() ? u"whole"_s : u"broken at row %1"_s.arg(result.badId)),
-           ms, refMs, u"every row read in ID order and its hash computed"_s, {});
+    // the full check: hashes, signatures, checkpoints, and every receipt digested and compared
+    report(u"校验 (audit trail and receipts check), %1 rows, %2 receipts, %3"_s.arg(result.rows)
+               .arg(result.receipts)
+               .arg(result.whole() ? u"whole"_s : u"not whole: %1"_s.arg(result.why.section(u'\n', 0, 0))),
+           ms, refMs, u"every row read in ID order and its hash computed, every receipt read with its lines"_s, {});
     if (broken > 0)
         note(u"the reference found %1 rows that do not chain"_s.arg(broken));
 }

@@ -1,5 +1,6 @@
 #include "admin/DatabaseBackup.h"
 
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "settings/AppPaths.h"
 #include "settings/Settings.h"
@@ -241,6 +242,7 @@ namespace {
 // writes it encrypted instead).
 Outcome backupHere(const QString &folder, const QDateTime &when, Progress *progress)
 {
+    AuditTrail::CheckpointOnOwnConnection(u"备份"_s);  // the copy carries the desk's chain sealed
     return copyAs(folder, BackupFileName(when), false, progress);
 }
 

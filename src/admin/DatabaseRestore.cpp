@@ -289,6 +289,9 @@ QString shapeProblem(const Shape &wanted, const Shape &found)
 // as the program would at its next start, and checks what it then holds and its audit trail;
 // then appends to the copy's own audit trail the row of this restore, naming backupFile. For a
 // copy only.
+// The version whose databases have an audit trail.
+constexpr int TrailVersion = 4;
+
 Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile, BrokenTrail brokenTrail)
 {
     Outcome outcome;
@@ -299,9 +302,10 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile, Brok
         db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + u"?mode=rw"_s);
         Shape wanted, found;
         QString error;
+        int versionBefore = 0;  // the backup's own version, before the upgrade
         if (!db.open()) {
             outcome = failure(Tr(u"无法打开所选文件：%1"_s).arg(db.lastError().text()));
-        } else if (!Schema::upgrade(db, &error)) {
+        } else if (versionBefore = Schema::version(db); !Schema::upgrade(db, &error)) {
             outcome = failure(notOursMessage(Tr(u"无法升级到本版本：%1"_s).arg(error)));
         } else if (!currentShape(&wanted, &error) || !readShape(db, &found, &error)) {
             outcome = failure(Tr(u"无法检查所选文件：%1"_s).arg(error));
@@ -333,7 +337,8 @@ Outcome checkAndUpgradeCopy(const QString &file, const QString &backupFile, Brok
                 if (!trail.readable) {
                     outcome =
                         failure(Tr(u"无法校验所选备份中的操作日志：%1"_s).arg(SqlErrorText::Explain(trail.error)));
-                } else if (!trail.whole()) {
+                } else if (!trail.whole() && !(versionBefore < TrailVersion && trail.rows == 0)) {
+                    // (a file of a version from before the audit trail has none, which is no break)
                     outcome.trailBadId = trail.badId;
                     outcome.trailBreak = trail.why;
                     if (brokenTrail != BrokenTrail::Force) {

@@ -226,6 +226,7 @@ QString MissingClientText(const QString &name)
 
 Outcome Dump(const QString &folder, const QDateTime &when, const Progress &progress)
 {
+    AuditTrail::Checkpoint(u"备份"_s);  // the dump carries the desk's chain sealed
     Outcome o = dumpAs(folder, DumpFileName(when), progress);
     if (o.ok)
         DatabaseBackup::PruneBackups(folder, when, DatabaseBackup::CurrentRetention());

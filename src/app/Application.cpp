@@ -4,6 +4,7 @@
 #include "app/ufrmFirstRun.h"
 #include "app/ufrmLogin.h"
 #include "app/ufrmMain.h"
+#include "audit/AuditTrail.h"
 #include "schema/DataFolder.h"
 #include "settings/AppPaths.h"
 #include "settings/IniHelper.h"
@@ -158,6 +159,10 @@ int run(QApplication &app)
     // The desk's signing key, made at the first start and registered in the (now open) database.
     if (QString error; !ReceiptSignature::ensureKey(&error))
         MessageSink::showGeneralError(Tr(u"无法准备收据签名密钥：%1"_s).arg(error));
+    // The audit trail's guards checked (a missing one recreated and recorded), a trail cut back
+    // before this desk's last checkpoint recorded, and the desk's chain sealed when it has rows
+    // since its last checkpoint (so that starts without work leave no rows).
+    AuditTrail::AtStart();
 
     auto main = std::make_unique<TfrmMain>();
     main->show();

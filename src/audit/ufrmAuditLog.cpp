@@ -6,6 +6,7 @@
 #include "db/ADOHelper.h"
 #include "exports/XlsxExport.h"
 #include "session/Session.h"
+#include "statistics/StatWorker.h"
 #include "text/Guard.h"
 #include "text/LanguageText.h"
 #include "text/MyHelper.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSqlQuery>
@@ -29,6 +31,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using LanguageHelper::Tr;
@@ -38,6 +41,7 @@ TfrmAuditLog::TfrmAuditLog(QWidget *parent)
                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(new Ui::TfrmAuditLog)
     , m_model(new AuditLogModel(this))
+    , m_checkWorker(new StatWorker(this))
 {
     ui->setupUi(this);
     setObjectName(u"frmAuditLog"_s);
@@ -50,6 +54,8 @@ TfrmAuditLog::TfrmAuditLog(QWidget *parent)
     btnQuery = ui->btnQuery;
     btnExportExcel = ui->btnExportExcel;
     btnCheck = ui->btnCheck;
+    pbCheck = ui->pbCheck;
+    btnCancelCheck = ui->btnCancelCheck;
     sgLog = ui->sgLog;
     lblMsg = ui->lblMsg;
 
@@ -83,6 +89,8 @@ TfrmAuditLog::TfrmAuditLog(QWidget *parent)
     connect(edtReceiptNO, &QLineEdit::returnPressed, this, [this] { RunGuarded([this] { btnQueryClick(); }); });
     connect(btnExportExcel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExportExcelClick(); }); });
     connect(btnCheck, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCheckClick(); }); });
+    connect(btnCancelCheck, &QPushButton::clicked, this, [this] { btnCancelCheckClick(); });
+    connect(m_checkWorker, &StatWorker::progress, pbCheck, &QProgressBar::setValue);
     WindowHelper::CloseOnEscape(this);
 }
 
@@ -171,11 +179,64 @@ void TfrmAuditLog::btnExportExcelClick()
 
 void TfrmAuditLog::btnCheckClick()
 {
-    if (!CurrentUserIsAdministrator())
+    if (!CurrentUserIsAdministrator() || isChecking())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const AuditTrail::CheckResult check = AuditTrail::Check();
-    QApplication::restoreOverrideCursor();
+    // a missing guard is recreated (and recorded) on the shared connection before the walk
+    AuditTrail::EnsureGuards();
+    auto result = std::make_shared<AuditTrail::CheckResult>();
+    btnCheck->setEnabled(false);
+    pbCheck->setValue(0);
+    pbCheck->show();
+    btnCancelCheck->show();
+    btnCancelCheck->setEnabled(true);
+    lblMsg->setStyleSheet(QString());
+    lblMsg->setText(Tr(u"正在校验操作日志和收据…"_s));
+    QObject *context = new QObject(this);
+    connect(m_checkWorker, &StatWorker::finished, context,
+            [this, result, context](bool ok, bool cancelled, const QString &error) {
+                context->deleteLater();
+                pbCheck->hide();
+                btnCancelCheck->hide();
+                btnCheck->setEnabled(true);
+                if (cancelled) {
+                    lblMsg->setStyleSheet(QString());
+                    lblMsg->setText(Tr(u"校验已取消。"_s));
+                    return;
+                }
+                if (!ok && result->error.isEmpty())
+                    result->error = error;
+                showCheck(*result);
+            });
+    m_checkWorker->start([result](QSqlDatabase &db, const StatWorker::Step &step, QString *error) {
+        AuditTrail::CheckOptions options;
+        options.deskFile = true;
+        options.step = [&step](qint64 done, qint64 total) {
+            return step(total > 0 ? int(done * 1000 / total) : 1000, 1000);
+        };
+        *result = AuditTrail::Check(db, options);
+        if (result->cancelled)
+            return false;
+        if (!result->readable) {
+            *error = result->error;
+            return false;
+        }
+        return true;
+    });
+}
+
+void TfrmAuditLog::btnCancelCheckClick()
+{
+    btnCancelCheck->setEnabled(false);
+    m_checkWorker->cancel();
+}
+
+bool TfrmAuditLog::isChecking() const
+{
+    return m_checkWorker->isRunning();
+}
+
+void TfrmAuditLog::showCheck(const AuditTrail::CheckResult &check)
+{
     if (!check.readable) {
         lblMsg->setStyleSheet(u"color: #b03a2e;"_s);
         lblMsg->setText(Tr(u"无法校验操作日志：%1"_s).arg(check.error));
@@ -183,12 +244,13 @@ void TfrmAuditLog::btnCheckClick()
     }
     if (check.whole()) {
         lblMsg->setStyleSheet(u"color: #1e7b34;"_s);
-        lblMsg->setText(Tr(u"校验通过：记录链完整，共校验 %1 条记录。"_s).arg(check.rows));
+        lblMsg->setText(
+            Tr(u"校验通过：记录链完整，共校验 %1 条记录、%2 张收据。"_s).arg(check.rows).arg(check.receipts));
         return;
     }
     // The row is shown: in the list as filtered, or else in the whole list.
-    int row = m_model->rowOf(check.badId);
-    if (row < 0) {
+    int row = check.badId > 0 ? m_model->rowOf(check.badId) : -1;
+    if (row < 0 && check.badId > 0) {
         chkDate->setChecked(false);
         cbUser->setEditText(QString());
         cbAction->setCurrentIndex(0);

@@ -15,16 +15,24 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableView;
+class StatWorker;
+
+namespace AuditTrail {
+struct CheckResult;
+}
 
 namespace Ui {
 class TfrmAuditLog;
 }
 
 // 操作日志, for administrators: the audit trail listed newest first and filtered by date, user,
-// action and receipt number; the list exported as an Excel workbook; 校验 walks the whole chain
-// and names (and selects) the first row that does not match, or says how many rows it checked.
+// action and receipt number; the list exported as an Excel workbook; 校验 walks the whole trail
+// and every receipt (AuditTrail::Check) on a thread and connection of its own, with its progress
+// and a 取消 button, and names (and selects) the first row that does not match, or says how many
+// rows and receipts it checked.
 //
 // Created once and shown non-modally; closing only hides it. Each showing reads the list again.
 class TfrmAuditLog : public QDialog
@@ -44,6 +52,8 @@ public:
     QPushButton *btnQuery;
     QPushButton *btnExportExcel;
     QPushButton *btnCheck;
+    QProgressBar *pbCheck;
+    QPushButton *btnCancelCheck;
     QTableView *sgLog;
     QLabel *lblMsg;
 
@@ -58,7 +68,9 @@ public:
     // The buttons' work.
     void btnQueryClick();
     void btnExportExcelClick();
-    void btnCheckClick();
+    void btnCheckClick();  // starts the check; its answer comes into lblMsg when it ends
+    void btnCancelCheckClick();
+    bool isChecking() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,8 +80,10 @@ private:
     AuditLogModel::Filter filterFromControls() const;
     void showCount(int count);
     QString askSaveFile(const QString &proposedFileName);
+    void showCheck(const AuditTrail::CheckResult &check);
 
     Ui::TfrmAuditLog *ui;
     AuditLogModel *m_model;
     QString m_exportDir;
+    StatWorker *m_checkWorker;
 };

@@ -345,6 +345,17 @@ Figures Compute(const QDate &day, const QString &operatorName)
     for (QList<Row> *list : {&f.late, &f.lateVoids})
         std::stable_sort(list->begin(), list->end(),
                          [](const Row &a, const Row &b) { return a.receiptDate.left(10) < b.receiptDate.left(10); });
+    if (f.closed()) {
+        // the checkpoint written with the day's last close, read through the time index
+        QSqlQuery *seal = nullptr;
+        if (ADOHelper::selectPrepared(
+                seal, u"select Signature from tb_AuditLog where Time >= ? and Action = ? order by Time, ID limit 1"_s,
+                {f.closings.constLast().closedTime, AuditTrail::ActionCheckpoint()})
+            && seal->next())
+            f.trailCode = AuditTrail::ShortCode(seal->value(0).toString());
+        if (seal)
+            seal->finish();
+    }
     f.ok = true;
     return f;
 }
@@ -478,6 +489,10 @@ ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *
             return inserted;
         return AuditTrail::Append(AuditTrail::ActionDayClose(), {}, detail);
     });
+    // The trail sealed after the close, in a transaction of its own (a close stands even when the
+    // desk has no key); the print carries the checkpoint's short code.
+    if (result)
+        AuditTrail::Checkpoint(u"日结 %1"_s.arg(DayText(day)));
     if (result && figures)
         *figures = Compute(day, operatorName);
     return result;

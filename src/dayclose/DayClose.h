@@ -83,6 +83,9 @@ struct Figures
     QList<Row> late;          // saved after the last close of their day and not yet closed in
     QList<Row> lateVoids;     // voided after the last close of their day that counted them, not yet closed in
     QList<Closing> closings;  // earlier closes of this day (every operator), oldest first
+    // the short code of the audit trail's checkpoint written with the day's last close ("1A2B-3C4D"),
+    // empty when there is none: on paper it anchors the trail as it was then
+    QString trailCode;
 
     int receipts() const { return sales + int(refunds.size()); }
     qint64 totalCents() const { return salesCents + refundCents; }
@@ -94,7 +97,8 @@ Figures Compute(const QDate &day, const QString &operatorName = {});
 
 // Records the close of day: computes the figures again inside one transaction, stores them in
 // tb_DayClose (the day, the operator or '', the signed-in user, the time, the number of receipts,
-// the net total and DetailText) and appends the audit row (action 日结, the same text). figures
+// the net total and DetailText) and appends the audit row (action 日结, the same text); then seals
+// the audit trail with a checkpoint (AuditTrail::Checkpoint). figures
 // receives what was recorded. Refused (errorType "Refused", nothing written) for a user who is no
 // administrator.
 ADOHelper::Result Close(const QDate &day, const QString &operatorName, Figures *figures = nullptr);

@@ -24,11 +24,12 @@ Data dataSets(const DayClose::Figures &f, const QDateTime &printTime)
 {
     Data data;
     data.close = ReportDataSet(u"Close"_s, {u"Title"_s, u"Day"_s, u"Operator"_s, u"PrintTime"_s, u"Totals"_s,
-                                            u"ClosedText"_s, u"ListTitle"_s});
+                                            u"ClosedText"_s, u"ListTitle"_s, u"TrailCode"_s});
     data.close.appendRow({Tr(u"日 结 单"_s), DayClose::DayText(f.day),
                           f.operatorName.isEmpty() ? Tr(u"全部操作员"_s) : f.operatorName,
                           printTime.toString(u"yyyy-MM-dd hh:mm"_s), DayClose::TotalsText(f), DayClose::ClosedText(f),
-                          Tr(u"退费、作废和日结后补录的收据"_s)});
+                          Tr(u"退费、作废和日结后补录的收据"_s),
+                          f.trailCode.isEmpty() ? QString() : Tr(u"日志校验码：%1"_s).arg(f.trailCode)});
 
     data.lines = ReportDataSet(u"Lines"_s, {u"Section"_s, u"Name"_s, u"Receipts"_s, u"Amount"_s});
     QString section;

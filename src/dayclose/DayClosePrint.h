@@ -17,9 +17,10 @@ namespace DayClosePrint {
 QString templateFile();
 
 // The datasets the template addresses: "Close" (one row: Title, Day, Operator, PrintTime,
-// Totals, ClosedText, ListTitle), "Lines" (Section, Name, Receipts, Amount: the summary lines, the
-// section named on its first line only) and "Receipts" (Kind, ReceiptNO, Day, StudentName,
-// Amount, Operator, Note: refunds, void and late receipts; one line saying "无" when none).
+// Totals, ClosedText, ListTitle, TrailCode: "日志校验码：1A2B-3C4D", the short code of the audit
+// trail's checkpoint of the close, empty before the day is closed), "Lines" (Section, Name, Receipts, Amount: the
+// summary lines, the section named on its first line only) and "Receipts" (Kind, ReceiptNO, Day, StudentName, Amount,
+// Operator, Note: refunds, void and late receipts; one line saying "无" when none).
 struct Data
 {
     ReportDataSet close;

@@ -482,9 +482,10 @@ Outcome SaveNewReceipt(const Receipt &entered, const std::function<QString()> &c
             r = server ? renumber(placeholder, outcome.receiptNO) : writeReceipt(outcome.receiptNO);
         if (!r)
             return r;
+        // the row carries the digest of the receipt as it now stands in this transaction
         r = AuditTrail::AppendTo(numbering->prefix,
                                  receipt.originalNO.isEmpty() ? AuditTrail::ActionSave() : AuditTrail::ActionRefund(),
-                                 outcome.receiptNO, summaryOf(receipt));
+                                 outcome.receiptNO, summaryOf(receipt), AuditTrail::ReceiptDigest(outcome.receiptNO));
         if (!r)
             return r;
         // The counter moves with the receipt: one on, and on past the numbers already stored, so
@@ -567,7 +568,8 @@ Outcome ReplaceReceipt(const QString &rememberedNO, const Receipt &entered)
         r = insertLines(receipt, receipt.receiptNO);
         if (!r)
             return r;
-        return AuditTrail::Append(AuditTrail::ActionEdit(), receipt.receiptNO, changesBetween(*before, receipt));
+        return AuditTrail::Append(AuditTrail::ActionEdit(), receipt.receiptNO, changesBetween(*before, receipt),
+                                  AuditTrail::ReceiptDigest(receipt.receiptNO));
     });
     if (!stored)
         return failed(Tr(u"收据未修改，原收据保持不变。\r\r%1"_s).arg(databaseError(stored)));

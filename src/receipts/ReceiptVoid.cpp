@@ -86,7 +86,7 @@ Outcome VoidReceipt(const QString &receiptNO, const QString &reason)
             {Receipt::VoidStatus(), why, CurrentUserName, now, stored});
         if (!written)
             return written;
-        return AuditTrail::Append(AuditTrail::ActionVoid(), stored, why);
+        return AuditTrail::Append(AuditTrail::ActionVoid(), stored, why, AuditTrail::ReceiptDigest(stored));
     });
     if (r) {
         outcome.ok = true;

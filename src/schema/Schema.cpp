@@ -90,10 +90,11 @@ QList<Table> buildTables()
         all << Table{name, {{u"ID"_s, T::AutoId}, {u"Name"_s, T::Text}}};
 
     // Append-only: one row per recorded action, chained by hashes, one chain per receipt-number
-    // series (see audit/AuditTrail.h).
+    // series, each row signed by the desk that wrote it; a receipt's rows carry the digest of the
+    // receipt as stored (see audit/AuditTrail.h).
     Table audit{u"tb_AuditLog"_s, {{u"ID"_s, T::AutoId}}};
-    audit.columns << textColumns(
-        {u"Time", u"UserName", u"Action", u"ReceiptNO", u"Detail", u"PrevHash", u"Hash", u"Chain"});
+    audit.columns << textColumns({u"Time", u"UserName", u"Action", u"ReceiptNO", u"Detail", u"PrevHash", u"Hash",
+                                  u"Chain", u"Digest", u"Signature"});
     all << audit;
 
     // One row per daily close: the day, the operator it was limited to ('' for all), who closed
@@ -458,6 +459,8 @@ bool upgradeTo3(QSqlDatabase &db, QString *error)
 // ---- Version 4: who saved a receipt, void receipts, refunds, print counts, the audit trail,
 // daily closes and signing keys ----
 
+}  // namespace
+
 // The audit trail is written by appending only: an update or delete of a row is refused.
 QStringList auditGuard(bool server)
 {
@@ -472,6 +475,8 @@ QStringList auditGuard(bool server)
             u"CREATE TRIGGER IF NOT EXISTS tr_AuditLog_NoDelete BEFORE DELETE ON tb_AuditLog "
             "BEGIN SELECT RAISE(ABORT, 'tb_AuditLog is append-only'); END"_s};
 }
+
+namespace {
 
 // The indexes of version 4, the same on both engines.
 QStringList version4Indexes()
@@ -705,6 +710,16 @@ bool upgradeTo9(QSqlDatabase &db, QString *error)
     return addCourseSubstringIndex(db, error);
 }
 
+// ---- Version 10: the audit trail's rows signed, a receipt's rows with its digest ----
+
+bool upgradeTo10(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables())
+        if (t.name == QLatin1String("tb_AuditLog") && !addMissingColumns(db, t, error))
+            return false;
+    return true;
+}
+
 // ---- A PostgreSQL server ----
 //
 // The same tables, made at once in the current version. Texts are citext, so that comparisons,
@@ -852,6 +867,15 @@ bool upgradeServer(QSqlDatabase &db, int from, QString *error)
         for (const QString &sql : serverCourseSubstringIndexSql())
             ok = ok && run(db, sql, {}, error);
     }
+    if (ok && from != 0 && from < 10) {
+        // version 10: the audit trail's digests and signatures
+        for (const char *column : {"Digest", "Signature"})
+            ok = ok
+                 && run(db,
+                        u"ALTER TABLE tb_AuditLog ADD COLUMN IF NOT EXISTS "_s + QLatin1String(column)
+                            + u" citext DEFAULT ''"_s,
+                        {}, error);
+    }
     ok = ok && run(db, u"UPDATE qinghe_schema SET Version = ?"_s, {CurrentVersion}, error);
     if (!ok || !db.commit()) {
         if (ok && error)
@@ -868,8 +892,8 @@ using Step = std::function<bool(QSqlDatabase &, QString *)>;
 const QList<Step> &steps()
 {
     static const QList<Step> all = {upgradeTo1, upgradeTo2, upgradeTo3, upgradeTo4, upgradeTo5,
-                                    upgradeTo6, upgradeTo7, upgradeTo8, upgradeTo9};
-    static_assert(CurrentVersion == 9, "add an upgrade step for every new version");
+                                    upgradeTo6, upgradeTo7, upgradeTo8, upgradeTo9, upgradeTo10};
+    static_assert(CurrentVersion == 10, "add an upgrade step for every new version");
     return all;
 }
 

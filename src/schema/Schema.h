@@ -13,7 +13,7 @@
 // never by recreating it.
 namespace Schema {
 
-inline constexpr int CurrentVersion = 9;
+inline constexpr int CurrentVersion = 10;
 
 enum class ColumnType { AutoId, Integer, Real, Text };
 
@@ -80,6 +80,11 @@ QStringList lookupTables();
 // new school can write its first receipt at once, and the full name of the account admin.
 const QList<std::pair<QString, QStringList>> &starterLists();
 QString seededAdminName();
+
+// The statements that make the audit trail's guard: on SQLite the triggers tr_AuditLog_NoUpdate
+// and tr_AuditLog_NoDelete, on a server the trigger tr_AuditLog_AppendOnly (update, delete and
+// truncate) with its function. Each can run again over a guard that is there.
+QStringList auditGuard(bool server);
 
 // The user_version of the database; -1 when it cannot be read.
 int version(QSqlDatabase &db);

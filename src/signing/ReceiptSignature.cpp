@@ -1,5 +1,6 @@
 #include "signing/ReceiptSignature.h"
 
+#include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
 #include "money/Money.h"
 #include "schema/DataFolder.h"
@@ -48,16 +49,6 @@ QByteArray readSecretKey()
     return key.size() == crypto_sign_SECRETKEYBYTES ? key : QByteArray();
 }
 
-QByteArray publicKeyOf(const QByteArray &secretKey)
-{
-    if (secretKey.size() != crypto_sign_SECRETKEYBYTES || !sodiumReady())
-        return {};
-    QByteArray pk(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
-    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(pk.data()),
-                                 reinterpret_cast<const unsigned char *>(secretKey.constData()));
-    return pk;
-}
-
 // Writes a new key pair beside the final name with owner-only rights from the start, then
 // renames it into place, so no other process ever sees a half-written key file.
 bool createKeyFile(QString *error)
@@ -103,6 +94,16 @@ QString dayText(const QDate &day)
 
 }  // namespace
 
+QByteArray publicKeyOf(const QByteArray &secretKey)
+{
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES || !sodiumReady())
+        return {};
+    QByteArray pk(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(pk.data()),
+                                 reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return pk;
+}
+
 QString keyFile()
 {
     return QDir(AppPaths::dataDir()).filePath(u"SigningKey.key"_s);
@@ -133,21 +134,9 @@ bool registerPublicKey(const QByteArray &publicKey, QString *error)
 {
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
-    QSqlQuery q;
-    const auto read = ADOHelper::select(q, u"select PublicKey from tb_SigningKey"_s);
-    if (!read) {
-        if (error)
-            *error = read.error;
-        return false;
-    }
-    while (q.next()) {
-        if (QByteArray::fromBase64(q.value(0).toString().trimmed().toLatin1()) == publicKey)
-            return true;
-    }
-    q.finish();
-    const auto added = ADOHelper::exec(
-        u"insert into tb_SigningKey(PublicKey, CreatedTime) values(?, ?)"_s,
-        {QString::fromLatin1(publicKey.toBase64()), QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s)});
+    // the key registered with its row in the audit trail, or, registered before the trail
+    // recorded keys, given that row now
+    const auto added = AuditTrail::RegisterKey(publicKey);
     if (!added && error)
         *error = added.error;
     return bool(added);
@@ -180,9 +169,15 @@ QByteArray checkedPublicKey(const QByteArray &secretKey)
 
 QList<QByteArray> registeredKeys()
 {
+    QSqlDatabase db = ADOHelper::database();
+    return registeredKeys(db);
+}
+
+QList<QByteArray> registeredKeys(QSqlDatabase &db)
+{
     QList<QByteArray> keys;
-    QSqlQuery q;
-    if (!ADOHelper::select(q, u"select PublicKey from tb_SigningKey order by ID"_s))
+    QSqlQuery q(db);
+    if (!q.exec(u"select PublicKey from tb_SigningKey order by ID"_s))
         return keys;
     while (q.next()) {
         const QByteArray key = QByteArray::fromBase64(q.value(0).toString().trimmed().toLatin1());
@@ -200,6 +195,49 @@ QString keyId(const QByteArray &publicKey)
     crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char *>(publicKey.constData()),
                        size_t(publicKey.size()), nullptr, 0);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), 3).toBase64(Base64Url));
+}
+
+QString signBytes(const QByteArray &bytes)
+{
+    QByteArray sk = readSecretKey();
+    const QString text = signBytes(bytes, sk);
+    if (!sk.isEmpty())
+        sodium_memzero(sk.data(), size_t(sk.size()));
+    return text;
+}
+
+QString signBytes(const QByteArray &bytes, const QByteArray &secretKey)
+{
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES || !sodiumReady())
+        return {};
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                         quint64(bytes.size()), reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return keyId(publicKeyOf(secretKey)) + u'.'
+           + QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64(Base64Url));
+}
+
+QString signatureKeyId(const QString &signature)
+{
+    const qsizetype dot = signature.indexOf(u'.');
+    return dot > 0 ? signature.left(dot) : QString();
+}
+
+bool verifyBytes(const QByteArray &bytes, const QString &signature, const QByteArray &publicKey)
+{
+    const qsizetype dot = signature.indexOf(u'.');
+    if (dot <= 0 || publicKey.size() != crypto_sign_PUBLICKEYBYTES || !sodiumReady())
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(signature.mid(dot + 1).toLatin1(),
+                                                        Base64Url | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != crypto_sign_BYTES)
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
+                                       reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                       quint64(bytes.size()),
+                                       reinterpret_cast<const unsigned char *>(publicKey.constData()))
+           == 0;
 }
 
 QString sign(const Claim &claim)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -38,8 +39,9 @@ struct Claim
 QString keyFile();
 
 // Creates the key file when it is missing (mode 0600), and registers the desk's public key in
-// tb_SigningKey when it is not there yet (the database must be open). False, with error saying
-// why, when the key can neither be read nor made or cannot be registered.
+// tb_SigningKey when it is not there yet (the database must be open), with its row in the audit
+// trail in the same transaction (see AuditTrail::RegisterKey). False, with error saying why, when
+// the key can neither be read nor made or cannot be registered.
 bool ensureKey(QString *error = nullptr);
 
 // The desk's public key (32 bytes), empty when the key file is missing or unreadable.
@@ -61,8 +63,22 @@ bool registerPublicKey(const QByteArray &publicKey, QString *error = nullptr);
 // The public keys registered in tb_SigningKey (32 bytes each); empty when they cannot be read.
 QList<QByteArray> registeredKeys();
 
+// The same read through db (a database of its own, another thread's connection).
+QList<QByteArray> registeredKeys(QSqlDatabase &db);
+
 // The short id of a public key written into the text.
 QString keyId(const QByteArray &publicKey);
+
+// Signatures of any bytes (the audit trail's rows), as text: "<key id>.<signature>", the
+// signature in base64url without padding. Empty when the desk has no key.
+QString signBytes(const QByteArray &bytes);
+QString signBytes(const QByteArray &bytes, const QByteArray &secretKey);
+// The key id a signature text names; empty when the text is not of that form.
+QString signatureKeyId(const QString &signature);
+// True when signature (as signBytes writes it) is good for bytes under publicKey.
+bool verifyBytes(const QByteArray &bytes, const QString &signature, const QByteArray &publicKey);
+// The public key of a 64-byte secret key; empty for anything else.
+QByteArray publicKeyOf(const QByteArray &secretKey);
 
 // The signed text of a claim with the desk's key; empty when the desk has no key.
 QString sign(const Claim &claim);

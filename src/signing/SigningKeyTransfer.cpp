@@ -285,13 +285,13 @@ Outcome Install(const Imported &key)
         return {false, damaged()};
     // The key being replaced keeps its registration: what it signed must still verify.
     const QByteArray current = ReceiptSignature::ownPublicKey();
-    const ADOHelper::Result r = ADOHelper::transaction([&] {
-        if (!current.isEmpty() && current != publicKey) {
-            if (const ADOHelper::Result kept = registered(current); !kept)
-                return kept;
-        }
-        return registered(publicKey);
-    });
+    // each registration is a transaction of its own with its row in the audit trail
+    ADOHelper::Result r;
+    r.ok = true;
+    if (!current.isEmpty() && current != publicKey)
+        r = registered(current);
+    if (r)
+        r = registered(publicKey);
     if (!r)
         return {false, Tr(u"无法在数据库中登记签名密钥，密钥没有导入：%1"_s).arg(r.error)};
     QByteArray line = key.secretKey.toBase64() + '\n';

@@ -55,8 +55,10 @@ qint64 addAccount(const QString &userName, const QString &realName, const QStrin
 
 void addReceipt(const QString &receiptNO)
 {
-    ADOHelper::exec(u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, StudentName, Total) values(?, ?, ?, ?)"_s,
-                    {receiptNO, u"2024-03-01 10:00:00"_s, u"张三"_s, 120.5});
+    // written as an older version of the program wrote receipts, before its audit rows carried digests
+    ADOHelper::exec(
+        u"insert into tb_ReceiptMain(ReceiptNO, ReceiptDate, CreatedTime, StudentName, Total) values(?, ?, ?, ?, ?)"_s,
+        {receiptNO, u"2024-03-01 10:00:00"_s, u"2024-03-01 10:00:00"_s, u"张三"_s, 120.5});
     ADOHelper::exec(
         u"insert into tb_ReceiptDetail(\"index\", ReceiptNO, Major, Num, Price, SubTotal) values(1, ?, ?, 1, 120.5, 120.5)"_s,
         {receiptNO, u"钢琴"_s});

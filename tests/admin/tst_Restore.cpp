@@ -5,9 +5,11 @@
 #include "admin/ufrmDatabaseRestore.h"
 #include "audit/AuditTrail.h"
 #include "db/ADOHelper.h"
+#include "receipts/ReceiptStore.h"
 #include "schema/Schema.h"
 #include "settings/AppPaths.h"
 #include "signing/ReceiptSignature.h"
+#include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 #include "text/MessageBoxSink.h"
@@ -350,7 +352,13 @@ private slots:
             for (const QString &sql : std::as_const(statements))
                 QVERIFY2(q.exec(sql), qPrintable(sql + u": "_s + q.lastError().text()));
         });
-        addReceipt(u"LIVE"_s);
+        {
+            // the live data's own receipt, saved as a desk saves one (with its row in the trail)
+            SignedIn clerk(u"admin"_s, Admin);
+            QVERIFY(
+                ReceiptStore::SaveNewReceipt(MakeReceipt(u"LIVE"_s, QDateTime(QDate(2024, 3, 2), QTime(9, 0)), u"S01"_s,
+                                                         u"张三"_s, {Line(u"P1"_s, u"钢琴"_s, 1, 120.5)})));
+        }
         ADOHelper::closeDatabase();
         const QByteArray liveBefore = fileBytes(AppPaths::databaseFile());
         const QStringList backupsBefore = QDir(root.path()).entryList({u"*.bak"_s}, QDir::Files);

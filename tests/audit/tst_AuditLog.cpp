@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -276,18 +277,45 @@ private slots:
         TfrmAuditLog w;
         w.show();
         QTest::mouseClick(w.btnCheck, Qt::LeftButton);
-        QCOMPARE(w.lblMsg->text(), u"校验通过：记录链完整，共校验 5 条记录。"_s);
+        QTRY_COMPARE(w.lblMsg->text(), u"校验通过：记录链完整，共校验 5 条记录、%1 张收据。"_s.arg(
+                                           textColumn(u"select count(*) from tb_ReceiptMain"_s).value(0)));
         tamper(u"update tb_AuditLog set Detail = '合计：200.00 → 20.00' where ID = 3"_s);
         w.cbUser->setEditText(u"admin"_s);  // row 3 is li's
         QTest::mouseClick(w.btnQuery, Qt::LeftButton);
         QCOMPARE(w.model()->rowOf(3), -1);
         QTest::mouseClick(w.btnCheck, Qt::LeftButton);
+        QTRY_VERIFY(!w.isChecking() && w.lblMsg->text().startsWith(u"校验未通过"_s));
         QVERIFY2(w.lblMsg->text().contains(u"第 3 号记录"_s), qPrintable(w.lblMsg->text()));
         QVERIFY2(w.lblMsg->text().contains(u"被修改"_s), qPrintable(w.lblMsg->text()));
         QCOMPARE(w.cbUser->currentText(), QString());
         const QModelIndexList selected = w.sgLog->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(w.model()->idAt(selected.first().row()), 3);
+    }
+
+    // 校验 runs off the window's thread: while it runs its progress bar and 取消 are shown and 校验
+    // cannot be started twice; 取消 stops it and says so, and both go away.
+    void checkShowsProgressAndCancels()
+    {
+        TempDataDir data;
+        makeTrail();
+        TfrmAuditLog w;
+        w.show();
+        QVERIFY(!w.pbCheck->isVisible());
+        QVERIFY(!w.btnCancelCheck->isVisible());
+        QTest::mouseClick(w.btnCheck, Qt::LeftButton);
+        QVERIFY(w.pbCheck->isVisible());
+        QVERIFY(w.btnCancelCheck->isVisible());
+        QVERIFY(!w.btnCheck->isEnabled());
+        QTest::mouseClick(w.btnCancelCheck, Qt::LeftButton);
+        QTRY_COMPARE(w.lblMsg->text(), u"校验已取消。"_s);
+        QVERIFY(!w.pbCheck->isVisible());
+        QVERIFY(!w.btnCancelCheck->isVisible());
+        QVERIFY(w.btnCheck->isEnabled());
+        // and runs to its end when left alone
+        QTest::mouseClick(w.btnCheck, Qt::LeftButton);
+        QTRY_VERIFY(w.lblMsg->text().startsWith(u"校验通过"_s));
+        QCOMPARE(w.pbCheck->value(), w.pbCheck->maximum());
     }
 
     // The export writes the rows listed (newest first) into a workbook.

@@ -135,6 +135,7 @@ private slots:
         UseNumbering(u"A"_s, u"001"_s);
         QVERIFY(ReceiptStore::SaveNewReceipt(MakeReceipt(u"A001"_s, QDateTime(Day, QTime(10, 0)), u"S01"_s, u"张三"_s,
                                                          {Line(u"P1"_s, u"钢琴课"_s, 2, 150)})));
+        QVERIFY(ReceiptSignature::ensureKey());  // registered (with its audit row) before counting
         const qint64 before = auditRows();
         QVERIFY(before > 0);
 

@@ -7,6 +7,7 @@
 #include "receipts/ReceiptStore.h"
 #include "receipts/ReceiptVoid.h"
 #include "session/Session.h"
+#include "signing/ReceiptSignature.h"
 #include "support/ReceiptBuilder.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -157,6 +159,26 @@ private slots:
         QVERIFY(AuditTrail::Check().whole());
         QVERIFY(f.closed());
         QCOMPARE(f.closings.constFirst().closedBy, u"admin"_s);
+    }
+
+    // On a desk with its signing key the close seals the trail: its checkpoint's short code is on
+    // the paper, so a printed 日结单 anchors the chain outside the computer.
+    void closePrintsTheCheckpointCode()
+    {
+        TempDataDir data;
+        insertFixture();
+        QVERIFY(ReceiptSignature::ensureKey());
+        DayClose::Figures f;
+        const ADOHelper::Result r = DayClose::Close(Day, QString(), &f);
+        QVERIFY2(r, qPrintable(r.error));
+        QVERIFY2(QRegularExpression(u"^[0-9A-F]{4}-[0-9A-F]{4}$"_s).match(f.trailCode).hasMatch(),
+                 qPrintable(f.trailCode));
+        QCOMPARE(textColumn(u"select Action from tb_AuditLog order by ID desc limit 1"_s),
+                 QStringList{AuditTrail::ActionCheckpoint()});
+        const DayClosePrint::Data sets = DayClosePrint::dataSets(f, QDateTime(Day, QTime(18, 0)));
+        QCOMPARE(sets.close.value(0, u"TrailCode"_s).toString(), u"日志校验码："_s + f.trailCode);
+        const AuditTrail::CheckResult check = AuditTrail::Check();
+        QVERIFY2(check.whole(), qPrintable(check.why + check.error));
     }
 
     // A receipt saved for a closed day after its close is listed for that day until the day is
