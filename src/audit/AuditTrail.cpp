@@ -1,5 +1,6 @@
 #include "audit/AuditTrail.h"
 
+#include "db/QueryRun.h"
 #include "money/Money.h"
 #include "schema/Schema.h"
 #include "session/Rights.h"
@@ -338,23 +339,6 @@ bool verifiedBy(const Keys &keys, const QString &hash, const QString &signature)
     return false;
 }
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
-{
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString RowHash(const Row &row)
@@ -383,18 +367,18 @@ QString ReceiptDigest(QSqlDatabase &db, const QString &receiptNO, QString *error
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!exec(q, u"select "_s + columnList(false, {}) + u" from tb_ReceiptMain where ReceiptNO = ?"_s, {receiptNO},
-              error))
+    if (!QueryRun::Exec(q, u"select "_s + columnList(false, {}) + u" from tb_ReceiptMain where ReceiptNO = ?"_s,
+                        {receiptNO}, error))
         return {};
     if (!q.next())
         return {};
     Digester d;
     d.addRecord(q, 0, false);
     q.finish();
-    if (!exec(q,
-              u"select "_s + columnList(true, {})
-                  + u" from tb_ReceiptDetail where ReceiptNO = ? order by \"index\", ID"_s,
-              {receiptNO}, error))
+    if (!QueryRun::Exec(q,
+                        u"select "_s + columnList(true, {})
+                            + u" from tb_ReceiptDetail where ReceiptNO = ? order by \"index\", ID"_s,
+                        {receiptNO}, error))
         return {};
     while (q.next())
         d.addRecord(q, 0, true);
@@ -449,19 +433,19 @@ bool appendOn(QSqlDatabase &db, const QString &chain, const QString &userName, c
               const QString &receiptNO, const QString &detail, QString *error, Row *written = nullptr)
 {
     QSqlQuery q(db);
-    if (onServer(db) && !exec(q, lockSql, {chain}, error))
+    if (onServer(db) && !QueryRun::Exec(q, lockSql, {chain}, error))
         return false;
-    if (!exec(q, lastHashSql, {chain}, error))
+    if (!QueryRun::Exec(q, lastHashSql, {chain}, error))
         return false;
     const QString prev = q.next() ? q.value(0).toString() : QString();
     q.finish();
     const Row row = newRow(userName, action, receiptNO, detail, prev, chain, {});
-    if (!exec(q, insertSql, valuesOf(row), error))
+    if (!QueryRun::Exec(q, insertSql, valuesOf(row), error))
         return false;
     if (written) {
         *written = row;
         q.finish();
-        if (!exec(q, u"select max(ID) from tb_AuditLog where Chain = ?"_s, {chain}, error) || !q.next())
+        if (!QueryRun::Exec(q, u"select max(ID) from tb_AuditLog where Chain = ?"_s, {chain}, error) || !q.next())
             return false;
         written->id = q.value(0).toLongLong();
     }
@@ -557,17 +541,17 @@ Seal Checkpoint(QSqlDatabase &db, const QString &userName, const QString &reason
     QString error;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (onServer(db) && !exec(q, lockSql, {seal.chain}, &error))
+    if (onServer(db) && !QueryRun::Exec(q, lockSql, {seal.chain}, &error))
         return fail(error);
-    if (!exec(q, u"select ID from tb_AuditLog where Chain = ? and Action = ? order by ID desc limit 1"_s,
-              {seal.chain, ActionCheckpoint()}, &error))
+    if (!QueryRun::Exec(q, u"select ID from tb_AuditLog where Chain = ? and Action = ? order by ID desc limit 1"_s,
+                        {seal.chain, ActionCheckpoint()}, &error))
         return fail(error);
     const qint64 last = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     // the rows since then: their signatures verified before they are sealed
     const Keys keys = readKeys(db);
-    if (!exec(q, u"select ID, Hash, Signature from tb_AuditLog where Chain = ? and ID > ? order by ID"_s,
-              {seal.chain, last}, &error))
+    if (!QueryRun::Exec(q, u"select ID, Hash, Signature from tb_AuditLog where Chain = ? and ID > ? order by ID"_s,
+                        {seal.chain, last}, &error))
         return fail(error);
     bool signedBefore = last > 0;
     bool any = false;
@@ -591,12 +575,12 @@ Seal Checkpoint(QSqlDatabase &db, const QString &userName, const QString &reason
         db.rollback();
         return seal;
     }
-    if (!exec(q, u"select count(*) from tb_AuditLog where Chain = ?"_s, {seal.chain}, &error) || !q.next())
+    if (!QueryRun::Exec(q, u"select count(*) from tb_AuditLog where Chain = ?"_s, {seal.chain}, &error) || !q.next())
         return fail(error.isEmpty() ? q.lastError().text() : error);
     const qint64 rowsBefore = q.value(0).toLongLong();
     q.finish();
-    if (!exec(q, u"select count(*), sum(Total) from tb_ReceiptMain where coalesce(Status, '') <> ?"_s, {u"作废"_s},
-              &error)
+    if (!QueryRun::Exec(q, u"select count(*), sum(Total) from tb_ReceiptMain where coalesce(Status, '') <> ?"_s,
+                        {u"作废"_s}, &error)
         || !q.next())
         return fail(error.isEmpty() ? q.lastError().text() : error);
     const qint64 receipts = q.value(0).toLongLong();

@@ -1,6 +1,7 @@
 #include "statistics/StatSaleModel.h"
 
 #include "db/ADOHelper.h"
+#include "db/QueryRun.h"
 #include "exports/GridExport.h"
 #include "money/GlobalHelper.h"
 #include "text/LanguageText.h"
@@ -140,15 +141,7 @@ namespace {
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
 {
     q.setForwardOnly(true);
-    bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
-    if (!values.isEmpty() && ok) {
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
+    return QueryRun::Exec(q, sql, values, error);
 }
 
 StatSaleModel::Row rowOf(const QSqlQuery &q)
